@@ -1,0 +1,19 @@
+// The ANSI bulletin: coloured title, default colour, the highlighted body
+// and the trailer.
+#ifndef QRVN_ANSI_BULLETIN_H
+#define QRVN_ANSI_BULLETIN_H
+
+#include "dos_stream.h"
+#include "records.h"
+
+// Clear screen, "@MOREON@", title, underline and the default colour.
+void write_ansi_header(DosWriter& out, const HeadRecord& head, const NameTable& table);
+// "@MOREOFF@" unless -moreoff was given, then the closing reset.
+void write_ansi_trailer(DosWriter& out, const HeadRecord& head, const RunFlags& flags);
+// Prepares the names and runs name and capitals highlighting on the buffer.
+void highlight_text(TextBuffer& buffer, NameTable& table);
+// The whole bulletin: header, highlighting, body, trailer.
+void write_ansi_bulletin(DosWriter& out, const HeadRecord& head, NameTable& table,
+                         TextBuffer& buffer, const RunFlags& flags);
+
+#endif

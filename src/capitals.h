@@ -1,0 +1,13 @@
+// Capitals highlighting: words in capitals (single spaces allowed between
+// capitals) are put in the colours of record 1, unless they are a name that
+// name highlighting colours.
+#ifndef QRVN_CAPITALS_H
+#define QRVN_CAPITALS_H
+
+#include "records.h"
+
+// One pass over the buffer, run when the table holds record 1. False when a
+// highlight did not fit in the buffer; later ones are then skipped.
+bool highlight_capitals(TextBuffer& buffer, const NameTable& table);
+
+#endif

@@ -1,0 +1,115 @@
+#include "config.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Blanks separate fields. A NUL counts as one too: a token never holds a
+// NUL, so every name and path written back reads back as the same string.
+bool is_blank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0;
+}
+
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Skips blanks; false when the data ends before a field begins.
+bool skip_blanks(DosReader& in) {
+  int c;
+  do {
+    c = dos_getc(in);
+  } while (c != kEndOfData && is_blank(c));
+  if (c == kEndOfData) return false;
+  dos_unget(in, c);
+  return true;
+}
+
+// One token into out, keeping at most max_length characters; the rest of
+// the token is consumed and dropped.
+bool read_string(DosReader& in, char* out, int max_length) {
+  if (!skip_blanks(in)) return false;
+  int kept = 0;
+  for (int c = dos_getc(in); c != kEndOfData; c = dos_getc(in)) {
+    if (is_blank(c)) {
+      dos_unget(in, c);
+      break;
+    }
+    if (kept < max_length) out[kept++] = static_cast<char>(c);
+  }
+  out[kept] = '\0';
+  return true;
+}
+
+// An optional sign and every digit after it. The value is the exact number
+// reduced to its low 16 bits, read as signed; the first non-digit is left
+// for the next field.
+bool read_number(DosReader& in, int16_t& out) {
+  if (!skip_blanks(in)) return false;
+  int c = dos_getc(in);
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = dos_getc(in);
+  }
+  if (!is_digit(c)) {
+    if (c != kEndOfData) dos_unget(in, c);
+    return false;
+  }
+  uint16_t value = 0;
+  for (; is_digit(c); c = dos_getc(in)) {
+    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(c - '0'));
+  }
+  if (c != kEndOfData) dos_unget(in, c);
+  if (negative) value = static_cast<uint16_t>(0u - value);
+  out = static_cast<int16_t>(value);
+  return true;
+}
+
+void read_head(DosReader& in, HeadRecord& head) {
+  int16_t* numbers[] = {&head.pel,  &head.xvor,     &head.dkam, &head.ansi_cls,
+                        &head.more, &head.cls,      &head.bbs_more, &head.day};
+  if (!read_string(in, head.ansi, kMaxPathLength)) return;
+  if (!read_string(in, head.ascii, kMaxPathLength)) return;
+  for (int16_t* field : numbers) {
+    if (!read_number(in, *field)) return;
+  }
+}
+
+// One record read; false when the data ends before its name begins.
+bool read_record(DosReader& in, char* name, int16_t* numbers) {
+  if (!read_string(in, name, kMaxNameLength)) return false;
+  for (int k = 0; k < 3; ++k) {
+    if (!read_number(in, numbers[k])) break;
+  }
+  return true;
+}
+
+}  // namespace
+
+void read_config(DosReader& in, Config& config) {
+  memset(&config, 0, sizeof config);
+  read_head(in, config.head);
+  NameTable& table = config.table;
+  while (table.co < kMaxRecords && read_record(in, table.names[table.co], table.namec[table.co])) {
+    ++table.co;
+  }
+}
+
+void write_config(DosWriter& out, const Config& config) {
+  const HeadRecord& h = config.head;
+  char line[2 * kMaxPathLength + 8 * 8 + 16];
+  snprintf(line, sizeof line, "%s %s %d %d %d %d %d %d %d %d\n", h.ansi, h.ascii, h.pel, h.xvor,
+           h.dkam, h.ansi_cls, h.more, h.cls, h.bbs_more, h.day);
+  dos_puts(out, line);
+  const NameTable& t = config.table;
+  for (int i = 0; i < t.co; ++i) {
+    snprintf(line, sizeof line, "%s %d %d %d\n", t.names[i], t.namec[i][kForeground],
+             t.namec[i][kBackground], t.namec[i][kCaseMode]);
+    dos_puts(out, line);
+  }
+}
+
+void apply_none_paths(const HeadRecord& head, int16_t& ansyes, int16_t& ascyes) {
+  if (strcmp(head.ansi, "NONE") == 0) ansyes = 0;
+  if (strcmp(head.ascii, "NONE") == 0) ascyes = 0;
+}

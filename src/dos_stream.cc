@@ -1,0 +1,141 @@
+#include "dos_stream.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned char kCarriageReturn = 0x0D;
+constexpr unsigned char kCtrlZ = 0x1A;
+
+// Refills the buffer with raw bytes; false at the end of the file or on an
+// error.
+bool refill(DosReader& reader) {
+  reader.pos = 0;
+  reader.len = 0;
+  if (reader.fd < 0) {
+    size_t left = reader.memory_size - reader.memory_pos;
+    size_t n = left < kStreamBufferSize ? left : kStreamBufferSize;
+    if (n == 0) return false;
+    memcpy(reader.buffer, reader.memory + reader.memory_pos, n);
+    reader.memory_pos += n;
+    reader.len = n;
+    return true;
+  }
+  for (;;) {
+    ssize_t n = read(reader.fd, reader.buffer, kStreamBufferSize);
+    if (n > 0) {
+      reader.len = static_cast<size_t>(n);
+      return true;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) reader.error = errno;
+    return false;
+  }
+}
+
+bool write_all(int fd, const unsigned char* data, size_t size, int& error) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n < 0 ? errno : EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void dos_reader_open_fd(DosReader& reader, int fd) {
+  reader = DosReader{};
+  reader.fd = fd;
+}
+
+void dos_reader_open_memory(DosReader& reader, const void* data, size_t size) {
+  reader = DosReader{};
+  reader.memory = static_cast<const unsigned char*>(data);
+  reader.memory_size = size;
+}
+
+int dos_getc(DosReader& reader) {
+  if (reader.pushed_back != kEndOfData) {
+    int c = reader.pushed_back;
+    reader.pushed_back = kEndOfData;
+    return c;
+  }
+  for (;;) {
+    if (reader.at_end) return kEndOfData;
+    if (reader.pos == reader.len && !refill(reader)) {
+      reader.at_end = true;
+      return kEndOfData;
+    }
+    unsigned char c = reader.buffer[reader.pos++];
+    if (c == kCarriageReturn) continue;
+    if (c == kCtrlZ) {
+      reader.at_end = true;
+      return kEndOfData;
+    }
+    return c;
+  }
+}
+
+void dos_unget(DosReader& reader, int c) { reader.pushed_back = c; }
+
+void dos_seek(DosReader& reader, long offset) {
+  if (offset < 0) offset = 0;
+  reader.pos = 0;
+  reader.len = 0;
+  reader.pushed_back = kEndOfData;
+  reader.at_end = false;
+  if (reader.fd < 0) {
+    size_t target = static_cast<size_t>(offset);
+    reader.memory_pos = target < reader.memory_size ? target : reader.memory_size;
+    return;
+  }
+  if (lseek(reader.fd, static_cast<off_t>(offset), SEEK_SET) < 0) reader.error = errno;
+}
+
+void dos_writer_open_fd(DosWriter& writer, int fd) {
+  writer.fd = fd;
+  writer.memory = nullptr;
+  writer.len = 0;
+  writer.error = 0;
+}
+
+void dos_writer_open_memory(DosWriter& writer, std::string* sink) {
+  writer.fd = -1;
+  writer.memory = sink;
+  writer.len = 0;
+  writer.error = 0;
+}
+
+bool dos_flush(DosWriter& writer) {
+  if (writer.len > 0 && writer.error == 0) {
+    if (writer.memory != nullptr) {
+      writer.memory->append(reinterpret_cast<const char*>(writer.buffer), writer.len);
+    } else {
+      write_all(writer.fd, writer.buffer, writer.len, writer.error);
+    }
+  }
+  writer.len = 0;
+  return writer.error == 0;
+}
+
+void dos_putc(DosWriter& writer, unsigned char c) {
+  // Room for CR LF keeps the pair in one buffer.
+  if (writer.len + 2 > kStreamBufferSize) dos_flush(writer);
+  if (c == '\n') writer.buffer[writer.len++] = kCarriageReturn;
+  writer.buffer[writer.len++] = c;
+}
+
+void dos_write(DosWriter& writer, const void* data, size_t size) {
+  const unsigned char* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) dos_putc(writer, bytes[i]);
+}
+
+void dos_puts(DosWriter& writer, const char* s) { dos_write(writer, s, strlen(s)); }

@@ -1,0 +1,84 @@
+#include "locator.h"
+
+#include <cstring>
+
+long seek_band_offset(int16_t number) {
+  struct Band {
+    int first;
+    long offset;
+  };
+  static const Band kBands[] = {{450, 510000}, {400, 445000}, {350, 375000}, {300, 325000},
+                                {250, 262000}, {200, 222000}, {150, 170000}, {100, 125000},
+                                {50, 55000}};
+  for (const Band& band : kBands) {
+    if (number >= band.first) return band.offset;
+  }
+  return 0;
+}
+
+MarkerTest test_marker(DosReader& in, const char* marker) {
+  MarkerTest test{};
+  int length = static_cast<int>(strlen(marker));
+  if (length == 1) {
+    test.matched = true;
+    return test;
+  }
+  // Every one of the L characters is read even after a mismatch; the last
+  // one is consumed without being compared.
+  int equal = 1;
+  for (int k = 0; k < length; ++k) {
+    int c = dos_getc(in);
+    if (c == kEndOfData) {
+      test.end_of_data = true;
+      return test;
+    }
+    test.read[test.read_count++] = static_cast<unsigned char>(c);
+    if (k < length - 1 && c == static_cast<unsigned char>(marker[k + 1])) ++equal;
+  }
+  test.matched = equal == length;
+  return test;
+}
+
+bool find_part_start(DosReader& in, int16_t number) {
+  long offset = seek_band_offset(number);
+  if (offset > 0) dos_seek(in, offset);
+  char marker[kPartTextSize];
+  part_text(number, marker);
+  int candidates = 0;
+  for (;;) {
+    int c = dos_getc(in);
+    if (c == kEndOfData) return false;
+    if (c != static_cast<unsigned char>(marker[0])) continue;
+    MarkerTest test = test_marker(in, marker);
+    if (test.end_of_data) return false;
+    ++candidates;
+    if (test.matched && candidates >= 2) return true;
+  }
+}
+
+namespace {
+
+void copy_char(TextSinks& sinks, unsigned char c) {
+  if (sinks.to_text && sinks.text->p < kTextCapacity) sinks.text->text[sinks.text->p++] = c;
+  if (sinks.ascii != nullptr) dos_putc(*sinks.ascii, c);
+}
+
+}  // namespace
+
+bool copy_part_text(DosReader& in, int16_t number, TextSinks& sinks) {
+  char marker[kPartTextSize];
+  part_text(end_marker_number(number), marker);
+  for (;;) {
+    int c = dos_getc(in);
+    if (c == kEndOfData) return false;
+    if (c != static_cast<unsigned char>(marker[0])) {
+      copy_char(sinks, static_cast<unsigned char>(c));
+      continue;
+    }
+    MarkerTest test = test_marker(in, marker);
+    if (test.end_of_data) return false;
+    if (test.matched) return true;
+    copy_char(sinks, static_cast<unsigned char>(c));
+    for (int k = 0; k < test.read_count; ++k) copy_char(sinks, test.read[k]);
+  }
+}

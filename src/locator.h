@@ -1,0 +1,47 @@
+// Finding a part in DATABASE.QV and copying its text out. A part's text is
+// preceded by its number in decimal (its marker) and runs to the marker of
+// the next part; digits inside the text are tested like any other.
+#ifndef QRVN_LOCATOR_H
+#define QRVN_LOCATOR_H
+
+#include <cstdint>
+
+#include "dos_stream.h"
+#include "records.h"
+#include "selection.h"
+
+// Byte offset (CRs counted) where the search for a part number starts; 0
+// means no seek.
+long seek_band_offset(int16_t number);
+
+// Result of the marker test on a candidate (a character equal to the
+// marker's first character that has just been read).
+struct MarkerTest {
+  bool matched;
+  bool end_of_data;                        // the data ended during the test
+  int read_count;                          // characters read after the candidate
+  unsigned char read[kPartTextSize];       // those characters, in order
+};
+
+// For a marker of length L: L == 1 matches at once; otherwise reads exactly
+// L characters and matches when the first L-1 equal the marker's rest.
+MarkerTest test_marker(DosReader& in, const char* marker);
+
+// Seeks to the part's band and scans for its marker. The first candidate
+// after the start is never accepted, even when it matches. False when the
+// data ends first.
+bool find_part_start(DosReader& in, int16_t number);
+
+// Where copied characters go: text (when to_text) and the ASCII bulletin
+// (when ascii is not null).
+struct TextSinks {
+  TextBuffer* text;
+  bool to_text;
+  DosWriter* ascii;
+};
+
+// Copies from the stream up to the part's end marker, which is consumed with
+// the character behind its digits. False when the data ends first.
+bool copy_part_text(DosReader& in, int16_t number, TextSinks& sinks);
+
+#endif
