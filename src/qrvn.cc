@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ansi_bulletin.h"
@@ -31,6 +32,23 @@ struct Run {
   int status = 0;
 };
 
+// Opens a file for reading; a directory is refused here, since reading it
+// would otherwise look like an empty file.
+int open_for_reading(const char* path, int& error) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    error = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
 // A fatal exit: message, error line, normal cursor back, status 1.
 int fatal(const char* message, int error) {
   console_print(message);
@@ -40,11 +58,8 @@ int fatal(const char* message, int error) {
 }
 
 bool read_config_file(Config& config, int& error) {
-  int fd = open(kConfigPath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return false;
-  }
+  int fd = open_for_reading(kConfigPath, error);
+  if (fd < 0) return false;
   static DosReader in;
   dos_reader_open_fd(in, fd);
   read_config(in, config);
@@ -142,8 +157,8 @@ int run_bulletins(Run& run, int argc, char** argv) {
   }
   if (run.flags.ansyes == 0 && run.flags.ascyes == 0) return 1;
 
-  int fd = open(kDatabasePath, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fatal("\nCannot open Quorvanth database!\n", errno);
+  int fd = open_for_reading(kDatabasePath, error);
+  if (fd < 0) return fatal("\nCannot open Quorvanth database!\n", error);
   console_printf("\nSearching for part %s...\n\n", run.part);
   static DosReader database;
   dos_reader_open_fd(database, fd);

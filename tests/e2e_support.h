@@ -1,0 +1,133 @@
+// Running the built qrvn in a temporary directory, for end-to-end tests.
+#ifndef QRVN_TESTS_E2E_SUPPORT_H
+#define QRVN_TESTS_E2E_SUPPORT_H
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+// A fresh directory under TMPDIR, removed with everything in it.
+struct TempDir {
+  std::string path;
+  TempDir() {
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/qrvn-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) abort();
+    path = buffer.data();
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline bool file_exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Names in dir, sorted, without "." and "..".
+inline std::vector<std::string> list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  std::string command = "ls -A '" + dir + "'";
+  FILE* p = popen(command.c_str(), "r");
+  char line[4096];
+  while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
+    std::string name(line);
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    names.push_back(name);
+  }
+  if (p != nullptr) pclose(p);
+  return names;
+}
+
+struct RunResult {
+  int status = -1;  // exit status, or -1 when the program did not exit
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  long file_size_limit = -1;  // bytes (RLIMIT_FSIZE), with SIGXFSZ ignored
+};
+
+// Runs a program in dir with args (argv[0] is the program itself) and no
+// standard input; captures standard output and standard error.
+inline RunResult run_program(const std::string& program, const std::string& dir,
+                             const std::vector<std::string>& args, RunOptions options = {}) {
+  std::string out_path = dir + "/../" + ".qrvn-test-out-" + std::to_string(getpid());
+  std::string err_path = out_path + "-err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (options.file_size_limit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  RunResult result;
+  int wstatus = 0;
+  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
+    result.status = WEXITSTATUS(wstatus);
+  }
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return result;
+}
+
+#ifdef QRVN_BINARY
+inline RunResult run_qrvn(const std::string& dir, const std::vector<std::string>& args = {},
+                          RunOptions options = {}) {
+  return run_program(QRVN_BINARY, dir, args, options);
+}
+#endif
+
+// The console lines of a run, for comparing whole outputs.
+constexpr const char* kBanner = "\nQuorvanth Bulletin Maker - by Hollisbrey\n";
+
+}  // namespace e2e
+
+#endif
