@@ -1,0 +1,212 @@
+// qvdb preview: a bulletin as a caller sees it. Without -o it goes to this
+// terminal in UTF-8; with -o it becomes a picture of an 80-column CP437
+// screen, drawn by libansilove. The BBS's @-codes are removed in both cases:
+// the BBS acts on them and a caller never sees them.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "qvdb_commands.h"
+
+#if __has_include("cp437.h")
+#include "cp437.h"
+#define QVDB_PREVIEW_SHARED_CP437 1
+#else
+#include <iconv.h>
+#endif
+
+#ifdef QVDB_HAVE_ANSILOVE
+#include <ansilove.h>
+#endif
+
+namespace {
+
+constexpr const char* kUsage = "usage: qvdb preview BULLETIN [-o FILE.png]\n";
+constexpr const char* kBbsCodes[] = {"@CLS@", "@MOREON@", "@MOREOFF@"};
+constexpr int kScreenColumns = 80;
+
+struct PreviewArgs {
+  const char* bulletin = nullptr;
+  const char* png = nullptr;
+};
+
+bool parse_args(int argc, char** argv, PreviewArgs& args) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-o") == 0) {
+      if (i + 1 >= argc || args.png != nullptr) return false;
+      args.png = argv[++i];
+    } else if (args.bulletin == nullptr && argv[i][0] != '\0') {
+      args.bulletin = argv[i];
+    } else {
+      return false;
+    }
+  }
+  return args.bulletin != nullptr;
+}
+
+bool read_whole_file(const char* path, std::string& bytes, int& error) {
+  FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    error = errno;
+    return false;
+  }
+  char chunk[16384];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
+  bool failed = std::ferror(file) != 0;
+  error = failed ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(file);
+  return !failed;
+}
+
+// Length of the @-code that starts at pos, or 0.
+size_t bbs_code_at(const std::string& bytes, size_t pos) {
+  for (const char* code : kBbsCodes) {
+    size_t length = std::strlen(code);
+    if (bytes.compare(pos, length, code) == 0) return length;
+  }
+  return 0;
+}
+
+std::string without_bbs_codes(const std::string& bytes) {
+  std::string kept;
+  kept.reserve(bytes.size());
+  for (size_t pos = 0; pos < bytes.size();) {
+    size_t code = bytes[pos] == '@' ? bbs_code_at(bytes, pos) : 0;
+    if (code > 0) {
+      pos += code;
+    } else {
+      kept.push_back(bytes[pos++]);
+    }
+  }
+  return kept;
+}
+
+#ifdef QVDB_PREVIEW_SHARED_CP437
+void append_cp437_as_utf8(std::string& out, unsigned char c) {
+  append_utf8(out, cp437_to_unicode(c));
+}
+#else
+void append_cp437_as_utf8(std::string& out, unsigned char c) {
+  static iconv_t converter = iconv_open("UTF-8", "CP437");
+  char in_byte = static_cast<char>(c);
+  char* in = &in_byte;
+  size_t in_left = 1;
+  char buffer[8];
+  char* outp = buffer;
+  size_t out_left = sizeof buffer;
+  if (converter == reinterpret_cast<iconv_t>(-1) ||
+      iconv(converter, &in, &in_left, &outp, &out_left) == static_cast<size_t>(-1)) {
+    out.push_back('?');
+    return;
+  }
+  out.append(buffer, static_cast<size_t>(outp - buffer));
+}
+#endif
+
+// The bulletin for a UTF-8 terminal: CR LF becomes LF, bytes above 127 are
+// CP437 characters; escape sequences and other control bytes pass unchanged
+// because the terminal acts on them as a caller's would.
+std::string for_terminal(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      append_cp437_as_utf8(out, c);
+    }
+  }
+  return out;
+}
+
+int print_to_terminal(const std::string& bytes) {
+  std::string text = for_terminal(bytes);
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "qvdb: cannot write to standard output: %s\n", std::strerror(errno));
+    return 1;
+  }
+  return 0;
+}
+
+#ifdef QVDB_HAVE_ANSILOVE
+// libansilove reads its input from a file; the stripped bulletin goes to a
+// temporary one that is removed again once it is loaded.
+bool write_temporary(const std::string& bytes, std::string& path) {
+  const char* base = std::getenv("TMPDIR");
+  path = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/qvdb-preview-XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  bool complete = done == bytes.size() && close(fd) == 0;
+  if (!complete) unlink(path.c_str());
+  return complete;
+}
+
+int render_picture(const std::string& bytes, const char* png_path) {
+  std::string input;
+  if (!write_temporary(bytes, input)) {
+    std::fprintf(stderr, "qvdb: cannot write a temporary file: %s\n", std::strerror(errno));
+    return 1;
+  }
+  ansilove_ctx ctx{};
+  ansilove_options options{};
+  std::string output(png_path);
+  bool ok = ansilove_init(&ctx, &options) == 0;
+  if (ok) {
+    options.font = ANSILOVE_FONT_CP437;
+    options.columns = kScreenColumns;
+    options.bits = 9;  // the VGA text mode's nine-pixel character cell
+    ok = ansilove_loadfile(&ctx, input.data()) == 0 && ansilove_ansi(&ctx, &options) == 0 &&
+         ansilove_savefile(&ctx, output.data()) == 0;
+    if (!ok) std::fprintf(stderr, "qvdb: cannot render %s: %s\n", png_path, ansilove_error(&ctx));
+    ansilove_clean(&ctx);
+  } else {
+    std::fprintf(stderr, "qvdb: cannot start libansilove\n");
+  }
+  unlink(input.c_str());
+  return ok ? 0 : 1;
+}
+#else
+int no_renderer() {
+  std::fprintf(stderr,
+               "qvdb: this qvdb was built without libansilove, so it cannot draw pictures.\n"
+               "Install it (apt-get install libansilove-dev), then build qvdb again.\n");
+  return 1;
+}
+#endif
+
+}  // namespace
+
+int qvdb_preview(int argc, char** argv) {
+  PreviewArgs args;
+  if (!parse_args(argc, argv, args)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+#ifndef QVDB_HAVE_ANSILOVE
+  if (args.png != nullptr) return no_renderer();
+#endif
+  std::string bytes;
+  int error = 0;
+  if (!read_whole_file(args.bulletin, bytes, error)) {
+    std::fprintf(stderr, "qvdb: cannot read %s: %s\n", args.bulletin, std::strerror(error));
+    return 1;
+  }
+  std::string shown = without_bbs_codes(bytes);
+#ifdef QVDB_HAVE_ANSILOVE
+  if (args.png != nullptr) return render_picture(shown, args.png);
+#endif
+  return print_to_terminal(shown);
+}
