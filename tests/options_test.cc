@@ -1,0 +1,132 @@
+#include "options.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+  int moreoff = 0, ansyes = 1, ascyes = 1, boom = 0;
+  int pel = 1, xvor = 1, dkam = 1;
+  int part = 1;
+  bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+  *os << "moreoff=" << o.moreoff << " ansyes=" << o.ansyes << " ascyes=" << o.ascyes
+      << " boom=" << o.boom << " pel=" << o.pel << " xvor=" << o.xvor << " dkam=" << o.dkam
+      << " part=" << o.part;
+}
+
+// Runs the options on copies of args (they are lower-cased in place).
+Outcome apply(std::vector<std::string>& args) {
+  std::vector<char*> argv{const_cast<char*>("qrvn")};
+  for (std::string& a : args) argv.push_back(a.data());
+  RunFlags flags;
+  HeadRecord head{};
+  head.pel = head.xvor = head.dkam = 1;
+  int16_t part = 1;
+  apply_options(static_cast<int>(argv.size()), argv.data(), flags, head, part);
+  return {flags.moreoff, flags.ansyes, flags.ascyes, flags.boom, head.pel, head.xvor, head.dkam, part};
+}
+
+Outcome apply(std::vector<std::string>&& args) { return apply(args); }
+
+Outcome fixed(int part) {
+  Outcome o;
+  o.boom = 1;
+  o.part = part;
+  return o;
+}
+
+TEST(OptionsTest, EachOptionSetsItsFlag) {
+  struct Case {
+    std::vector<std::string> args;
+    Outcome expected;
+  };
+  Outcome moreoff, noansi, noascii, pel, xvor, dkam, all;
+  moreoff.moreoff = 1;
+  noansi.ansyes = 0;
+  noascii.ascyes = 0;
+  pel.pel = 0;
+  xvor.xvor = 0;
+  dkam.dkam = 0;
+  all = {1, 0, 0, 1, 0, 0, 0, 212};
+  const Case cases[] = {
+      {{}, Outcome{}},
+      {{"-moreoff"}, moreoff},
+      {{"-MoreOff"}, moreoff},
+      {{"-noansi"}, noansi},
+      {{"-NOANSI"}, noansi},
+      {{"-noascii"}, noascii},
+      {{"-pel"}, pel},
+      {{"-xvor"}, xvor},
+      {{"-vor"}, xvor},
+      {{"-vor", "-XVOR", "-vor"}, xvor},
+      {{"-dkam"}, dkam},
+      {{"-dkam", "-pel", "-noascii", "N212", "-xvor", "-moreoff", "-noansi"}, all},
+      // Whole-string comparisons only; anything else is ignored.
+      {{"-noans", "-noansix", "-moreof", "-moreoffx", "moreoff", "--pel", "-pel ", "x", ""}, Outcome{}},
+      {{"-n212", "-N212"}, Outcome{}},
+      {{"-NO\xC1NSI", "-\xE0pel"}, Outcome{}},  // bytes above 127 are not letters
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args = k.args;
+    EXPECT_EQ(apply(args), k.expected) << testing::PrintToString(k.args);
+  }
+}
+
+TEST(OptionsTest, AnArgumentBeginningWithNFixesThePart) {
+  struct Case {
+    std::vector<std::string> args;
+    int part;
+  };
+  const Case cases[] = {
+      {{"n212"}, 212},   {{"N212"}, 212},      {{"n"}, 0},           {{"nx"}, 0},
+      {{"n-5"}, -5},     {{"n+7"}, 7},         {{"n12ab"}, 12},      {{"n65536"}, 0},
+      {{"n65535"}, -1},  {{"n32768"}, -32768}, {{"n-32769"}, 32767}, {{"n 42"}, 42},
+      {{"n\t\v\f\r\n-3"}, -3},                 {{"n+-5"}, 0},        {{"n--5"}, 0},
+      {{"n99999999999999999999"}, -1},         {{"n4294967297"}, 1}, {{"n0007"}, 7},
+      {{"noascii"}, 0},  {{"none"}, 0},        {{"n7", "n9"}, 9},    {{"n7", "-noansi-", "N12"}, 12},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(apply(std::vector<std::string>(k.args)), fixed(k.part)) << testing::PrintToString(k.args);
+  }
+}
+
+TEST(OptionsTest, ArgumentsAreLowerCasedInPlaceForAToZOnly) {
+  std::vector<std::string> args{"-NoAnSi", "N12AB", "@[`{\xC0\xC9Z", "-PEL\xD0"};
+  Outcome got = apply(args);
+  EXPECT_EQ(args, (std::vector<std::string>{"-noansi", "n12ab", "@[`{\xC0\xC9z", "-pel\xD0"}));
+  Outcome expected = fixed(12);
+  expected.ansyes = 0;
+  EXPECT_EQ(got, expected);
+}
+
+// Options switch things off only: flags already off stay off, and a flag
+// holding another value is set to 0 only by its own option.
+TEST(OptionsTest, NothingTurnsAFlagBackOn) {
+  std::vector<char*> argv{const_cast<char*>("qrvn")};
+  std::string a = "-pel";
+  argv.push_back(a.data());
+  RunFlags flags;
+  flags.ansyes = 0;
+  flags.ascyes = 0;
+  HeadRecord head{};
+  head.pel = 2;
+  head.xvor = 0;
+  head.dkam = 5;
+  int16_t part = 1;
+  apply_options(2, argv.data(), flags, head, part);
+  EXPECT_EQ(flags.ansyes, 0);
+  EXPECT_EQ(flags.ascyes, 0);
+  EXPECT_EQ(head.pel, 0);
+  EXPECT_EQ(head.xvor, 0);
+  EXPECT_EQ(head.dkam, 5);
+  EXPECT_EQ(flags.boom, 0);
+  EXPECT_EQ(part, 1);
+}
+
+}  // namespace
