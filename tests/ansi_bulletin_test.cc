@@ -1,0 +1,146 @@
+#include "ansi_bulletin.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+const std::string kClear = "\x1b[2J";
+const std::string kTitle =
+    "\x1b[40m\x1b[17C\x1b[0;1;36mQuorvanth Bulletin Maker    \x1b[34mby Hollisbrey\r\n";
+const std::string kUnderline = "\x1b[16C\x1b[0;36m" + std::string(43, '\xc4');
+const std::string kTrailer = "\r\n\x1b[0m255D";
+
+struct Options {
+  int16_t ansi_cls = 0;
+  int16_t more = 0;
+  int16_t moreoff = 0;
+  int co = 2;
+  int16_t fg = 37;  // record 0, as mapped
+  int16_t bg = 40;
+};
+
+struct Written {
+  std::string file;
+  NameTable table;
+};
+
+Written write(const Options& s, const std::string& body, NameTable table = NameTable{}) {
+  HeadRecord head{};
+  strcpy(head.ansi, "QRVN.ANS");
+  head.ansi_cls = s.ansi_cls;
+  head.more = s.more;
+  if (table.co == 0) {
+    table.co = s.co;
+    table.namec[0][kForeground] = s.fg;
+    table.namec[0][kBackground] = s.bg;
+    table.namec[1][kForeground] = 41;
+    table.namec[1][kBackground] = 40;
+  }
+  RunFlags flags;
+  flags.moreoff = s.moreoff;
+  auto buffer = std::make_unique<TextBuffer>();
+  memcpy(buffer->text, body.data(), body.size());
+  buffer->p = body.size();
+  std::string sink;
+  DosWriter out;
+  dos_writer_open_memory(out, &sink);
+  write_ansi_bulletin(out, head, table, *buffer, flags);
+  EXPECT_TRUE(dos_flush(out));
+  return {sink, table};
+}
+
+struct LayoutCase {
+  const char* what;
+  Options setup;
+  std::string body;
+  std::string expected;
+};
+
+TEST(AnsiBulletin, LayoutByteForByte) {
+  const std::string plain = "\x1b[0;37;40m";
+  const LayoutCase cases[] = {
+      {"clear screen and more codes", {1, 1, 0}, "Hi\nthere",
+       kClear + "@MOREON@" + kTitle + kUnderline + plain + "Hi\r\nthere@MOREOFF@" + kTrailer},
+      {"neither", {0, 0, 0}, "Hi", kTitle + kUnderline + plain + "Hi" + kTrailer},
+      {"switches other than 1", {2, -1, 0}, "Hi", kTitle + kUnderline + plain + "Hi" + kTrailer},
+      {"-moreoff keeps @MOREON@", {1, 1, 1}, "Hi",
+       kClear + "@MOREON@" + kTitle + kUnderline + plain + "Hi" + kTrailer},
+      {"-moreoff without more", {0, 0, 1}, "Hi", kTitle + kUnderline + plain + "Hi" + kTrailer},
+      {"empty text", {0, 1, 0}, "", "@MOREON@" + kTitle + kUnderline + plain + "@MOREOFF@" + kTrailer},
+      {"line ends and odd bytes in the body", {0, 0, 0}, std::string("\n\0\xff\x1a\n", 5),
+       kTitle + kUnderline + plain + std::string("\r\n\0\xff\x1a\r\n", 7) + kTrailer},
+  };
+  for (const LayoutCase& c : cases) {
+    EXPECT_EQ(write(c.setup, c.body).file, c.expected) << c.what;
+  }
+}
+
+// The default colour prints its numbers in full.
+TEST(AnsiBulletin, DefaultColour) {
+  struct Case {
+    int co;
+    int16_t fg;
+    int16_t bg;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {2, 47, 40, "\x1b[1;37;40m"},    // white on black
+      {2, 43, 44, "\x1b[1;33;44m"},
+      {2, 40, 40, "\x1b[1;30;40m"},
+      {2, 30, 47, "\x1b[0;30;47m"},
+      {2, 39, 40, "\x1b[0;39;40m"},    // 39 is not above 39
+      {1, 36, 41, "\x1b[0;36;41m"},    // record 0 alone
+      {2, 123, 44, "\x1b[1;113;44m"},  // not a palette colour
+      {2, 5, 40, "\x1b[0;5;40m"},
+      {2, -3, 100, "\x1b[0;-3;100m"},
+      {0, 45, 41, "\x1b[0;37;40m"},    // no record: light grey on black
+  };
+  for (const Case& c : cases) {
+    Options s;
+    s.co = c.co;
+    s.fg = c.fg;
+    s.bg = c.bg;
+    Written w = write(s, "x");
+    EXPECT_EQ(w.file, kTitle + kUnderline + c.expected + "x" + kTrailer) << c.fg << " " << c.bg;
+    EXPECT_EQ(w.table.namec[0][kForeground], c.fg);
+  }
+}
+
+TEST(AnsiBulletin, NamesThenCapitalsInTheBody) {
+  NameTable table{};
+  table.co = 5;
+  const int16_t colours[5][3] = {{37, 40, 0}, {41, 40, 0}, {43, 44, 1}, {32, 40, -1}, {46, 40, 1}};
+  const char* names[5] = {"Default", "Capitals", "Ann_Lee", "BOB", "CAT"};
+  for (int r = 0; r < 5; ++r) {
+    strcpy(table.names[r], names[r]);
+    memcpy(table.namec[r], colours[r], sizeof colours[r]);
+  }
+  const std::string r = "\x1b[0;37;40m";
+  const std::string c = "\x1b[1;31;40m";
+  const std::string ann = "\x1b[1;33;44m";
+  const std::string bob = "\x1b[0;32;40m";
+  const std::string cat = "\x1b[1;36;40m";
+  Written w = write({}, "Ann Lee met BOB and CAT at NOON.\nI AM here", table);
+  // A negative case mode highlights the name but leaves it to the capitals
+  // pass, whose sequences then stand inside the name's.
+  std::string body = ann + "Ann Lee" + r + " met " + bob + c + "BOB" + r + r + " and " + cat +
+                     "CAT" + r + " at " + c + "NOON" + r + ".\r\n" + c + "I AM" + r + " here";
+  EXPECT_EQ(w.file, kTitle + kUnderline + r + body + kTrailer);
+}
+
+TEST(AnsiBulletin, FullBufferIsWrittenUnchanged) {
+  NameTable table{};
+  table.co = 3;
+  strcpy(table.names[2], "Bob");
+  const int16_t colours[3][3] = {{37, 40, 0}, {41, 40, 0}, {43, 44, 1}};
+  for (int r = 0; r < 3; ++r) memcpy(table.namec[r], colours[r], sizeof colours[r]);
+  std::string body = "Bob THE" + std::string(kTextCapacity - 19 - 7, '.');
+  Written w = write({}, body, table);
+  EXPECT_EQ(w.file, kTitle + kUnderline + "\x1b[0;37;40m" + body + kTrailer);
+}
+
+}  // namespace
