@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,6 +143,96 @@ TEST(AnsiBulletin, FullBufferIsWrittenUnchanged) {
   std::string body = "Bob THE" + std::string(kTextCapacity - 19 - 7, '.');
   Written w = write({}, body, table);
   EXPECT_EQ(w.file, kTitle + kUnderline + "\x1b[0;37;40m" + body + kTrailer);
+}
+
+// The two passes as the bulletin defines them, on a string, for comparing
+// whole results on many small texts. Capacity is left to the tests above.
+struct ModelRecord {
+  std::string name;  // prepared
+  int mode;
+  std::string sequence;
+};
+
+std::string model_highlight(std::string t, const std::vector<ModelRecord>& records,
+                            const std::string& capitals, const std::string& reset) {
+  for (const ModelRecord& r : records) {
+    if (r.mode == 0) continue;
+    for (size_t i = 0; i < t.size();) {
+      auto before = static_cast<unsigned char>(i > 0 ? t[i - 1] : ' ');
+      if ((i == 0 || before < 'A' || before > 'z') && t.compare(i, r.name.size(), r.name) == 0) {
+        t.insert(i + r.name.size(), reset);
+        t.insert(i, r.sequence);
+        i += 21;
+      } else {
+        ++i;
+      }
+    }
+  }
+  auto capital = [&](size_t j) { return j < t.size() && t[j] >= 'A' && t[j] <= 'Z'; };
+  for (size_t i = 0; i < t.size();) {
+    if (!capital(i)) {
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    while (capital(j) || (j < t.size() && t[j] == ' ' && capital(j + 1))) ++j;
+    std::string word = t.substr(i, j - i);
+    bool excluded = false;
+    for (const ModelRecord& r : records) excluded |= r.mode > 0 && r.name == word;
+    if (!excluded && word.size() >= 3) {
+      t.insert(j, reset);
+      t.insert(i, capitals);
+      i += 20;
+    }
+    i += word.size() + 1;
+  }
+  return t;
+}
+
+TEST(HighlightText, AgreesWithTheModelOnRandomTexts) {
+  // Bytes on both sides of the "A" to "z" range, and names that can start
+  // inside the sequences, whose tails are ";37;40m" and the like.
+  const std::vector<std::string> pieces = {
+      "Ann", "ANN", "Ann Lee", "LEE", "Lee", " ",  "  ", "_", "[",   "m",   "0",    ";",
+      "z",   "{",   "@",       "`",   "x",   "\n", "\x80", "\xc4", "AB", "Z",   "BOB", "I AM"};
+  const std::vector<std::string> names = {"Ann", "Ann_Lee", "Lee", "ann",      "m",     "m_",
+                                          "BOB", "A",       "nn",  ";37;40m_", "m_Ann", "I_AM"};
+  const int16_t modes[] = {-1, 0, 1, 2, 3};
+  const std::string reset = "\x1b[0;37;40m";
+  const std::string capitals = "\x1b[1;31;40m";
+  std::mt19937 random(20261222);
+  for (int round = 0; round < 2000; ++round) {
+    NameTable table{};
+    table.co = 2 + static_cast<int>(random() % 5);
+    table.namec[0][kForeground] = 37;
+    table.namec[0][kBackground] = 40;
+    table.namec[1][kForeground] = 41;
+    table.namec[1][kBackground] = 40;
+    std::vector<ModelRecord> records;
+    for (int r = 2; r < table.co; ++r) {
+      strcpy(table.names[r], names[random() % names.size()].c_str());
+      table.namec[r][kForeground] = static_cast<int16_t>(30 + r);
+      table.namec[r][kBackground] = 40;
+      table.namec[r][kCaseMode] = modes[random() % 5];
+      std::string name = table.names[r];
+      for (char& c : name) {
+        if (c == '_') c = ' ';
+        if (table.namec[r][kCaseMode] == 2 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        if (table.namec[r][kCaseMode] == 3 && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+      }
+      records.push_back({name, table.namec[r][kCaseMode], "\x1b[0;3" + std::to_string(r) + ";40m"});
+    }
+    std::string text;
+    for (int k = static_cast<int>(random() % 40); k > 0; --k) text += pieces[random() % pieces.size()];
+    auto buffer = std::make_unique<TextBuffer>();
+    memset(buffer->text, 'A', kTextCapacity);
+    memcpy(buffer->text, text.data(), text.size());
+    buffer->p = text.size();
+    highlight_text(*buffer, table);
+    ASSERT_EQ(std::string(reinterpret_cast<char*>(buffer->text), buffer->p),
+              model_highlight(text, records, capitals, reset))
+        << "round " << round << " text " << text;
+  }
 }
 
 }  // namespace

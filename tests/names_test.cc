@@ -191,6 +191,8 @@ const Case kRecords[] = {
      "{1}Ann Lee{R}, {2}Ann{R}"},
     {"a name inside a highlighted one, after a space", {{"Ann_Lee", 1}, {"Lee", 1}}, "Ann Lee",
      "{1}Ann {2}Lee{R}{R}"},
+    {"a name of code page 437 letters", {{"\x84ra", 1}}, "\x84ra \x84" "\x84ra",
+     "{1}\x84ra{R} \x84{1}\x84ra{R}"},
     {"a skipped record does not stop later ones", {{"Ann", 0}, {"Lee", 1}}, "Ann Lee",
      "Ann {2}Lee{R}"},
 };
