@@ -1,0 +1,490 @@
+#include "database_builder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "cp437.h"
+#include "dos_stream.h"
+#include "locator.h"
+#include "records.h"
+#include "selection.h"
+
+namespace {
+
+// The title holds each digit 1-9 once: it gives every search from the start
+// of the file its first candidate, which is never accepted.
+constexpr char kTitle[] = "Quorvanth Bulletin Maker database 123456789\r\n";
+
+constexpr int kBands[] = {50, 100, 150, 200, 250, 300, 350, 400, 450};
+// How far back from a band's first part the harmless candidate may go when
+// the texts just before it are too short to stand behind it.
+constexpr int kHarmlessReach = 5;
+
+std::string marker_text(int number) {
+  char text[kPartTextSize];
+  part_text(static_cast<int16_t>(number), text);
+  return text;
+}
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+struct Layout {
+  std::string bytes;
+  // By marker number (1 to the end marker): where its first digit stands and
+  // where the character after its test stands.
+  std::vector<long> marker_at;
+  std::vector<long> after_marker;
+  // By part: the raw span of its text (padding behind it excluded).
+  std::vector<long> text_begin;
+  std::vector<long> text_end;
+};
+
+// Where each band's CR padding goes (before which marker, up to which
+// offset) and which markers are followed by a harmless candidate digit in
+// place of their line end.
+struct Plan {
+  std::vector<long> pad_to;
+  std::vector<char> consumed;
+};
+
+// A band whose part before it begins with another digit has no candidate of
+// its own between its offset and its first marker, so one is planted: the
+// character consumed behind an earlier marker becomes the band's first
+// digit. Its test reads as many characters as the band's markers have, so it
+// goes behind a text at least that long.
+Plan plan_layout(const std::vector<std::string>& texts) {
+  int parts = static_cast<int>(texts.size());
+  Plan plan{std::vector<long>(static_cast<size_t>(parts) + 1, 0),
+            std::vector<char>(static_cast<size_t>(parts) + 1, '\n')};
+  for (int band : kBands) {
+    if (band > parts) break;
+    std::string first = marker_text(band);
+    int before = band - 1;
+    bool needs_candidate = marker_text(band - 1)[0] != first[0];
+    if (needs_candidate) {
+      for (int k = 1; k <= kHarmlessReach; ++k) {
+        if (texts[static_cast<size_t>(band - k - 1)].size() >= first.size()) {
+          before = band - k;
+          break;
+        }
+      }
+      plan.consumed[static_cast<size_t>(before)] = first[0];
+    }
+    plan.pad_to[static_cast<size_t>(before)] = seek_band_offset(static_cast<int16_t>(band));
+  }
+  return plan;
+}
+
+void write_marker(Layout& layout, int number, char consumed) {
+  std::string digits = marker_text(number);
+  layout.marker_at[static_cast<size_t>(number)] = static_cast<long>(layout.bytes.size());
+  layout.bytes += digits;
+  // Markers of two digits or more consume the character behind them.
+  if (digits.size() >= 2) {
+    if (consumed == '\n') layout.bytes += '\r';
+    layout.bytes += consumed;
+  }
+  layout.after_marker[static_cast<size_t>(number)] = static_cast<long>(layout.bytes.size());
+}
+
+Layout lay_out(const std::vector<std::string>& texts) {
+  int parts = static_cast<int>(texts.size());
+  int end_marker = end_marker_number(static_cast<int16_t>(parts));
+  Plan plan = plan_layout(texts);
+  Layout layout;
+  size_t markers = static_cast<size_t>(std::max(end_marker, parts + 1)) + 1;
+  layout.marker_at.assign(markers, -1);
+  layout.after_marker.assign(markers, -1);
+  layout.text_begin.assign(static_cast<size_t>(parts) + 1, -1);
+  layout.text_end.assign(static_cast<size_t>(parts) + 1, -1);
+  layout.bytes = kTitle;
+  for (int n = 1; n <= parts; ++n) {
+    size_t index = static_cast<size_t>(n);
+    // Reading drops CRs, so CR padding moves the markers behind it past the
+    // band's offset without changing any text.
+    long pad_to = plan.pad_to[index];
+    if (static_cast<long>(layout.bytes.size()) < pad_to) {
+      layout.bytes.append(static_cast<size_t>(pad_to) - layout.bytes.size(), '\r');
+    }
+    write_marker(layout, n, plan.consumed[index]);
+    layout.text_begin[index] = static_cast<long>(layout.bytes.size());
+    for (char c : texts[index - 1]) {
+      if (c == '\n') layout.bytes += '\r';
+      layout.bytes += c;
+    }
+    layout.text_end[index] = static_cast<long>(layout.bytes.size());
+  }
+  write_marker(layout, end_marker, '\n');
+  if (marker_text(end_marker).size() == 1) layout.bytes += "\r\n";
+  return layout;
+}
+
+struct Location {
+  int part = 0;
+  int line = 1;
+  int column = 1;
+};
+
+Location text_location(const std::string& text, int part, size_t index) {
+  Location at;
+  at.part = part;
+  size_t line_start = 0;
+  for (size_t i = 0; i < index && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++at.line;
+      line_start = i + 1;
+    }
+  }
+  at.column = static_cast<int>(index - line_start) + 1;
+  return at;
+}
+
+class Verifier {
+ public:
+  Verifier(const std::vector<std::string>& texts, const Layout& layout)
+      : texts_(texts), layout_(layout), reader_(new DosReader), text_(new TextBuffer) {}
+
+  void verify_part(int part, std::vector<BuildProblem>& problems);
+
+ private:
+  const std::vector<std::string>& texts_;
+  const Layout& layout_;
+  std::unique_ptr<DosReader> reader_;
+  std::unique_ptr<TextBuffer> text_;
+
+  long reader_offset() const {
+    return static_cast<long>(reader_->memory_pos - reader_->len + reader_->pos);
+  }
+  unsigned char byte(long at) const {
+    return static_cast<unsigned char>(layout_.bytes[static_cast<size_t>(at)]);
+  }
+  // The raw offset of the n-th character read before `at` (CRs are never
+  // read).
+  long chars_before(long at, int n) const {
+    while (n > 0 && at > 0) {
+      --at;
+      if (byte(at) != '\r') --n;
+    }
+    return at;
+  }
+  std::string expected_text(int part) const;
+  bool text_index(long at, int& part, size_t& index, bool& in_marker) const;
+  void add(std::vector<BuildProblem>& problems, long at, const std::string& what) const;
+  void false_match(std::vector<BuildProblem>& problems, long stop, int marker,
+                   const std::string& what) const;
+  void hidden_marker(std::vector<BuildProblem>& problems, int marker,
+                     const std::string& what) const;
+  void own_marker(std::vector<BuildProblem>& problems, int part, const std::string& text) const;
+  long raw_of_extracted(int part, size_t index) const;
+};
+
+std::string Verifier::expected_text(int part) const {
+  int end = end_marker_number(static_cast<int16_t>(part));
+  std::string text;
+  for (long at = layout_.after_marker[static_cast<size_t>(part)];
+       at < layout_.marker_at[static_cast<size_t>(end)]; ++at) {
+    if (byte(at) != '\r') text += static_cast<char>(byte(at));
+  }
+  return text;
+}
+
+long Verifier::raw_of_extracted(int part, size_t index) const {
+  long at = layout_.after_marker[static_cast<size_t>(part)];
+  for (;; ++at) {
+    if (byte(at) == '\r') continue;
+    if (index == 0) return at;
+    --index;
+  }
+}
+
+// Which part's text holds raw offset `at`, and where in it. A marker (with
+// the character its test consumes) counts as the start of the text behind
+// it: a text that begins with digits, or is too short, lets the marker run
+// into what follows.
+bool Verifier::text_index(long at, int& part, size_t& index, bool& in_marker) const {
+  int parts = static_cast<int>(texts_.size());
+  for (int n = 1; n <= parts; ++n) {
+    size_t i = static_cast<size_t>(n);
+    if (at < layout_.marker_at[i] || at >= layout_.text_end[i]) continue;
+    part = n;
+    in_marker = at < layout_.text_begin[i];
+    index = 0;
+    for (long k = layout_.text_begin[i]; k < at; ++k) index += byte(k) != '\r';
+    return true;
+  }
+  return false;
+}
+
+// Reports a problem at raw offset `at`: at the digit run there, or at the
+// text whose shortness lets a marker run into the next.
+void Verifier::add(std::vector<BuildProblem>& problems, long at, const std::string& what) const {
+  int part = 0;
+  size_t index = 0;
+  bool in_marker = false;
+  if (!text_index(at, part, index, in_marker)) {
+    problems.push_back({0, 1, 1, "the layout went wrong: something " + what});
+    return;
+  }
+  const std::string& text = texts_[static_cast<size_t>(part) - 1];
+  Location where = text_location(text, part, index);
+  if (index < text.size() && is_digit(static_cast<unsigned char>(text[index]))) {
+    size_t run = index;
+    while (run > 0 && is_digit(static_cast<unsigned char>(text[run - 1]))) --run;
+    size_t run_end = index;
+    while (run_end < text.size() && is_digit(static_cast<unsigned char>(text[run_end]))) ++run_end;
+    where = text_location(text, part, run);
+    problems.push_back({part, where.line, where.column,
+                        "digit run \"" + text.substr(run, run_end - run) + "\" " + what});
+  } else if (in_marker) {
+    problems.push_back({part, where.line, where.column,
+                        "text too short: its marker and what follows " + what});
+  } else {
+    problems.push_back({part, where.line, where.column, "the text here " + what});
+  }
+}
+
+// A test that matched too soon stopped the stream at `stop`: its candidate
+// stands one character before the marker's length behind it.
+void Verifier::false_match(std::vector<BuildProblem>& problems, long stop, int marker,
+                           const std::string& what) const {
+  int length = static_cast<int>(marker_text(marker).size());
+  add(problems, chars_before(stop, length >= 2 ? length + 1 : 1), what);
+}
+
+// The marker was read inside the test of a candidate just before it: at
+// most its length in characters before, the earliest one wins.
+void Verifier::hidden_marker(std::vector<BuildProblem>& problems, int marker,
+                             const std::string& what) const {
+  std::string digits = marker_text(marker);
+  long at = layout_.marker_at[static_cast<size_t>(marker)];
+  for (int back = static_cast<int>(digits.size()); back >= 1; --back) {
+    long candidate = chars_before(at, back);
+    if (byte(candidate) == static_cast<unsigned char>(digits[0])) {
+      add(problems, candidate, what);
+      return;
+    }
+  }
+  add(problems, chars_before(at, 1), what);
+}
+
+// qvdb check takes a text that holds its own marker as a digit run for the
+// sign of a search that stopped at a false match, so none may.
+void Verifier::own_marker(std::vector<BuildProblem>& problems, int part,
+                          const std::string& text) const {
+  std::string digits = marker_text(part);
+  size_t from = 0;
+  for (;;) {
+    size_t at = text.find(digits, from);
+    if (at == std::string::npos) return;
+    from = at + 1;
+    bool starts = at == 0 || !is_digit(static_cast<unsigned char>(text[at - 1]));
+    size_t after = at + digits.size();
+    bool ends = after == text.size() || !is_digit(static_cast<unsigned char>(text[after]));
+    if (starts && ends) {
+      add(problems, raw_of_extracted(part, at),
+          "repeats the marker of part " + std::to_string(part) + " inside its text");
+    }
+  }
+}
+
+void Verifier::verify_part(int part, std::vector<BuildProblem>& problems) {
+  std::string number = std::to_string(part);
+  size_t index = static_cast<size_t>(part);
+  int end = end_marker_number(static_cast<int16_t>(part));
+  dos_reader_open_memory(*reader_, layout_.bytes.data(), layout_.bytes.size());
+  if (!find_part_start(*reader_, static_cast<int16_t>(part))) {
+    hidden_marker(problems, part, "would hide the marker of part " + number);
+    return;
+  }
+  long start = reader_offset();
+  if (start < layout_.after_marker[index]) {
+    false_match(problems, start, part, "would be taken for the marker of part " + number);
+    return;
+  }
+  if (start > layout_.after_marker[index]) {
+    hidden_marker(problems, part, "would hide the marker of part " + number);
+    return;
+  }
+  text_->p = 0;
+  TextSinks sinks{text_.get(), true, nullptr};
+  bool copied = copy_part_text(*reader_, static_cast<int16_t>(part), sinks);
+  long stop = reader_offset();
+  if (copied && stop < layout_.after_marker[static_cast<size_t>(end)]) {
+    false_match(problems, stop, end, "would end part " + number + " early");
+    return;
+  }
+  if (!copied || stop > layout_.after_marker[static_cast<size_t>(end)]) {
+    hidden_marker(problems, end, "would hide the end of part " + number);
+    return;
+  }
+  std::string expected = expected_text(part);
+  if (expected.size() > kTextCapacity) {
+    add(problems, raw_of_extracted(part, kTextCapacity),
+        "part " + number + " goes past the text capacity of " + std::to_string(kTextCapacity) +
+            " bytes here");
+  }
+  size_t kept = std::min(expected.size(), kTextCapacity);
+  if (text_->p != kept || expected.compare(0, kept, reinterpret_cast<const char*>(text_->text),
+                                           kept) != 0) {
+    problems.push_back({part, 1, 1, "part " + number + " is not extracted as written"});
+    return;
+  }
+  own_marker(problems, part, expected);
+}
+
+bool check_bytes(const std::vector<std::string>& texts, std::vector<BuildProblem>& problems) {
+  for (size_t n = 0; n < texts.size(); ++n) {
+    const std::string& text = texts[n];
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char* what = nullptr;
+      if (text[i] == '\r') what = "a carriage return outside a line end would be lost";
+      if (text[i] == '\x1a') what = "a Ctrl-Z would end the database here";
+      if (what == nullptr) continue;
+      Location where = text_location(text, static_cast<int>(n) + 1, i);
+      problems.push_back({where.part, where.line, where.column, what});
+    }
+  }
+  return problems.empty();
+}
+
+bool before(const BuildProblem& a, const BuildProblem& b) {
+  if (a.part != b.part) return a.part < b.part;
+  if (a.line != b.line) return a.line < b.line;
+  return a.column < b.column;
+}
+
+bool same_place(const BuildProblem& a, const BuildProblem& b) {
+  return a.part == b.part && a.line == b.line && a.column == b.column;
+}
+
+}  // namespace
+
+bool build_database(const std::vector<std::string>& texts, std::string& database,
+                    std::vector<BuildProblem>& problems) {
+  database.clear();
+  size_t first_problem = problems.size();
+  if (texts.empty()) {
+    problems.push_back({0, 1, 1, "the source holds no part"});
+    return false;
+  }
+  if (texts.size() > static_cast<size_t>(kMaxParts)) {
+    problems.push_back({kMaxParts + 1, 1, 1,
+                        "more than " + std::to_string(kMaxParts) +
+                            " parts: the three volumes end at part " + std::to_string(kMaxParts)});
+    return false;
+  }
+  std::vector<BuildProblem> found;
+  if (!check_bytes(texts, found)) {
+    problems.insert(problems.end(), found.begin(), found.end());
+    return false;
+  }
+  Layout layout = lay_out(texts);
+  Verifier verifier(texts, layout);
+  for (int part = 1; part <= static_cast<int>(texts.size()); ++part) {
+    verifier.verify_part(part, found);
+  }
+  std::stable_sort(found.begin(), found.end(), before);
+  found.erase(std::unique(found.begin(), found.end(), same_place), found.end());
+  problems.insert(problems.end(), found.begin(), found.end());
+  if (problems.size() > first_problem) return false;
+  database = std::move(layout.bytes);
+  return true;
+}
+
+namespace {
+
+struct SourceReader {
+  const std::string& bytes;
+  bool cp437;
+  DatabaseSource& source;
+  std::vector<BuildProblem>& problems;
+  std::string text;       // the part being read
+  int part_lines = 0;     // lines read into it
+};
+
+void hex_code_point(std::string& out, int u) {
+  char hex[16];
+  snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
+  out += hex;
+}
+
+// Appends one source line (without its line end) to the part, in CP437.
+void add_line(SourceReader& reader, size_t begin, size_t end) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(reader.bytes.data());
+  int part = static_cast<int>(reader.source.texts.size()) + 1;
+  int column = 1;
+  for (size_t pos = begin; pos < end; ++column) {
+    if (reader.cp437) {
+      reader.text += static_cast<char>(data[pos++]);
+      continue;
+    }
+    size_t at = pos;
+    int u = decode_utf8(data, end, pos);
+    int c = u < 0 ? -1 : unicode_to_cp437(u);
+    if (c >= 0) {
+      reader.text += static_cast<char>(c);
+      continue;
+    }
+    std::string message;
+    if (u < 0) {
+      message = "malformed UTF-8";
+    } else {
+      message = "character \"" + reader.bytes.substr(at, pos - at) + "\" (";
+      hex_code_point(message, u);
+      message += ") has no CP437 form";
+    }
+    reader.problems.push_back({part, reader.part_lines + 1, column, message});
+  }
+}
+
+}  // namespace
+
+bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
+                           std::vector<BuildProblem>& problems) {
+  source = DatabaseSource{};
+  size_t first_problem = problems.size();
+  SourceReader reader{bytes, cp437, source, problems, {}, 0};
+  size_t pos = 0;
+  if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  int line = 1;
+  int part_first_line = 1;
+  bool separator_last = false;
+  while (pos < bytes.size()) {
+    size_t newline = bytes.find('\n', pos);
+    bool has_end = newline != std::string::npos;
+    size_t end = has_end ? newline : bytes.size();
+    size_t content_end = has_end && end > pos && bytes[end - 1] == '\r' ? end - 1 : end;
+    separator_last = content_end - pos == 1 && bytes[pos] == '%';
+    if (separator_last) {
+      source.first_lines.push_back(part_first_line);
+      source.texts.push_back(reader.text);
+      reader.text.clear();
+      reader.part_lines = 0;
+      part_first_line = line + 1;
+    } else {
+      add_line(reader, pos, content_end);
+      if (has_end) reader.text += '\n';
+      ++reader.part_lines;
+    }
+    pos = has_end ? newline + 1 : bytes.size();
+    ++line;
+  }
+  // A "%" on the last line ends the last part; an empty source has none.
+  if (!separator_last && (reader.part_lines > 0 || !source.texts.empty())) {
+    source.first_lines.push_back(part_first_line);
+    source.texts.push_back(reader.text);
+  }
+  return problems.size() == first_problem;
+}
+
+std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {
+  if (problem.part == 0) return problem.message;
+  int line = problem.line;
+  size_t index = static_cast<size_t>(problem.part) - 1;
+  if (source != nullptr && index < source->first_lines.size()) {
+    line += source->first_lines[index] - 1;
+  }
+  return std::to_string(line) + ":" + std::to_string(problem.column) + ": part " +
+         std::to_string(problem.part) + ": " + problem.message;
+}
