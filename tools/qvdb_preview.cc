@@ -9,14 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "qvdb_commands.h"
-
-#if __has_include("cp437.h")
 #include "cp437.h"
-#define QVDB_PREVIEW_SHARED_CP437 1
-#else
-#include <iconv.h>
-#endif
+#include "qvdb_commands.h"
 
 #ifdef QVDB_HAVE_ANSILOVE
 #include <ansilove.h>
@@ -85,44 +79,17 @@ std::string without_bbs_codes(const std::string& bytes) {
   return kept;
 }
 
-#ifdef QVDB_PREVIEW_SHARED_CP437
-void append_cp437_as_utf8(std::string& out, unsigned char c) {
-  append_utf8(out, cp437_to_unicode(c));
-}
-#else
-void append_cp437_as_utf8(std::string& out, unsigned char c) {
-  static iconv_t converter = iconv_open("UTF-8", "CP437");
-  char in_byte = static_cast<char>(c);
-  char* in = &in_byte;
-  size_t in_left = 1;
-  char buffer[8];
-  char* outp = buffer;
-  size_t out_left = sizeof buffer;
-  if (converter == reinterpret_cast<iconv_t>(-1) ||
-      iconv(converter, &in, &in_left, &outp, &out_left) == static_cast<size_t>(-1)) {
-    out.push_back('?');
-    return;
-  }
-  out.append(buffer, static_cast<size_t>(outp - buffer));
-}
-#endif
-
-// The bulletin for a UTF-8 terminal: CR LF becomes LF, bytes above 127 are
-// CP437 characters; escape sequences and other control bytes pass unchanged
-// because the terminal acts on them as a caller's would.
+// The bulletin for a UTF-8 terminal: CR LF becomes LF and the rest is
+// CP437; escape sequences and other control bytes pass unchanged because the
+// terminal acts on them as a caller's would.
 std::string for_terminal(const std::string& bytes) {
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 4);
+  std::string lines;
+  lines.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      append_cp437_as_utf8(out, c);
-    }
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
+    lines.push_back(bytes[i]);
   }
-  return out;
+  return cp437_to_utf8(lines);
 }
 
 int print_to_terminal(const std::string& bytes) {
