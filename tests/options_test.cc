@@ -68,7 +68,8 @@ TEST(OptionsTest, EachOptionSetsItsFlag) {
       {{"-dkam"}, dkam},
       {{"-dkam", "-pel", "-noascii", "N212", "-xvor", "-moreoff", "-noansi"}, all},
       // Whole-string comparisons only; anything else is ignored.
-      {{"-noans", "-noansix", "-moreof", "-moreoffx", "moreoff", "--pel", "-pel ", "x", ""}, Outcome{}},
+      {{"-noans", "-noansix", "-moreof", "-moreoffx", "moreoff", "--pel", "-pel ", "-pelx",
+        "-vorx", "-xvo", "-dkam2", "-noasciii", "x", ""}, Outcome{}},
       {{"-n212", "-N212"}, Outcome{}},
       {{"-NO\xC1NSI", "-\xE0pel"}, Outcome{}},  // bytes above 127 are not letters
   };
