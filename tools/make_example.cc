@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
   if (!parse_database_source(source, false, parsed, problems) ||
       !build_database(parsed.texts, database, problems)) {
     for (const BuildProblem& problem : problems) {
-      fprintf(stderr, "DATABASE.TXT:%s\n", format_problem(problem, &parsed).c_str());
+      fprintf(stderr, "DATABASE.TXT:%s%s\n", problem.part == 0 ? " " : "",
+              format_problem(problem, &parsed).c_str());
     }
     return 1;
   }

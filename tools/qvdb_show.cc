@@ -1,0 +1,72 @@
+// qvdb show: one part exactly as qrvn extracts it, in UTF-8.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cp437.h"
+#include "qvdb_commands.h"
+#include "qvdb_extract.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: qvdb show N [DATABASE.QV]\n";
+
+// A part number as qrvn holds one: a 16-bit signed number.
+bool parse_number(const char* text, int16_t& number) {
+  char* end = nullptr;
+  errno = 0;
+  long value = strtol(text, &end, 10);
+  if (text[0] == '\0' || *end != '\0' || errno != 0 || value < -32768 || value > 32767) {
+    return false;
+  }
+  number = static_cast<int16_t>(value);
+  return true;
+}
+
+int open_database(const char* path) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int qvdb_show(int argc, char** argv) {
+  int16_t number = 0;
+  if (argc < 2 || argc > 3 || !parse_number(argv[1], number)) {
+    fputs(kUsage, stderr);
+    return 2;
+  }
+  const char* path = argc == 3 ? argv[2] : "DATABASE.QV";
+  int fd = open_database(path);
+  if (fd < 0) {
+    fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(errno));
+    return 1;
+  }
+  auto reader = std::make_unique<DosReader>();
+  dos_reader_open_fd(*reader, fd);
+  Extraction part = extract_part(*reader, number);
+  close(fd);
+  if (!part.found) {
+    fprintf(stderr, "qvdb: part %d not found in %s\n", number, path);
+    return 1;
+  }
+  std::string text = cp437_to_utf8(part.text);
+  fwrite(text.data(), 1, text.size(), stdout);
+  fflush(stdout);
+  if (!part.ended) {
+    fprintf(stderr, "qvdb: %s ends before the end marker of part %d\n", path, number);
+    return 1;
+  }
+  return 0;
+}
