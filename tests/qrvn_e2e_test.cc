@@ -235,6 +235,30 @@ TEST(RunTest, BulletinThatCannotBeCreatedIsSwitchedOff) {
   }
 }
 
+// Part 212 is searched from byte 222000 of the file, CRs counted. A copy
+// of the part just before that offset must not be taken, and a marker that
+// is the first candidate after it is not accepted.
+TEST(RunTest, SearchStartsAtTheSeekBand) {
+  std::string filler;
+  while (filler.size() < 223000) filler += "Filler line.\r\n";
+  auto place = [](std::string db, size_t offset, const std::string& text) {
+    return db.replace(offset, text.size(), text);
+  };
+  std::string config = head("NONE", "out.asc", "1 1 1 0 0 0 0 0") + kNames;
+  {
+    std::string db = place(filler, 221900, "2;; 212\r\nWrong.\r\n213\r\n");
+    db = place(db, 222000, "2;; 212\r\nThe part two hundred and twelve.\r\n213\r\n");
+    Base base(config, db);
+    expect_run(base.run({"n212"}), 0, kBanner + searching("212") + finished("", "out.asc"), "");
+    EXPECT_EQ(base.file("out.asc"), std::string(kTitle) + "The part two hundred and twelve.\r\n");
+  }
+  {
+    Base base(config, place(filler, 222000, "212\r\nFirst candidate.\r\n213\r\n"));
+    expect_run(base.run({"n212"}), 1, kBanner + std::string("\nSearching for part 212...\n\n"), "");
+    EXPECT_EQ(base.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+  }
+}
+
 TEST(RunTest, SymbolicLinkBulletinReplacesItsTarget) {
   Base base(head("out.ans", "out.asc", "1 1 1 0 0 0 0 0") + kNames);
   ASSERT_EQ(mkdir((base.dir / "real").c_str(), 0755), 0);
