@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -16,12 +17,18 @@
 
 namespace {
 
-using e2e::list_dir;
 using e2e::read_file;
 using e2e::TempDir;
 using e2e::write_file;
 
 using Names = std::vector<std::string>;
+
+// The names in dir in byte order, whatever the locale's collation.
+Names list_dir(const std::string& dir) {
+  Names names = e2e::list_dir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 mode_t mode_of(const std::string& path) {
   struct stat st;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@ namespace {
 
 using e2e::file_exists;
 using e2e::kBanner;
-using e2e::list_dir;
 using e2e::read_file;
 using e2e::run_qrvn;
 using e2e::RunResult;
@@ -22,6 +22,13 @@ using e2e::TempDir;
 using e2e::write_file;
 
 using Names = std::vector<std::string>;
+
+// The names in dir in byte order, whatever the locale's collation.
+Names list_dir(const std::string& dir) {
+  Names names = e2e::list_dir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // Part 1's first candidate is the 1 in the first line, part 7's the 7 and
 // part 8's the 8; part 3 has no candidate before its marker and is never
@@ -205,22 +212,22 @@ TEST(RunTest, BulletinThatCannotBeCreatedIsSwitchedOff) {
     std::string out;  // after the banner
     std::string err;
     int status;
-    const char* ascii_made;  // the ASCII bulletin's path, if made
+    Names made;  // the files the run leaves, besides the two inputs and adir
   };
   const std::string ascii_error = "\nCannot open ASCII bulletin file!\n";
   const std::string ansi_error = "\nCannot open ANSI bulletin file!\n";
   const std::string no_file = ": No such file or directory\n";
   const Case cases[] = {
       {head("out.ans", "missing/out.asc", "1 1 1 0 0 0 0 0"), {"n7"}, ascii_error + searching("7") + finished("out.ans", ""),
-       no_file, 0, nullptr},
+       no_file, 0, {"out.ans"}},
       {head("out.ans", "adir", "1 1 1 0 0 0 0 0"), {"n7"}, ascii_error + searching("7") + finished("out.ans", ""),
-       ": Is a directory\n", 0, nullptr},
+       ": Is a directory\n", 0, {"out.ans"}},
       {head("adir", "out.asc", "1 1 1 0 0 0 0 0"), {"n7"}, ansi_error + searching("7") + finished("", "out.asc"),
-       ": Is a directory\n", 0, "out.asc"},
-      {head("missing/a", "missing/b", "1 1 1 0 0 0 0 0"), {"n7"}, ansi_error + ascii_error, no_file + no_file, 1, nullptr},
+       ": Is a directory\n", 0, {"out.asc"}},
+      {head("missing/a", "missing/b", "1 1 1 0 0 0 0 0"), {"n7"}, ansi_error + ascii_error, no_file + no_file, 1, {}},
       // A head record of one path: the ASCII path is empty, and with no
       // volume in play the part is 1.
-      {"out.ans\r\n", {}, ascii_error + searching("1") + finished("out.ans", ""), no_file, 0, nullptr},
+      {"out.ans\r\n", {}, ascii_error + searching("1") + finished("out.ans", ""), no_file, 0, {"out.ans"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.config);
@@ -229,8 +236,12 @@ TEST(RunTest, BulletinThatCannotBeCreatedIsSwitchedOff) {
     expect_run(base.run(k.args), k.status, kBanner + k.out, k.err);
     EXPECT_EQ(list_dir(base.dir / "adir"), Names{});
     EXPECT_FALSE(file_exists(base.dir / "missing"));
-    if (k.ascii_made != nullptr) {
-      EXPECT_EQ(base.file(k.ascii_made), std::string(kTitle) + kSeventh);
+    Names expected{"DATABASE.QV", "QRVN.CFG", "adir"};
+    expected.insert(expected.end(), k.made.begin(), k.made.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(base.files(), expected);
+    if (k.made == Names{"out.asc"}) {
+      EXPECT_EQ(base.file("out.asc"), std::string(kTitle) + kSeventh);
     }
   }
 }
