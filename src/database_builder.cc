@@ -320,9 +320,14 @@ void Verifier::verify_part(int part, std::vector<BuildProblem>& problems) {
   }
   std::string expected = expected_text(part);
   if (expected.size() > kTextCapacity) {
-    add(problems, raw_of_extracted(part, kTextCapacity),
-        "part " + number + " goes past the text capacity of " + std::to_string(kTextCapacity) +
-            " bytes here");
+    int where_part = 0;
+    size_t index = 0;
+    bool in_marker = false;
+    text_index(raw_of_extracted(part, kTextCapacity), where_part, index, in_marker);
+    Location where = text_location(texts_[static_cast<size_t>(where_part) - 1], where_part, index);
+    problems.push_back({where.part, where.line, where.column,
+                        "part " + number + " goes past the text capacity of " +
+                            std::to_string(kTextCapacity) + " bytes here"});
   }
   size_t kept = std::min(expected.size(), kTextCapacity);
   if (text_->p != kept || expected.compare(0, kept, reinterpret_cast<const char*>(text_->text),

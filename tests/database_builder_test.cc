@@ -1,0 +1,229 @@
+#include "database_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos_stream.h"
+#include "locator.h"
+#include "selection.h"
+
+namespace {
+
+// Finds and copies part n of a database with the locator, as qrvn does;
+// "<not found>" or "<no end>" when it fails.
+std::string extract(const std::string& database, int n) {
+  auto reader = std::make_unique<DosReader>();
+  auto text = std::make_unique<TextBuffer>();
+  text->p = 0;
+  dos_reader_open_memory(*reader, database.data(), database.size());
+  if (!find_part_start(*reader, static_cast<int16_t>(n))) return "<not found>";
+  TextSinks sinks{text.get(), true, nullptr};
+  if (!copy_part_text(*reader, static_cast<int16_t>(n), sinks)) return "<no end>";
+  return std::string(reinterpret_cast<const char*>(text->text), text->p);
+}
+
+// What qrvn must extract for part n: its text, and for part 33 also the
+// marker 34 with its line end and the text of part 34.
+std::string expected(const std::vector<std::string>& texts, int n) {
+  std::string text = texts[static_cast<size_t>(n) - 1];
+  if (n == 33 && texts.size() >= 34) text += "34\n" + texts[33];
+  return text;
+}
+
+void expect_every_part_whole(const std::vector<std::string>& texts, const std::string& database) {
+  for (int n = 1; n <= static_cast<int>(texts.size()); ++n) {
+    ASSERT_EQ(extract(database, n), expected(texts, n)) << "part " << n;
+  }
+}
+
+std::vector<std::string> uniform(int parts, const std::string& text) {
+  return std::vector<std::string>(static_cast<size_t>(parts), text);
+}
+
+std::string build_or_fail(const std::vector<std::string>& texts) {
+  std::string database;
+  std::vector<BuildProblem> problems;
+  bool built = build_database(texts, database, problems);
+  for (const BuildProblem& p : problems) ADD_FAILURE() << format_problem(p, nullptr);
+  EXPECT_TRUE(built);
+  return database;
+}
+
+TEST(BuildDatabaseTest, ShortAndEmptyTextsAreExtractedWhole) {
+  // Tiny texts leave every band offset far ahead of the data, so each band
+  // is padded; empty texts where the markers around them stay apart.
+  std::vector<std::string> texts = uniform(kMaxParts, "ab\n");
+  for (int n : {6, 20, 33, 34, 47, 120, 175, 317, 318, 449, 455}) texts[n - 1] = "";
+  texts[9] = "x";          // no line end: the marker follows on the same line
+  texts[250] = "\n\n\n";   // line ends only
+  std::string database = build_or_fail(texts);
+  expect_every_part_whole(texts, database);
+  EXPECT_GT(database.size(), 510000u);
+  EXPECT_EQ(database.substr(database.size() - 5), "456\r\n");
+}
+
+TEST(BuildDatabaseTest, PaddingIsCarriageReturnsBeforeTheMarkerBeforeEachBand) {
+  std::vector<std::string> texts = uniform(kMaxParts, "some words\n");
+  std::string database = build_or_fail(texts);
+  for (int band : {150, 250, 350, 450}) {
+    // These bands need no planted candidate: the part before each begins
+    // with the band's first digit.
+    long offset = seek_band_offset(static_cast<int16_t>(band));
+    size_t at = static_cast<size_t>(offset);
+    ASSERT_EQ(database.substr(at, 5), std::to_string(band - 1) + "\r\n") << band;
+    size_t text_end = database.rfind("some words\r\n", at) + 12;
+    EXPECT_GT(at - text_end, 1000u) << band;
+    EXPECT_EQ(database.find_first_not_of('\r', text_end), at) << band;
+  }
+}
+
+TEST(BuildDatabaseTest, BandsWhosePreviousPartStartsWithAnotherDigitGetAHarmlessCandidate) {
+  std::vector<std::string> texts = uniform(kMaxParts, "some words\n");
+  std::string database = build_or_fail(texts);
+  for (int band : {50, 100, 200, 300, 400}) {
+    std::string before = std::to_string(band - 1);
+    std::string first = std::to_string(band).substr(0, 1);
+    size_t at = database.find("\r" + before + first + "some words");
+    ASSERT_NE(at, std::string::npos) << band;
+    EXPECT_EQ(static_cast<long>(at) + 1, seek_band_offset(static_cast<int16_t>(band)));
+  }
+  expect_every_part_whole(texts, database);
+}
+
+TEST(BuildDatabaseTest, HarmlessCandidateMovesBackWhenThePartBeforeTheBandIsTooShort) {
+  // The candidate's test reads as many characters as the band's markers
+  // have: behind "99" it would read into the marker 100.
+  std::vector<std::string> texts = uniform(kMaxParts, "some words\n");
+  texts[98] = "";    // part 99
+  texts[97] = "ab";  // part 98: two characters, one short of "100"
+  texts[48] = "a";   // part 49: one short of "50"
+  std::string database = build_or_fail(texts);
+  EXPECT_NE(database.find("\r971some words"), std::string::npos);
+  EXPECT_NE(database.find("\r485some words"), std::string::npos);
+  expect_every_part_whole(texts, database);
+}
+
+TEST(BuildDatabaseTest, SmallDatabasesEndWithTheirEndMarker) {
+  for (int parts : {1, 9, 33, 34, 99}) {
+    std::vector<std::string> texts = uniform(parts, "\nA line.\n");
+    std::string database = build_or_fail(texts);
+    expect_every_part_whole(texts, database);
+    std::string end = std::to_string(end_marker_number(static_cast<int16_t>(parts)));
+    EXPECT_EQ(database.substr(database.size() - end.size() - 2), end + "\r\n") << parts;
+  }
+}
+
+struct Refusal {
+  const char* name;
+  int part;        // the part whose text is changed
+  std::string text;
+  int problem_part;
+  int line;
+  int column;
+  const char* message;
+};
+
+TEST(BuildDatabaseTest, RefusesTextsThatCannotBeStoredSafely) {
+  const std::vector<Refusal> refusals = {
+      {"false end", 5, "one\nsix 6 ships\n", 5, 2, 5, "digit run \"6\" would end part 5 early"},
+      {"false start", 20, "see 25 here\n", 20, 1, 5,
+       "digit run \"25\" would be taken for the marker of part 25"},
+      {"hidden end", 12, "the last 1\n", 12, 1, 10, "digit run \"1\" would hide the end of part 12"},
+      {"own marker", 30, "page 30\n", 30, 1, 6, "digit run \"30\" repeats the marker of part 30 inside its text"},
+      {"markers run together", 2, "", 2, 1, 1,
+       "text too short: its marker and what follows would be taken for the marker of part 23"},
+      {"hidden marker", 89, "", 89, 1, 1,
+       "text too short: its marker and what follows would hide the marker of part 90"},
+      {"ctrl-z", 7, "a\nb\x1a" "c\n", 7, 2, 2, "a Ctrl-Z would end the database here"},
+      {"lone cr", 8, "a\rb\n", 8, 1, 2, "a carriage return outside a line end would be lost"},
+      {"capacity", 40, std::string(59999, 'a') + "\nb\n", 40, 2, 1,
+       "part 40 goes past the text capacity of 60000 bytes here"},
+  };
+  for (const Refusal& r : refusals) {
+    std::vector<std::string> texts = uniform(100, "a text\n");
+    texts[static_cast<size_t>(r.part) - 1] = r.text;
+    std::string database = "old";
+    std::vector<BuildProblem> problems;
+    EXPECT_FALSE(build_database(texts, database, problems)) << r.name;
+    EXPECT_EQ(database, "") << r.name;
+    ASSERT_FALSE(problems.empty()) << r.name;
+    const BuildProblem& p = problems[0];
+    EXPECT_EQ(p.part, r.problem_part) << r.name;
+    EXPECT_EQ(p.line, r.line) << r.name;
+    EXPECT_EQ(p.column, r.column) << r.name;
+    EXPECT_EQ(p.message, r.message) << r.name;
+  }
+}
+
+TEST(BuildDatabaseTest, DigitsThatNoSearchMeetsAreKept) {
+  std::vector<std::string> texts = uniform(kMaxParts, "a text\n");
+  texts[399] = "In 1789 there were 56 boats and 0 ships.\n";  // part 400
+  texts[2] = "Route 0, by the 00 road.\n";                    // part 3
+  std::string database = build_or_fail(texts);
+  expect_every_part_whole(texts, database);
+}
+
+TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
+  std::string database;
+  std::vector<BuildProblem> problems;
+  EXPECT_FALSE(build_database(uniform(kMaxParts + 1, "a\n"), database, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].part, 456);
+  EXPECT_EQ(problems[0].message, "more than 455 parts: the three volumes end at part 455");
+  problems.clear();
+  EXPECT_FALSE(build_database({}, database, problems));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(format_problem(problems[0], nullptr), "the source holds no part");
+}
+
+TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> texts;
+    std::vector<int> first_lines;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "one\n%\ntwo\nlines\n%\nthree\n", {"one\n", "two\nlines\n", "three\n"}, {1, 3, 6}},
+      {"last % ends the last part", "one\n%\ntwo\n%\n", {"one\n", "two\n"}, {1, 3}},
+      {"empty parts", "%\n%\nc", {"", "", "c"}, {1, 2, 3}},
+      {"CR LF", "a\r\n%\r\nb\r\n", {"a\n", "b\n"}, {1, 3}},
+      {"not a separator", "% \n%%\n 50%\n", {"% \n%%\n 50%\n"}, {1}},
+      {"byte-order mark", "\xEF\xBB\xBFx\n", {"x\n"}, {1}},
+      {"empty source", "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    DatabaseSource source;
+    std::vector<BuildProblem> problems;
+    EXPECT_TRUE(parse_database_source(c.source, false, source, problems)) << c.name;
+    EXPECT_EQ(source.texts, c.texts) << c.name;
+    EXPECT_EQ(source.first_lines, c.first_lines) << c.name;
+  }
+}
+
+TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
+  DatabaseSource source;
+  std::vector<BuildProblem> problems;
+  ASSERT_TRUE(parse_database_source("caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\n", false, source,
+                                    problems));
+  EXPECT_EQ(source.texts[0], "caf\x82 \xC9\xCD\n");
+
+  const std::string bad = "a\n%\nfine\nan \xE2\x82\xAC sign\nbad \xC3( byte\n";
+  EXPECT_FALSE(parse_database_source(bad, false, source, problems));
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_EQ(format_problem(problems[0], &source),
+            "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form");
+  EXPECT_EQ(format_problem(problems[1], &source), "5:5: part 2: malformed UTF-8");
+}
+
+TEST(ParseSourceTest, Cp437SourcesPassThroughByteForByte) {
+  DatabaseSource source;
+  std::vector<BuildProblem> problems;
+  ASSERT_TRUE(parse_database_source("\xC9\xCD\xBB\x82\r\n%\n\xFF", true, source, problems));
+  EXPECT_EQ(source.texts, (std::vector<std::string>{"\xC9\xCD\xBB\x82\n", "\xFF"}));
+}
+
+}  // namespace
