@@ -228,3 +228,20 @@ TEST(NonePathsTest, OnlyTheExactUpperCaseWordSwitchesABulletinOff) {
 }
 
 }  // namespace
+
+namespace {
+
+// A NUL byte separates fields like a blank: a name or path that began with
+// one would otherwise be written back as an empty field, and the rewritten
+// file would read back shifted.
+TEST(ConfigReadTest, NulSeparatesFieldsSoTheWriteBackReadsBackTheSame) {
+  auto c = read(std::string("\0a.ans a.asc 1 1 1 1 1 1 1 5\n\0Dflt\0 7 0 1\nB\0ob 1 2 1\n", 53));
+  EXPECT_EQ(head_of(*c).ansi, "a.ans");
+  EXPECT_EQ(head_of(*c).numbers.back(), 5);
+  EXPECT_EQ(records_of(*c), (std::vector<Record>{{"Dflt", 7, 0, 1}, {"B", 0, 0, 0}, {"ob", 1, 2, 1}}));
+  auto again = read(write(*c));
+  EXPECT_EQ(head_of(*again).ansi, "a.ans");
+  EXPECT_EQ(records_of(*again), records_of(*c));
+}
+
+}  // namespace

@@ -55,7 +55,7 @@ inline bool file_exists(const std::string& path) {
 // Names in dir, sorted, without "." and "..".
 inline std::vector<std::string> list_dir(const std::string& dir) {
   std::vector<std::string> names;
-  std::string command = "ls -A '" + dir + "'";
+  std::string command = "LC_ALL=C ls -A '" + dir + "'";
   FILE* p = popen(command.c_str(), "r");
   char line[4096];
   while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
