@@ -11,6 +11,7 @@
 
 #include "cp437.h"
 #include "qvdb_commands.h"
+#include "qvdb_files.h"
 
 #ifdef QVDB_HAVE_ANSILOVE
 #include <ansilove.h>
@@ -39,21 +40,6 @@ bool parse_args(int argc, char** argv, PreviewArgs& args) {
     }
   }
   return args.bulletin != nullptr;
-}
-
-bool read_whole_file(const char* path, std::string& bytes, int& error) {
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    error = errno;
-    return false;
-  }
-  char chunk[16384];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, n);
-  bool failed = std::ferror(file) != 0;
-  error = failed ? (errno != 0 ? errno : EIO) : 0;
-  std::fclose(file);
-  return !failed;
 }
 
 // Length of the @-code that starts at pos, or 0.
@@ -167,7 +153,7 @@ int qvdb_preview(int argc, char** argv) {
 #endif
   std::string bytes;
   int error = 0;
-  if (!read_whole_file(args.bulletin, bytes, error)) {
+  if (!qvdb_read_file(args.bulletin, bytes, error)) {
     std::fprintf(stderr, "qvdb: cannot read %s: %s\n", args.bulletin, std::strerror(error));
     return 1;
   }
