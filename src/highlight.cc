@@ -2,12 +2,17 @@
 
 #include <cstring>
 
+InsertionObserver* insertion_observer = nullptr;
+
 namespace {
 
 void insert_sequence(TextBuffer& buffer, size_t at, const unsigned char sequence[kSequenceLength]) {
   memmove(buffer.text + at + kSequenceLength, buffer.text + at, buffer.p - at);
   memcpy(buffer.text + at, sequence, kSequenceLength);
   buffer.p += kSequenceLength;
+  if (insertion_observer != nullptr) {
+    insertion_observer->inserted(insertion_observer->context, buffer, at);
+  }
 }
 
 }  // namespace

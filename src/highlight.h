@@ -15,4 +15,13 @@ bool insert_highlight(TextBuffer& buffer, size_t start, size_t length,
                       const unsigned char open[kSequenceLength],
                       const unsigned char close[kSequenceLength]);
 
+// Told where each sequence went, as the buffer stands right after that
+// insertion; the fuzzers use it to take every sequence out again. The
+// program leaves it unset.
+struct InsertionObserver {
+  void (*inserted)(void* context, const TextBuffer& buffer, size_t at);
+  void* context;
+};
+extern InsertionObserver* insertion_observer;
+
 #endif
