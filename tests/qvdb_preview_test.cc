@@ -1,0 +1,166 @@
+// qvdb preview end to end: a bulletin on the terminal in UTF-8 without the
+// BBS's @-codes, and as a picture of an 80-column screen when qvdb was built
+// with libansilove.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "e2e_support.h"
+
+namespace {
+
+using e2e::RunResult;
+using e2e::TempDir;
+
+RunResult run_qvdb(const TempDir& dir, const std::vector<std::string>& args) {
+  return e2e::run_program(QVDB_BINARY, dir.path, args);
+}
+
+// An ANSI bulletin as qrvn writes one: clear screen, more-prompt codes, a
+// CP437 line, colour sequences, CR LF line ends and the trailer.
+const std::string kAnsiBulletin =
+    "\x1b[2J@MOREON@\x1b[0;1;36mTitle\r\n"
+    "\x1b[0;36m\xc4\xc4\xc4\x1b[0;37;40m\r\n"
+    "A caf\x82 \xda\xbf \xb0\xdb \xe1 \x1b[1;31;40mAnna\x1b[0;37;40m\r\n"
+    "@MOREOFF@\r\n\x1b[0m255D";
+
+TEST(PreviewTerminal, RemovesCodesAndLineEndsAndShowsCp437AsUtf8) {
+  TempDir dir;
+  e2e::write_file(dir / "BULL.ANS", kAnsiBulletin);
+  RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\x1b[2J\x1b[0;1;36mTitle\n"
+            "\x1b[0;36m\u2500\u2500\u2500\x1b[0;37;40m\n"
+            "A caf\u00e9 \u250c\u2510 \u2591\u2588 \u00df \x1b[1;31;40mAnna\x1b[0;37;40m\n"
+            "\n\x1b[0m255D");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(PreviewTerminal, KeepsTextThatOnlyLooksLikeACode) {
+  struct Case {
+    const char* bulletin;
+    const char* shown;
+  } cases[] = {
+      {"@CLS@@MOREON@ Title", " Title"},     // codes back to back, as qrvn writes them
+      {"mail sysop@bbs.example", "mail sysop@bbs.example"},
+      {"@cls@ @MOREOFF @MORE@", "@cls@ @MOREOFF @MORE@"},
+      {"@@CLS@@", "@@"},
+      {"end@MOREOFF@", "end"},
+      {"lone\rCR\r\n", "lone\rCR\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    e2e::write_file(dir / "BULL.ASC", c.bulletin);
+    RunResult r = run_qvdb(dir, {"preview", "BULL.ASC"});
+    EXPECT_EQ(r.status, 0) << c.bulletin;
+    EXPECT_EQ(r.out, c.shown) << c.bulletin;
+  }
+}
+
+TEST(PreviewTerminal, RefusesAMissingBulletinAndABadCommandLine) {
+  TempDir dir;
+  RunResult missing = run_qvdb(dir, {"preview", "NOSUCH.ANS"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_NE(missing.err.find("NOSUCH.ANS"), std::string::npos) << missing.err;
+
+  e2e::write_file(dir / "BULL.ASC", "text");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"preview"}, {"preview", "BULL.ASC", "-o"},
+        {"preview", "BULL.ASC", "OTHER.ASC"}}) {
+    RunResult r = run_qvdb(dir, args);
+    EXPECT_NE(r.status, 0) << args.size();
+    EXPECT_EQ(r.out, "") << args.size();
+    EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+  }
+}
+
+#if QVDB_ANSILOVE
+
+struct PngSize {
+  bool valid = false;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+uint32_t big_endian(const std::string& bytes, size_t at) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
+// The signature, then the IHDR chunk with the width and height.
+PngSize png_size(const std::string& bytes) {
+  PngSize size;
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      bytes.compare(12, 4, "IHDR") != 0) {
+    return size;
+  }
+  size.valid = true;
+  size.width = big_endian(bytes, 16);
+  size.height = big_endian(bytes, 20);
+  return size;
+}
+
+std::string render(const TempDir& dir, const std::string& bulletin, const std::string& name) {
+  e2e::write_file(dir / (name + ".ANS"), bulletin);
+  RunResult r = run_qvdb(dir, {"preview", name + ".ANS", "-o", name + ".png"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  return e2e::read_file(dir / (name + ".png"));
+}
+
+TEST(PreviewPicture, DrawsAnEightyColumnScreenOneRowPerLine) {
+  TempDir dir;
+  PngSize bulletin = png_size(render(dir, kAnsiBulletin, "bulletin"));
+  ASSERT_TRUE(bulletin.valid);
+  // 80 character cells of 8 or 9 pixels, whatever the text's width.
+  EXPECT_TRUE(bulletin.width == 80 * 8 || bulletin.width == 80 * 9) << bulletin.width;
+
+  std::string ten_lines;
+  for (int i = 0; i < 10; ++i) ten_lines += "line\r\n";
+  PngSize two = png_size(render(dir, "one\r\ntwo\r\n", "two"));
+  PngSize twelve = png_size(render(dir, "one\r\ntwo\r\n" + ten_lines, "twelve"));
+  ASSERT_TRUE(two.valid && twelve.valid);
+  EXPECT_EQ(two.width, bulletin.width);
+  EXPECT_GT(twelve.height, two.height);
+  EXPECT_EQ((twelve.height - two.height) % 10, 0u) << two.height << " " << twelve.height;
+}
+
+TEST(PreviewPicture, DrawsNoCodes) {
+  TempDir dir;
+  std::string plain = render(dir, "\x1b[1;33;44mHELLO\x1b[0m caller\r\n", "plain");
+  std::string coded = render(dir, "@CLS@@MOREON@\x1b[1;33;44mHELLO\x1b[0m caller\r\n@MOREOFF@", "coded");
+  std::string other = render(dir, "\x1b[1;33;44mHELLO\x1b[0m callers\r\n", "other");
+  ASSERT_TRUE(png_size(plain).valid);
+  EXPECT_EQ(coded, plain);
+  EXPECT_NE(other, plain);  // the comparison sees a one-letter difference
+}
+
+TEST(PreviewPicture, ReportsAPictureThatCannotBeWritten) {
+  TempDir dir;
+  e2e::write_file(dir / "BULL.ANS", kAnsiBulletin);
+  RunResult r = run_qvdb(dir, {"preview", "BULL.ANS", "-o", "missing/dir/out.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err, "");
+  EXPECT_FALSE(e2e::file_exists(dir / "missing"));
+}
+
+#else
+
+TEST(PreviewPicture, SaysHowToGetLibansiloveWhenBuiltWithoutIt) {
+  TempDir dir;
+  e2e::write_file(dir / "BULL.ANS", kAnsiBulletin);
+  RunResult r = run_qvdb(dir, {"preview", "BULL.ANS", "-o", "out.png"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("apt-get install libansilove-dev"), std::string::npos) << r.err;
+  EXPECT_FALSE(e2e::file_exists(dir / "out.png"));
+  // The terminal preview does not need it.
+  EXPECT_EQ(run_qvdb(dir, {"preview", "BULL.ANS"}).status, 0);
+}
+
+#endif
+
+}  // namespace
