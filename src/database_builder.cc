@@ -17,9 +17,8 @@ namespace {
 constexpr char kTitle[] = "Quorvanth Bulletin Maker database 123456789\r\n";
 
 constexpr int kBands[] = {50, 100, 150, 200, 250, 300, 350, 400, 450};
-// How far back from a band's first part the harmless candidate may go when
-// the texts just before it are too short to stand behind it.
-constexpr int kHarmlessReach = 5;
+// How far back from a band's first part its padding may go.
+constexpr int kPaddingReach = 10;
 
 std::string marker_text(int number) {
   char text[kPartTextSize];
@@ -40,58 +39,40 @@ struct Layout {
   std::vector<long> text_end;
 };
 
-// Where each band's CR padding goes (before which marker, up to which
-// offset) and which markers are followed by a harmless candidate digit in
-// place of their line end.
-struct Plan {
-  std::vector<long> pad_to;
-  std::vector<char> consumed;
-};
-
-// A band whose part before it begins with another digit has no candidate of
-// its own between its offset and its first marker, so one is planted: the
-// character consumed behind an earlier marker becomes the band's first
-// digit. Its test reads as many characters as the band's markers have, so it
-// goes behind a text at least that long.
-Plan plan_layout(const std::vector<std::string>& texts) {
-  int parts = static_cast<int>(texts.size());
-  Plan plan{std::vector<long>(static_cast<size_t>(parts) + 1, 0),
-            std::vector<char>(static_cast<size_t>(parts) + 1, '\n')};
+// The search for a part never accepts the first candidate after its band's
+// offset, so that offset must lie before a harmless candidate: a digit equal to the band's first digit inside an earlier
+// marker (45 for band 50, 91 for 100, 149 for 150, 192 for 200 ...). Its
+// test reads the rest of that marker and the line end behind it, which never
+// match. Returns, by marker number, the offset the CR padding before that
+// marker must reach.
+std::vector<long> plan_padding(int parts) {
+  std::vector<long> pad_to(static_cast<size_t>(parts) + 1, 0);
   for (int band : kBands) {
     if (band > parts) break;
-    std::string first = marker_text(band);
-    int before = band - 1;
-    bool needs_candidate = marker_text(band - 1)[0] != first[0];
-    if (needs_candidate) {
-      for (int k = 1; k <= kHarmlessReach; ++k) {
-        if (texts[static_cast<size_t>(band - k - 1)].size() >= first.size()) {
-          before = band - k;
-          break;
-        }
-      }
-      plan.consumed[static_cast<size_t>(before)] = first[0];
+    char first = marker_text(band)[0];
+    for (int m = band - 1; m >= band - kPaddingReach; --m) {
+      if (marker_text(m).find(first) == std::string::npos) continue;
+      pad_to[static_cast<size_t>(m)] = seek_band_offset(static_cast<int16_t>(band));
+      break;
     }
-    plan.pad_to[static_cast<size_t>(before)] = seek_band_offset(static_cast<int16_t>(band));
   }
-  return plan;
+  return pad_to;
 }
 
-void write_marker(Layout& layout, int number, char consumed) {
+void write_marker(Layout& layout, int number) {
   std::string digits = marker_text(number);
   layout.marker_at[static_cast<size_t>(number)] = static_cast<long>(layout.bytes.size());
   layout.bytes += digits;
-  // Markers of two digits or more consume the character behind them.
-  if (digits.size() >= 2) {
-    if (consumed == '\n') layout.bytes += '\r';
-    layout.bytes += consumed;
-  }
+  // Markers of two digits or more consume the character behind them: the
+  // line end's LF, as CRs are never read.
+  if (digits.size() >= 2) layout.bytes += "\r\n";
   layout.after_marker[static_cast<size_t>(number)] = static_cast<long>(layout.bytes.size());
 }
 
 Layout lay_out(const std::vector<std::string>& texts) {
   int parts = static_cast<int>(texts.size());
   int end_marker = end_marker_number(static_cast<int16_t>(parts));
-  Plan plan = plan_layout(texts);
+  std::vector<long> pad_to = plan_padding(parts);
   Layout layout;
   size_t markers = static_cast<size_t>(std::max(end_marker, parts + 1)) + 1;
   layout.marker_at.assign(markers, -1);
@@ -103,11 +84,11 @@ Layout lay_out(const std::vector<std::string>& texts) {
     size_t index = static_cast<size_t>(n);
     // Reading drops CRs, so CR padding moves the markers behind it past the
     // band's offset without changing any text.
-    long pad_to = plan.pad_to[index];
-    if (static_cast<long>(layout.bytes.size()) < pad_to) {
-      layout.bytes.append(static_cast<size_t>(pad_to) - layout.bytes.size(), '\r');
+    long offset = pad_to[index];
+    if (static_cast<long>(layout.bytes.size()) < offset) {
+      layout.bytes.append(static_cast<size_t>(offset) - layout.bytes.size(), '\r');
     }
-    write_marker(layout, n, plan.consumed[index]);
+    write_marker(layout, n);
     layout.text_begin[index] = static_cast<long>(layout.bytes.size());
     for (char c : texts[index - 1]) {
       if (c == '\n') layout.bytes += '\r';
@@ -115,7 +96,7 @@ Layout lay_out(const std::vector<std::string>& texts) {
     }
     layout.text_end[index] = static_cast<long>(layout.bytes.size());
   }
-  write_marker(layout, end_marker, '\n');
+  write_marker(layout, end_marker);
   if (marker_text(end_marker).size() == 1) layout.bytes += "\r\n";
   return layout;
 }

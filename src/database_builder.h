@@ -1,6 +1,6 @@
-// Writing a DATABASE.QV that the locator reads back part by part: markers,
-// seek-band padding and harmless candidates laid out around the operator's
-// texts, then proven by running the locator for every part on the result.
+// Writing a DATABASE.QV that the locator reads back part by part: markers
+// and seek-band padding laid out around the operator's texts, then proven by
+// running the locator for every part on the result.
 #ifndef QRVN_DATABASE_BUILDER_H
 #define QRVN_DATABASE_BUILDER_H
 
@@ -38,7 +38,9 @@ bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource&
 // Lays out the database for texts[0] = part 1 ... texts[N-1] = part N
 // (N <= kMaxParts): a title line whose digits 1-9 are the harmless first
 // candidates of band 0, each part's marker ("\r\n" behind markers of two or
-// more digits), its text with CR LF line ends, and the end marker. Then
+// more digits), its text with CR LF line ends, and the end marker; CR
+// padding (never read) puts each seek band's offset before a harmless
+// candidate ahead of the band's markers. Then
 // runs the locator for every part on the bytes. True when every part is
 // found and extracted whole; otherwise false, with one problem per unsafe
 // place, sorted by part, line and column.

@@ -56,7 +56,9 @@ TEST(BuildDatabaseTest, ShortAndEmptyTextsAreExtractedWhole) {
   // Tiny texts leave every band offset far ahead of the data, so each band
   // is padded; empty texts where the markers around them stay apart.
   std::vector<std::string> texts = uniform(kMaxParts, "ab\n");
-  for (int n : {6, 20, 33, 34, 47, 120, 175, 317, 318, 449, 455}) texts[n - 1] = "";
+  for (int n : {6, 20, 33, 34, 45, 48, 49, 91, 98, 99, 120, 175, 199, 317, 318, 449, 455}) {
+    texts[n - 1] = "";
+  }
   texts[9] = "x";          // no line end: the marker follows on the same line
   texts[250] = "\n\n\n";   // line ends only
   std::string database = build_or_fail(texts);
@@ -65,44 +67,29 @@ TEST(BuildDatabaseTest, ShortAndEmptyTextsAreExtractedWhole) {
   EXPECT_EQ(database.substr(database.size() - 5), "456\r\n");
 }
 
-TEST(BuildDatabaseTest, PaddingIsCarriageReturnsBeforeTheMarkerBeforeEachBand) {
+TEST(BuildDatabaseTest, PaddingPutsEachBandOffsetAtTheNearestMarkerHoldingItsFirstDigit) {
+  // That marker's digit is the band's harmless first candidate.
+  const int kHarmless[][2] = {{50, 45},   {100, 91},  {150, 149}, {200, 192}, {250, 249},
+                              {300, 293}, {350, 349}, {400, 394}, {450, 449}};
   std::vector<std::string> texts = uniform(kMaxParts, "some words\n");
   std::string database = build_or_fail(texts);
-  for (int band : {150, 250, 350, 450}) {
-    // These bands need no planted candidate: the part before each begins
-    // with the band's first digit.
-    long offset = seek_band_offset(static_cast<int16_t>(band));
-    size_t at = static_cast<size_t>(offset);
-    ASSERT_EQ(database.substr(at, 5), std::to_string(band - 1) + "\r\n") << band;
+  for (const auto& band : kHarmless) {
+    size_t at = static_cast<size_t>(seek_band_offset(static_cast<int16_t>(band[0])));
+    std::string marker = std::to_string(band[1]) + "\r\n";
+    ASSERT_EQ(database.substr(at, marker.size()), marker) << band[0];
     size_t text_end = database.rfind("some words\r\n", at) + 12;
-    EXPECT_GT(at - text_end, 1000u) << band;
-    EXPECT_EQ(database.find_first_not_of('\r', text_end), at) << band;
-  }
-}
-
-TEST(BuildDatabaseTest, BandsWhosePreviousPartStartsWithAnotherDigitGetAHarmlessCandidate) {
-  std::vector<std::string> texts = uniform(kMaxParts, "some words\n");
-  std::string database = build_or_fail(texts);
-  for (int band : {50, 100, 200, 300, 400}) {
-    std::string before = std::to_string(band - 1);
-    std::string first = std::to_string(band).substr(0, 1);
-    size_t at = database.find("\r" + before + first + "some words");
-    ASSERT_NE(at, std::string::npos) << band;
-    EXPECT_EQ(static_cast<long>(at) + 1, seek_band_offset(static_cast<int16_t>(band)));
+    EXPECT_GT(at - text_end, 1000u) << band[0];
+    EXPECT_EQ(database.find_first_not_of('\r', text_end), at) << band[0];
   }
   expect_every_part_whole(texts, database);
 }
 
-TEST(BuildDatabaseTest, HarmlessCandidateMovesBackWhenThePartBeforeTheBandIsTooShort) {
-  // The candidate's test reads as many characters as the band's markers
-  // have: behind "99" it would read into the marker 100.
-  std::vector<std::string> texts = uniform(kMaxParts, "some words\n");
-  texts[98] = "";    // part 99
-  texts[97] = "ab";  // part 98: two characters, one short of "100"
-  texts[48] = "a";   // part 49: one short of "50"
+TEST(BuildDatabaseTest, LongTextsPassEveryBandOffsetWithoutPadding) {
+  // Each band's offset then lies well inside the band before it, and its
+  // searches cross the markers there.
+  std::vector<std::string> texts = uniform(kMaxParts, std::string(1600, 'w') + "\n");
   std::string database = build_or_fail(texts);
-  EXPECT_NE(database.find("\r971some words"), std::string::npos);
-  EXPECT_NE(database.find("\r485some words"), std::string::npos);
+  EXPECT_EQ(database.find("\r\r"), std::string::npos);
   expect_every_part_whole(texts, database);
 }
 

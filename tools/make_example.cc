@@ -161,15 +161,25 @@ size_t stored_length(const std::string& text) {
   return length;
 }
 
+// The marker that the builder's padding puts at a band's offset: the
+// nearest one before the band that holds the band's first digit.
+int padded_marker(int band) {
+  char first = std::to_string(band)[0];
+  int m = band - 1;
+  while (std::to_string(m).find(first) == std::string::npos) --m;
+  return m;
+}
+
 // The length a part aims at: a little under an even share of what is left
-// before the next band's offset, so that the CR padding that puts that
-// offset before the band's markers stays short.
+// before the next padded marker must stand at its band's offset, so that the
+// CR padding stays short.
 size_t target_length(int part, size_t stored_so_far) {
-  if (part >= 450) return 1000;
-  int next_band = part < 50 ? 50 : part / 50 * 50 + 50;
-  size_t next_offset = static_cast<size_t>(seek_band_offset(static_cast<int16_t>(next_band)));
-  size_t left = next_offset > stored_so_far ? next_offset - stored_so_far : 0;
-  size_t share = left / static_cast<size_t>(next_band - part) * 95 / 100;
+  int band = 50;
+  while (band <= 450 && padded_marker(band) <= part) band += 50;
+  if (band > 450) return 1000;
+  size_t offset = static_cast<size_t>(seek_band_offset(static_cast<int16_t>(band)));
+  size_t left = offset > stored_so_far ? offset - stored_so_far : 0;
+  size_t share = left / static_cast<size_t>(padded_marker(band) - part) * 95 / 100;
   return share < 200 ? 200 : share;
 }
 
