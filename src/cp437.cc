@@ -46,6 +46,11 @@ int cp437_glyph_to_unicode(unsigned char c) {
   return cp437_to_unicode(c);
 }
 
+int cp437_to_source_unicode(unsigned char c) {
+  if ((c > 0 && c < 0x20 && !is_obeyed_control(c)) || c == 0x7F) return cp437_glyph_to_unicode(c);
+  return cp437_to_unicode(c);
+}
+
 int unicode_to_cp437(int u) {
   if (u >= 0 && u < 0x80) return u;
   if (u == kHouse) return 0x7F;
@@ -120,5 +125,12 @@ std::string cp437_to_utf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (char c : bytes) append_utf8(out, cp437_to_unicode(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string cp437_to_source_utf8(const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) append_utf8(out, cp437_to_source_unicode(static_cast<unsigned char>(c)));
   return out;
 }

@@ -24,6 +24,12 @@ int cp437_glyph_to_unicode(unsigned char c);
 // backspace, tab, line feed, form feed, carriage return, Ctrl-Z, ESC).
 int unicode_to_cp437(int u);
 
+// The code point that unicode_to_cp437 maps to c, so that text written
+// back to a UTF-8 source builds the same bytes: the glyph of a control that
+// terminals draw (0x01 U+263A, 0x15 U+00A7, 0x7F U+2302), the control
+// itself for those they obey, otherwise cp437_to_unicode.
+int cp437_to_source_unicode(unsigned char c);
+
 // Appends code point u (0 to 0x10FFFF) as UTF-8.
 void append_utf8(std::string& out, int u);
 
@@ -33,5 +39,7 @@ int decode_utf8(const unsigned char* data, size_t size, size_t& pos);
 
 // CP437 bytes as UTF-8 text, through cp437_to_unicode.
 std::string cp437_to_utf8(const std::string& bytes);
+// The same through cp437_to_source_unicode.
+std::string cp437_to_source_utf8(const std::string& bytes);
 
 #endif

@@ -33,6 +33,16 @@ TEST(Cp437Test, KnownCharacters) {
   }
 }
 
+TEST(Cp437Test, SourceFormOfEveryByteMapsBackToIt) {
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(unicode_to_cp437(cp437_to_source_unicode(static_cast<unsigned char>(c))), c) << c;
+  }
+  EXPECT_EQ(cp437_to_source_unicode(0x15), 0x00A7);
+  EXPECT_EQ(cp437_to_source_unicode(0x1B), 0x1B);
+  EXPECT_EQ(cp437_to_source_unicode(0x09), 0x09);
+  EXPECT_EQ(cp437_to_source_utf8("\x01\t\x82"), "\xE2\x98\xBA\t\xC3\xA9");
+}
+
 TEST(Cp437Test, GlyphsOfObeyedControlsHaveNoForm) {
   EXPECT_EQ(unicode_to_cp437(0x263A), 0x01);  // smiling face
   EXPECT_EQ(unicode_to_cp437(0x00A7), 0x15);  // section sign

@@ -1,4 +1,5 @@
-// qvdb show: one part exactly as qrvn extracts it, in UTF-8.
+// qvdb show: one part exactly as qrvn extracts it, in UTF-8: the form a
+// source file gives it, so that what is shown builds the same bytes again.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -61,7 +62,7 @@ int qvdb_show(int argc, char** argv) {
     fprintf(stderr, "qvdb: part %d not found in %s\n", number, path);
     return 1;
   }
-  std::string text = cp437_to_utf8(part.text);
+  std::string text = cp437_to_source_utf8(part.text);
   fwrite(text.data(), 1, text.size(), stdout);
   fflush(stdout);
   if (!part.ended) {

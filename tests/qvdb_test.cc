@@ -1,0 +1,270 @@
+// qvdb build, check and show, run as the operator runs them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace {
+
+const std::string kExamples = std::string(QRVN_SOURCE_DIR) + "/examples";
+
+constexpr const char* kAsciiTitle =
+    "                 Quorvanth Bulletin Maker    by Hollisbrey\r\n"
+    "                -------------------------------------------";
+
+e2e::RunResult qvdb(const std::string& dir, const std::vector<std::string>& args) {
+  return e2e::run_program(QVDB_BINARY, dir, args);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
+std::string join_parts(const std::vector<std::string>& texts) {
+  std::string source;
+  for (size_t i = 0; i < texts.size(); ++i) source += (i ? "%\n" : "") + texts[i];
+  return source;
+}
+
+TEST(QvdbBuildTest, BuildsAndShowsPartsInUtf8) {
+  e2e::TempDir dir;
+  const std::vector<std::string> texts = {
+      "\nThe caf\xC3\xA9 by the quay.\n",
+      "\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 a box, \xC2\xA7 a section\n",
+      "",
+      "\nlast but one\n",
+      "\nno line end at the end"};
+  e2e::write_file(dir / "SOURCE.TXT", join_parts(texts));
+  e2e::RunResult built = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  std::string database = e2e::read_file(dir / "DB.QV");
+  EXPECT_EQ(built.out, "Built DB.QV: 5 parts, " + std::to_string(database.size()) + " bytes.\n");
+  EXPECT_NE(database.find("1\r\nThe caf\x82 by the quay.\r\n2"), std::string::npos);
+  EXPECT_NE(database.find("\xC9\xCD\xBB a box, \x15 a section"), std::string::npos);
+  for (size_t n = 1; n <= texts.size(); ++n) {
+    e2e::RunResult shown = qvdb(dir.path, {"show", std::to_string(n), "DB.QV"});
+    EXPECT_EQ(shown.status, 0) << n << shown.err;
+    EXPECT_EQ(shown.out, texts[n - 1]) << n;
+  }
+}
+
+TEST(QvdbBuildTest, Cp437SourcesAreStoredAsTheyAre) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "SOURCE.TXT", "\xC9\xCD\xBB\r\n%\r\n\x82t\x82\r\n");
+  ASSERT_EQ(qvdb(dir.path, {"build", "--cp437", "SOURCE.TXT", "-o", "DB.QV"}).status, 0);
+  EXPECT_NE(e2e::read_file(dir / "DB.QV").find("1\xC9\xCD\xBB\r\n2\x82t\x82\r\n3\r\n"),
+            std::string::npos);
+  e2e::RunResult shown = qvdb(dir.path, {"show", "1", "DB.QV"});
+  EXPECT_EQ(shown.out, "\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97\n");
+}
+
+TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
+  std::string many;
+  for (int n = 1; n <= 456; ++n) many += n > 1 ? "%\nx\n" : "x\n";
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> errors;
+  };
+  const std::vector<Case> cases = {
+      {"false end marker",
+       "one\n%\ntwo and 3 more\n%\nthree\n",
+       {"SOURCE.TXT:3:9: part 2: digit run \"3\" would end part 2 early"}},
+      {"no code page form",
+       "one\n%\ntwo\n\xE2\x80\x94 dash\n",
+       {"SOURCE.TXT:4:1: part 2: character \"\xE2\x80\x94\" (U+2014) has no CP437 form"}},
+      {"malformed",
+       "ab\xFF\n",
+       {"SOURCE.TXT:1:3: part 1: malformed UTF-8"}},
+      {"over capacity",
+       "a\n%\n" + std::string(60000, 'b') + "\n",
+       {"SOURCE.TXT:3:60001: part 2: part 2 goes past the text capacity of 60000 bytes here"}},
+      {"too many parts",
+       many,
+       {"SOURCE.TXT:911:1: part 456: more than 455 parts: the three volumes end at part 455"}},
+      {"empty", "", {"SOURCE.TXT: the source holds no part"}},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "SOURCE.TXT", c.source);
+    e2e::write_file(dir / "OLD.QV", "old contents");
+    for (const char* output : {"NEW.QV", "OLD.QV"}) {
+      e2e::RunResult run = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", output});
+      EXPECT_EQ(run.status, 1) << c.name;
+      std::vector<std::string> expected = c.errors;
+      expected.push_back("qvdb: " + std::to_string(c.errors.size()) + " problem" +
+                         (c.errors.size() == 1 ? "" : "s") + " in SOURCE.TXT; " + output +
+                         " not written");
+      EXPECT_EQ(lines(run.err), expected) << c.name;
+      EXPECT_EQ(run.out, "") << c.name;
+    }
+    EXPECT_FALSE(e2e::file_exists(dir / "NEW.QV")) << c.name;
+    EXPECT_EQ(e2e::read_file(dir / "OLD.QV"), "old contents") << c.name;
+    EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"OLD.QV", "SOURCE.TXT"}));
+  }
+}
+
+TEST(QvdbBuildTest, UsageAndFileErrors) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "S.TXT", "a\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err_start;
+  };
+  const std::vector<Case> cases = {
+      {{"build", "S.TXT"}, 2, "usage: qvdb build SOURCE -o DATABASE.QV [--cp437]"},
+      {{"build", "-o", "X.QV"}, 2, "usage: qvdb build"},
+      {{"build", "S.TXT", "-o", "X.QV", "--utf16"}, 2, "usage: qvdb build"},
+      {{"build", "MISSING.TXT", "-o", "X.QV"}, 1, "qvdb: cannot read MISSING.TXT: "},
+      {{"build", "S.TXT", "-o", "no/such/dir/X.QV"}, 1, "qvdb: cannot write no/such/dir/X.QV: "},
+      {{"show"}, 2, "usage: qvdb show N [DATABASE.QV]"},
+      {{"show", "x1"}, 2, "usage: qvdb show"},
+      {{"show", "1", "MISSING.QV"}, 1, "qvdb: cannot read MISSING.QV: "},
+      {{"check", "A.QV", "B.QV"}, 2, "usage: qvdb check [DATABASE.QV]"},
+      {{"check", "."}, 1, "qvdb: cannot read .: "},
+      {{"frobnicate"}, 2, "qvdb: unknown command 'frobnicate'\nusage: qvdb COMMAND"},
+      {{}, 2, "usage: qvdb COMMAND"},
+  };
+  for (const Case& c : cases) {
+    e2e::RunResult run = qvdb(dir.path, c.args);
+    std::string name = c.args.empty() ? "(none)" : c.args[0] + " " + std::to_string(c.args.size());
+    EXPECT_EQ(run.status, c.status) << name;
+    EXPECT_EQ(run.err.compare(0, c.err_start.size(), c.err_start), 0) << name << ": " << run.err;
+  }
+  e2e::RunResult help = qvdb(dir.path, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("qvdb build SOURCE -o DATABASE.QV [--cp437]"), std::string::npos);
+}
+
+TEST(QvdbExampleTest, BuildOfTheExampleSourceIsTheExampleDatabase) {
+  e2e::TempDir dir;
+  e2e::RunResult run =
+      qvdb(dir.path, {"build", kExamples + "/DATABASE.TXT", "-o", dir / "DATABASE.QV"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(e2e::read_file(dir / "DATABASE.QV") == e2e::read_file(kExamples + "/DATABASE.QV"));
+  // check reads DATABASE.QV in the current directory by default.
+  e2e::RunResult check = qvdb(dir.path, {"check"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, "DATABASE.QV: all 455 parts sound\n");
+}
+
+TEST(QvdbExampleTest, ShowPrintsPartsAsQrvnExtractsThem) {
+  e2e::TempDir dir;
+  std::string database = kExamples + "/DATABASE.QV";
+  e2e::RunResult p33 = qvdb(dir.path, {"show", "33", database});
+  e2e::RunResult p34 = qvdb(dir.path, {"show", "34", database});
+  ASSERT_EQ(p33.status, 0);
+  ASSERT_EQ(p34.status, 0);
+  // The text of part 33 runs on past the marker 34 to the marker 35.
+  EXPECT_EQ(p33.out.substr(p33.out.size() - p34.out.size() - 3), "34\n" + p34.out);
+  EXPECT_EQ(p34.out.find("35"), std::string::npos);
+
+  e2e::RunResult missing = qvdb(dir.path, {"show", "460", database});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "qvdb: part 460 not found in " + database + "\n");
+  // The end marker 456 is found like a part, but nothing ends its text.
+  e2e::RunResult end = qvdb(dir.path, {"show", "456", database});
+  EXPECT_EQ(end.status, 1);
+  EXPECT_EQ(end.out, "");
+  EXPECT_EQ(end.err, "qvdb: " + database + " ends before the end marker of part 456\n");
+}
+
+// Faults planted in a copy of the example database, each named by check.
+TEST(QvdbCheckTest, NamesPlantedFaults) {
+  const std::string example = e2e::read_file(kExamples + "/DATABASE.QV");
+  auto replace = [](std::string bytes, const std::string& from, const std::string& to) {
+    size_t at = bytes.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return bytes.replace(at, from.size(), to);
+  };
+  std::string swapped = replace(replace(example, "\n410\r\n", "\nAAA\r\n"), "\n420\r\n", "\n410\r\n");
+  swapped = replace(swapped, "\nAAA\r\n", "\n420\r\n");
+  size_t part_120 = example.find("\n120\r\n");
+  std::string false_match = example;
+  false_match.replace(example.find(" the ", part_120), 5, " 121 ");
+  std::string long_part = example;
+  long_part.insert(example.find("\n10\r\n") + 5, std::string(60001, 'a'));
+  struct Case {
+    const char* name;
+    std::string database;
+    std::vector<std::string> starts;  // how each report line begins
+  };
+  const std::vector<Case> cases = {
+      {"marker gone", replace(example, "\n77\r\n", "\nxx\r\n"),
+       {"part 76: its text of ", "part 77: found out of order: its text starts at byte "}},
+      {"false match", false_match, {"part 121: its text holds its own marker 121 at line "}},
+      {"swapped markers", swapped,
+       {"part 410: found out of order: its text starts at byte ",
+        "part 410: the data ends before its end marker 411",
+        "part 419: the data ends before its end marker 420",
+        "part 420: found out of order: its text starts at byte "}},
+      {"over capacity", long_part, {"part 10: its text of 61"}},
+      {"end cut", example.substr(0, example.find("\n452\r\n")),
+       {"part 451: the data ends before its end marker 452", "parts 452-455: not found"}},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "BAD.QV", c.database);
+    e2e::RunResult run = qvdb(dir.path, {"check", "BAD.QV"});
+    EXPECT_EQ(run.status, 1) << c.name;
+    std::vector<std::string> report = lines(run.out);
+    ASSERT_EQ(report.size(), c.starts.size() + 1) << c.name << ":\n" << run.out;
+    for (size_t i = 0; i < c.starts.size(); ++i) {
+      EXPECT_EQ(report[i].compare(0, c.starts[i].size(), c.starts[i]), 0) << c.name << ": " << report[i];
+    }
+    std::string summary = "BAD.QV: " + std::to_string(c.starts.size()) + " problem" +
+                          (c.starts.size() == 1 ? "" : "s") + " in 455 parts";
+    EXPECT_EQ(report.back(), summary) << c.name;
+  }
+}
+
+// Several hundred parts with code page 437 letters and digits no search
+// meets, built by qvdb and shown by qrvn part by part.
+TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
+  constexpr int kParts = 340;
+  std::vector<std::string> texts;
+  std::vector<std::string> cp437;
+  for (int n = 1; n <= kParts; ++n) {
+    std::string word(static_cast<size_t>(n % 7 + 1), static_cast<char>('a' + n % 26));
+    std::string utf8 = "\nPart " + word + " at the caf\xC3\xA9 \xE2\x95\x90\xE2\x95\x90.\n";
+    std::string bytes = "\nPart " + word + " at the caf\x82 \xCD\xCD.\n";
+    if (n % 5 == 0) utf8 += "Route 0.\n", bytes += "Route 0.\n";
+    if (n >= 318 && n % 3 == 0) utf8 += "In 1789, 56 boats.\n", bytes += "In 1789, 56 boats.\n";
+    if (n % 11 == 0) utf8 = bytes = "";
+    texts.push_back(utf8);
+    cp437.push_back(bytes);
+  }
+  e2e::TempDir dir;
+  e2e::write_file(dir / "SOURCE.TXT", join_parts(texts));
+  e2e::RunResult built = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DATABASE.QV"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  e2e::write_file(dir / "QRVN.CFG", "NONE OUT.ASC 1 1 1 0 0 0 0 0\r\n");
+  for (int n = 1; n <= kParts; ++n) {
+    std::string expected = cp437[static_cast<size_t>(n) - 1];
+    if (n == 33) expected += "34\n" + cp437[33];
+    std::string crlf;
+    for (char c : expected) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    e2e::RunResult run = e2e::run_qrvn(dir.path, {"n" + std::to_string(n), "-noansi"});
+    ASSERT_EQ(run.status, 0) << "part " << n;
+    ASSERT_EQ(e2e::read_file(dir / "OUT.ASC"), kAsciiTitle + crlf) << "part " << n;
+  }
+  e2e::RunResult check = qvdb(dir.path, {"check"});
+  EXPECT_EQ(check.out,
+            "part 341: the data ends before its end marker 342\n"
+            "parts 342-455: not found\n"
+            "DATABASE.QV: 2 problems in 455 parts\n");
+}
+
+}  // namespace
