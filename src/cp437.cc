@@ -91,11 +91,17 @@ int decode_utf8(const unsigned char* data, size_t size, size_t& pos) {
     ++pos;
     return lead;
   } else if ((lead & 0xE0) == 0xC0) {
-    length = 2, u = lead & 0x1F, minimum = 0x80;
+    length = 2;
+    u = lead & 0x1F;
+    minimum = 0x80;
   } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, u = lead & 0x0F, minimum = 0x800;
+    length = 3;
+    u = lead & 0x0F;
+    minimum = 0x800;
   } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, u = lead & 0x07, minimum = 0x10000;
+    length = 4;
+    u = lead & 0x07;
+    minimum = 0x10000;
   } else {
     ++pos;
     return -1;

@@ -121,59 +121,47 @@ Location text_location(const std::string& text, int part, size_t index) {
   return at;
 }
 
-class Verifier {
- public:
-  Verifier(const std::vector<std::string>& texts, const Layout& layout)
-      : texts_(texts), layout_(layout), reader_(new DosReader), text_(new TextBuffer) {}
-
-  void verify_part(int part, std::vector<BuildProblem>& problems);
-
- private:
-  const std::vector<std::string>& texts_;
-  const Layout& layout_;
-  std::unique_ptr<DosReader> reader_;
-  std::unique_ptr<TextBuffer> text_;
-
-  long reader_offset() const {
-    return static_cast<long>(reader_->memory_pos - reader_->len + reader_->pos);
-  }
-  unsigned char byte(long at) const {
-    return static_cast<unsigned char>(layout_.bytes[static_cast<size_t>(at)]);
-  }
-  // The raw offset of the n-th character read before `at` (CRs are never
-  // read).
-  long chars_before(long at, int n) const {
-    while (n > 0 && at > 0) {
-      --at;
-      if (byte(at) != '\r') --n;
-    }
-    return at;
-  }
-  std::string expected_text(int part) const;
-  bool text_index(long at, int& part, size_t& index, bool& in_marker) const;
-  void add(std::vector<BuildProblem>& problems, long at, const std::string& what) const;
-  void false_match(std::vector<BuildProblem>& problems, long stop, int marker,
-                   const std::string& what) const;
-  void hidden_marker(std::vector<BuildProblem>& problems, int marker,
-                     const std::string& what) const;
-  void own_marker(std::vector<BuildProblem>& problems, int part, const std::string& text) const;
-  long raw_of_extracted(int part, size_t index) const;
+// What the verification of a layout works on: one reader and one text
+// buffer, used for every part in turn.
+struct Verifier {
+  const std::vector<std::string>& texts;
+  const Layout& layout;
+  std::unique_ptr<DosReader> reader;
+  std::unique_ptr<TextBuffer> text;
 };
 
-std::string Verifier::expected_text(int part) const {
+long reader_offset(const Verifier& v) {
+  return static_cast<long>(v.reader->memory_pos - v.reader->len + v.reader->pos);
+}
+
+unsigned char byte(const Verifier& v, long at) {
+  return static_cast<unsigned char>(v.layout.bytes[static_cast<size_t>(at)]);
+}
+
+// The raw offset of the n-th character read before `at` (CRs are never
+// read).
+long chars_before(const Verifier& v, long at, int n) {
+  while (n > 0 && at > 0) {
+    --at;
+    if (byte(v, at) != '\r') --n;
+  }
+  return at;
+}
+
+std::string expected_text(const Verifier& v, int part) {
   int end = end_marker_number(static_cast<int16_t>(part));
   std::string text;
-  for (long at = layout_.after_marker[static_cast<size_t>(part)];
-       at < layout_.marker_at[static_cast<size_t>(end)]; ++at) {
-    if (byte(at) != '\r') text += static_cast<char>(byte(at));
+  for (long at = v.layout.after_marker[static_cast<size_t>(part)];
+       at < v.layout.marker_at[static_cast<size_t>(end)]; ++at) {
+    if (byte(v, at) != '\r') text += static_cast<char>(byte(v, at));
   }
   return text;
 }
 
-long Verifier::raw_of_extracted(int part, size_t index) const {
-  long at = layout_.after_marker[static_cast<size_t>(part)];
+long raw_of_extracted(const Verifier& v, int part, size_t index) {
+  long at = v.layout.after_marker[static_cast<size_t>(part)];
   for (;; ++at) {
-    if (byte(at) == '\r') continue;
+    if (byte(v, at) == '\r') continue;
     if (index == 0) return at;
     --index;
   }
@@ -183,15 +171,15 @@ long Verifier::raw_of_extracted(int part, size_t index) const {
 // the character its test consumes) counts as the start of the text behind
 // it: a text that begins with digits, or is too short, lets the marker run
 // into what follows.
-bool Verifier::text_index(long at, int& part, size_t& index, bool& in_marker) const {
-  int parts = static_cast<int>(texts_.size());
+bool text_index(const Verifier& v, long at, int& part, size_t& index, bool& in_marker) {
+  int parts = static_cast<int>(v.texts.size());
   for (int n = 1; n <= parts; ++n) {
     size_t i = static_cast<size_t>(n);
-    if (at < layout_.marker_at[i] || at >= layout_.text_end[i]) continue;
+    if (at < v.layout.marker_at[i] || at >= v.layout.text_end[i]) continue;
     part = n;
-    in_marker = at < layout_.text_begin[i];
+    in_marker = at < v.layout.text_begin[i];
     index = 0;
-    for (long k = layout_.text_begin[i]; k < at; ++k) index += byte(k) != '\r';
+    for (long k = v.layout.text_begin[i]; k < at; ++k) index += byte(v, k) != '\r';
     return true;
   }
   return false;
@@ -199,15 +187,16 @@ bool Verifier::text_index(long at, int& part, size_t& index, bool& in_marker) co
 
 // Reports a problem at raw offset `at`: at the digit run there, or at the
 // text whose shortness lets a marker run into the next.
-void Verifier::add(std::vector<BuildProblem>& problems, long at, const std::string& what) const {
+void add(const Verifier& v, std::vector<BuildProblem>& problems, long at,
+         const std::string& what) {
   int part = 0;
   size_t index = 0;
   bool in_marker = false;
-  if (!text_index(at, part, index, in_marker)) {
+  if (!text_index(v, at, part, index, in_marker)) {
     problems.push_back({0, 1, 1, "the layout went wrong: something " + what});
     return;
   }
-  const std::string& text = texts_[static_cast<size_t>(part) - 1];
+  const std::string& text = v.texts[static_cast<size_t>(part) - 1];
   Location where = text_location(text, part, index);
   if (index < text.size() && is_digit(static_cast<unsigned char>(text[index]))) {
     size_t run = index;
@@ -227,32 +216,32 @@ void Verifier::add(std::vector<BuildProblem>& problems, long at, const std::stri
 
 // A test that matched too soon stopped the stream at `stop`: its candidate
 // stands one character before the marker's length behind it.
-void Verifier::false_match(std::vector<BuildProblem>& problems, long stop, int marker,
-                           const std::string& what) const {
+void false_match(const Verifier& v, std::vector<BuildProblem>& problems, long stop, int marker,
+                 const std::string& what) {
   int length = static_cast<int>(marker_text(marker).size());
-  add(problems, chars_before(stop, length >= 2 ? length + 1 : 1), what);
+  add(v, problems, chars_before(v, stop, length >= 2 ? length + 1 : 1), what);
 }
 
 // The marker was read inside the test of a candidate just before it: at
 // most its length in characters before, the earliest one wins.
-void Verifier::hidden_marker(std::vector<BuildProblem>& problems, int marker,
-                             const std::string& what) const {
+void hidden_marker(const Verifier& v, std::vector<BuildProblem>& problems, int marker,
+                   const std::string& what) {
   std::string digits = marker_text(marker);
-  long at = layout_.marker_at[static_cast<size_t>(marker)];
+  long at = v.layout.marker_at[static_cast<size_t>(marker)];
   for (int back = static_cast<int>(digits.size()); back >= 1; --back) {
-    long candidate = chars_before(at, back);
-    if (byte(candidate) == static_cast<unsigned char>(digits[0])) {
-      add(problems, candidate, what);
+    long candidate = chars_before(v, at, back);
+    if (byte(v, candidate) == static_cast<unsigned char>(digits[0])) {
+      add(v, problems, candidate, what);
       return;
     }
   }
-  add(problems, chars_before(at, 1), what);
+  add(v, problems, chars_before(v, at, 1), what);
 }
 
 // qvdb check takes a text that holds its own marker as a digit run for the
 // sign of a search that stopped at a false match, so none may.
-void Verifier::own_marker(std::vector<BuildProblem>& problems, int part,
-                          const std::string& text) const {
+void own_marker(const Verifier& v, std::vector<BuildProblem>& problems, int part,
+                const std::string& text) {
   std::string digits = marker_text(part);
   size_t from = 0;
   for (;;) {
@@ -263,60 +252,61 @@ void Verifier::own_marker(std::vector<BuildProblem>& problems, int part,
     size_t after = at + digits.size();
     bool ends = after == text.size() || !is_digit(static_cast<unsigned char>(text[after]));
     if (starts && ends) {
-      add(problems, raw_of_extracted(part, at),
+      add(v, problems, raw_of_extracted(v, part, at),
           "repeats the marker of part " + std::to_string(part) + " inside its text");
     }
   }
 }
 
-void Verifier::verify_part(int part, std::vector<BuildProblem>& problems) {
+void verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   std::string number = std::to_string(part);
   size_t index = static_cast<size_t>(part);
   int end = end_marker_number(static_cast<int16_t>(part));
-  dos_reader_open_memory(*reader_, layout_.bytes.data(), layout_.bytes.size());
-  if (!find_part_start(*reader_, static_cast<int16_t>(part))) {
-    hidden_marker(problems, part, "would hide the marker of part " + number);
+  dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
+  if (!find_part_start(*v.reader, static_cast<int16_t>(part))) {
+    hidden_marker(v, problems, part, "would hide the marker of part " + number);
     return;
   }
-  long start = reader_offset();
-  if (start < layout_.after_marker[index]) {
-    false_match(problems, start, part, "would be taken for the marker of part " + number);
+  long start = reader_offset(v);
+  if (start < v.layout.after_marker[index]) {
+    false_match(v, problems, start, part, "would be taken for the marker of part " + number);
     return;
   }
-  if (start > layout_.after_marker[index]) {
-    hidden_marker(problems, part, "would hide the marker of part " + number);
+  if (start > v.layout.after_marker[index]) {
+    hidden_marker(v, problems, part, "would hide the marker of part " + number);
     return;
   }
-  text_->p = 0;
-  TextSinks sinks{text_.get(), true, nullptr};
-  bool copied = copy_part_text(*reader_, static_cast<int16_t>(part), sinks);
-  long stop = reader_offset();
-  if (copied && stop < layout_.after_marker[static_cast<size_t>(end)]) {
-    false_match(problems, stop, end, "would end part " + number + " early");
+  v.text->p = 0;
+  TextSinks sinks{v.text.get(), true, nullptr};
+  bool copied = copy_part_text(*v.reader, static_cast<int16_t>(part), sinks);
+  long stop = reader_offset(v);
+  if (copied && stop < v.layout.after_marker[static_cast<size_t>(end)]) {
+    false_match(v, problems, stop, end, "would end part " + number + " early");
     return;
   }
-  if (!copied || stop > layout_.after_marker[static_cast<size_t>(end)]) {
-    hidden_marker(problems, end, "would hide the end of part " + number);
+  if (!copied || stop > v.layout.after_marker[static_cast<size_t>(end)]) {
+    hidden_marker(v, problems, end, "would hide the end of part " + number);
     return;
   }
-  std::string expected = expected_text(part);
+  std::string expected = expected_text(v, part);
   if (expected.size() > kTextCapacity) {
     int where_part = 0;
-    size_t index = 0;
+    size_t where_index = 0;
     bool in_marker = false;
-    text_index(raw_of_extracted(part, kTextCapacity), where_part, index, in_marker);
-    Location where = text_location(texts_[static_cast<size_t>(where_part) - 1], where_part, index);
+    text_index(v, raw_of_extracted(v, part, kTextCapacity), where_part, where_index, in_marker);
+    const std::string& text = v.texts[static_cast<size_t>(where_part) - 1];
+    Location where = text_location(text, where_part, where_index);
     problems.push_back({where.part, where.line, where.column,
                         "part " + number + " goes past the text capacity of " +
                             std::to_string(kTextCapacity) + " bytes here"});
   }
   size_t kept = std::min(expected.size(), kTextCapacity);
-  if (text_->p != kept || expected.compare(0, kept, reinterpret_cast<const char*>(text_->text),
+  if (v.text->p != kept || expected.compare(0, kept, reinterpret_cast<const char*>(v.text->text),
                                            kept) != 0) {
     problems.push_back({part, 1, 1, "part " + number + " is not extracted as written"});
     return;
   }
-  own_marker(problems, part, expected);
+  own_marker(v, problems, part, expected);
 }
 
 bool check_bytes(const std::vector<std::string>& texts, std::vector<BuildProblem>& problems) {
@@ -366,9 +356,9 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
     return false;
   }
   Layout layout = lay_out(texts);
-  Verifier verifier(texts, layout);
+  Verifier verifier{texts, layout, std::make_unique<DosReader>(), std::make_unique<TextBuffer>()};
   for (int part = 1; part <= static_cast<int>(texts.size()); ++part) {
-    verifier.verify_part(part, found);
+    verify_part(verifier, part, found);
   }
   std::stable_sort(found.begin(), found.end(), before);
   found.erase(std::unique(found.begin(), found.end(), same_place), found.end());

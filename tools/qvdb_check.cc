@@ -56,7 +56,10 @@ void out_of_order(const std::vector<Extraction>& parts, std::vector<Problem>& pr
     for (int a : in_order) {
       int count = 0;
       for (int b : in_order) count += a != b && inverted(parts, a, b);
-      if (count > worst_count) worst = a, worst_count = count;
+      if (count > worst_count) {
+        worst = a;
+        worst_count = count;
+      }
     }
     if (worst_count == 0) return;
     std::vector<int> rest;

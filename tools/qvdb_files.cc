@@ -75,11 +75,16 @@ bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
     error = errno;
     return false;
   }
-  bool ok = write_all(fd, bytes, error);
-  if (ok && fchmod(fd, mode) != 0) ok = false, error = errno;
-  if (ok && fsync(fd) != 0) ok = false, error = errno;
-  if (close(fd) != 0 && ok) ok = false, error = errno;
-  if (ok && rename(temporary, path) != 0) ok = false, error = errno;
+  bool ok = write_all(fd, bytes, error) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+  if (!ok && error == 0) error = errno;
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(temporary, path) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) unlink(temporary);
   return ok;
 }
