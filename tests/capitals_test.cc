@@ -9,6 +9,7 @@
 
 #include "colours.h"
 #include "names.h"
+#include "text_buffer_support.h"
 
 namespace {
 
@@ -47,16 +48,9 @@ NameTable make_table(const std::vector<Name>& names) {
 // The buffer past p is filled with capitals, so a pass that reads beyond
 // the text would lengthen a word.
 std::unique_ptr<TextBuffer> make_buffer(const std::string& text) {
-  auto buffer = std::make_unique<TextBuffer>();
-  memset(buffer->text, 'Z', kTextCapacity);
-  memcpy(buffer->text, text.data(), text.size());
-  buffer->p = text.size();
-  return buffer;
+  return text_buffer::make(text, 'Z');
 }
-
-std::string contents(const TextBuffer& buffer) {
-  return std::string(reinterpret_cast<const char*>(buffer.text), buffer.p);
-}
+using text_buffer::contents;
 
 // {C} stands for the capitals sequence, {R} for the reset.
 std::string expand(const std::string& pattern) {

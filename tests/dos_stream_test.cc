@@ -188,18 +188,12 @@ TEST(DosWriterTest, ErrorUnderFileSizeLimitIsSticky) {
   auto writer = std::make_unique<DosWriter>();
   dos_writer_open_fd(*writer, fd);
 
-  struct sigaction ignore = {}, old_action = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit limit = old_limit;
-  limit.rlim_cur = 100;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  dos_write(*writer, std::string(300, 'x').data(), 300);
-  bool first = dos_flush(*writer);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  bool first;
+  {
+    e2e::FileSizeLimit limit(100);
+    dos_write(*writer, std::string(300, 'x').data(), 300);
+    first = dos_flush(*writer);
+  }
 
   EXPECT_FALSE(first);
   EXPECT_EQ(writer->error, EFBIG);

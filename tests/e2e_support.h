@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -52,7 +53,7 @@ inline bool file_exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// Names in dir, sorted, without "." and "..".
+// Names in dir in byte order, without "." and "..".
 inline std::vector<std::string> list_dir(const std::string& dir) {
   std::vector<std::string> names;
   std::string command = "LC_ALL=C ls -A '" + dir + "'";
@@ -64,8 +65,31 @@ inline std::vector<std::string> list_dir(const std::string& dir) {
     names.push_back(name);
   }
   if (p != nullptr) pclose(p);
+  std::sort(names.begin(), names.end());
   return names;
 }
+
+// Limits the size of files this process writes (RLIMIT_FSIZE) while in
+// scope, with SIGXFSZ ignored so that a write past it fails with EFBIG.
+struct FileSizeLimit {
+  struct sigaction old_action = {};
+  struct rlimit old_limit = {};
+  explicit FileSizeLimit(long bytes) {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old_action);
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    struct rlimit limit = old_limit;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    sigaction(SIGXFSZ, &old_action, nullptr);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+};
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text_buffer_support.h"
+
 namespace {
 
 // Colours as the palette map leaves them: record 0 light grey on black, the
@@ -40,17 +42,8 @@ NameTable make_table(const std::vector<Name>& names) {
 
 // The buffer past p is filled with filler, so a pass that reads beyond the
 // text finds bytes that would complete a name.
-std::unique_ptr<TextBuffer> make_buffer(const std::string& text, unsigned char filler) {
-  auto buffer = std::make_unique<TextBuffer>();
-  memset(buffer->text, filler, kTextCapacity);
-  memcpy(buffer->text, text.data(), text.size());
-  buffer->p = text.size();
-  return buffer;
-}
-
-std::string contents(const TextBuffer& buffer) {
-  return std::string(reinterpret_cast<const char*>(buffer.text), buffer.p);
-}
+using text_buffer::contents;
+const auto make_buffer = text_buffer::make;
 
 // {1} and {2} stand for the sequences of records 2 and 3, {R} for the reset.
 std::string expand(const std::string& pattern) {

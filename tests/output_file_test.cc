@@ -21,14 +21,8 @@ using e2e::read_file;
 using e2e::TempDir;
 using e2e::write_file;
 
+using e2e::list_dir;
 using Names = std::vector<std::string>;
-
-// The names in dir in byte order, whatever the locale's collation.
-Names list_dir(const std::string& dir) {
-  Names names = e2e::list_dir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 mode_t mode_of(const std::string& path) {
   struct stat st;
@@ -159,18 +153,12 @@ TEST(OutputFileTest, FailedWriteKeepsTheOldFile) {
   int error = 0;
   ASSERT_TRUE(output_create(*file, (dir / "out.txt").c_str(), error));
 
-  struct sigaction ignore = {}, old_action = {};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old_action);
-  struct rlimit old_limit;
-  getrlimit(RLIMIT_FSIZE, &old_limit);
-  struct rlimit limit = old_limit;
-  limit.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  dos_write(file->writer, std::string(200, 'x').data(), 200);
-  bool committed = output_commit(*file, error);
-  setrlimit(RLIMIT_FSIZE, &old_limit);
-  sigaction(SIGXFSZ, &old_action, nullptr);
+  bool committed;
+  {
+    e2e::FileSizeLimit limit(64);
+    dos_write(file->writer, std::string(200, 'x').data(), 200);
+    committed = output_commit(*file, error);
+  }
 
   EXPECT_FALSE(committed);
   EXPECT_EQ(error, EFBIG);

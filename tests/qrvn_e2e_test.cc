@@ -21,14 +21,8 @@ using e2e::RunResult;
 using e2e::TempDir;
 using e2e::write_file;
 
+using e2e::list_dir;
 using Names = std::vector<std::string>;
-
-// The names in dir in byte order, whatever the locale's collation.
-Names list_dir(const std::string& dir) {
-  Names names = e2e::list_dir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Part 1's first candidate is the 1 in the first line, part 7's the 7 and
 // part 8's the 8; part 3 has no candidate before its marker and is never
