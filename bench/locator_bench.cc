@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "bench_support.h"
 
@@ -60,22 +61,92 @@ void BM_PlainGetc(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainGetc);
 
-// The search over the whole file: a part number below 50 starts at byte 0,
-// and "-1" stands nowhere in the example, so every byte is read and every
-// "-" tested as a candidate.
-void BM_LocatorSearch(benchmark::State& state) {
+// What the locator reads for each part 1 to 455 of the example: from the
+// part's seek-band offset to the end of its end marker's test (raw bytes,
+// CRs included).
+struct PartRange {
+  int16_t number;
+  off_t from;
+  off_t to;
+};
+
+const std::vector<PartRange>& part_ranges() {
+  static std::vector<PartRange> ranges;
+  if (!ranges.empty()) return ranges;
   static DosReader in;
-  size_t size = bench::read_file(database_path()).size();
-  for (auto _ : state) {
-    int fd = open_database(state);
+  static TextBuffer text;
+  for (int16_t n = 1; n <= 455; ++n) {
+    int fd = open(database_path().c_str(), O_RDONLY);
     dos_reader_open_fd(in, fd);
-    bool found = find_part_start(in, -1);
-    benchmark::DoNotOptimize(found);
+    text.p = 0;
+    TextSinks sinks{&text, true, nullptr};
+    if (!find_part_start(in, n) || !copy_part_text(in, n, sinks)) {
+      fprintf(stderr, "part %d not in the example database\n", n);
+      exit(1);
+    }
+    off_t to = lseek(fd, 0, SEEK_CUR) - static_cast<off_t>(in.len - in.pos);
+    ranges.push_back({n, seek_band_offset(n), to});
     close(fd);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(size * state.iterations()));
+  return ranges;
 }
-BENCHMARK(BM_LocatorSearch);
+
+int64_t range_bytes() {
+  int64_t total = 0;
+  for (const PartRange& r : part_ranges()) total += r.to - r.from;
+  return total;
+}
+
+// Every part in turn, as runs find them: seek, search, copy into the text
+// buffer and an ASCII bulletin on /dev/null.
+void BM_LocatorEveryPart(benchmark::State& state) {
+  static DosReader in;
+  static DosWriter ascii;
+  static TextBuffer text;
+  int null_fd = open("/dev/null", O_WRONLY);
+  int64_t bytes = range_bytes();
+  for (auto _ : state) {
+    for (const PartRange& r : part_ranges()) {
+      int fd = open_database(state);
+      dos_reader_open_fd(in, fd);
+      dos_writer_open_fd(ascii, null_fd);
+      text.p = 0;
+      TextSinks sinks{&text, true, &ascii};
+      bool copied = find_part_start(in, r.number) && copy_part_text(in, r.number, sinks);
+      dos_flush(ascii);
+      benchmark::DoNotOptimize(copied);
+      close(fd);
+    }
+  }
+  close(null_fd);
+  state.SetBytesProcessed(bytes * state.iterations());
+}
+BENCHMARK(BM_LocatorEveryPart);
+
+// The same byte ranges read plainly: read(2) in chunks of the stream's
+// buffer size from the same offsets, every byte looked at once.
+void BM_PlainReadEveryPart(benchmark::State& state) {
+  static unsigned char buffer[kStreamBufferSize];
+  int64_t bytes = range_bytes();
+  for (auto _ : state) {
+    unsigned sum = 0;
+    for (const PartRange& r : part_ranges()) {
+      int fd = open_database(state);
+      lseek(fd, r.from, SEEK_SET);
+      for (off_t left = r.to - r.from; left > 0;) {
+        size_t want = left < static_cast<off_t>(sizeof buffer) ? static_cast<size_t>(left) : sizeof buffer;
+        ssize_t n = read(fd, buffer, want);
+        if (n <= 0) break;
+        for (ssize_t i = 0; i < n; ++i) sum += buffer[i];
+        left -= n;
+      }
+      close(fd);
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(bytes * state.iterations());
+}
+BENCHMARK(BM_PlainReadEveryPart);
 
 // The copy loop over the whole file into both sinks: a database whose part
 // 1 is the whole example with its digits 2 taken out, copied into the text

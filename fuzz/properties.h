@@ -180,11 +180,64 @@ inline bool framed_at(const std::string& stream, size_t pos, const std::string& 
   return left == 0 || (left < end_test && stream[after] == end[0]);
 }
 
+// The locator reads through dos_getc, dos_skip_to and dos_take_run mixed;
+// whatever the mix (driven by the data itself, with a dos_unget now and
+// then after a dos_getc), the three hand out the characters dos_getc alone
+// would, in order.
+inline std::string check_stream_reads(const uint8_t* data, size_t size, unsigned char c) {
+  auto reader = std::make_unique<DosReader>();
+  dos_reader_open_memory(*reader, data, size);
+  std::string all;
+  for (int d = dos_getc(*reader); d != kEndOfData; d = dos_getc(*reader)) all.push_back(static_cast<char>(d));
+
+  dos_reader_open_memory(*reader, data, size);
+  size_t at = 0;
+  bool may_unget = false;
+  for (size_t k = 0; k < size; ++k) {
+    int op = data[k] % 4;
+    bool got_one = false;
+    if (op == 3 && may_unget) {
+      dos_unget(*reader, static_cast<unsigned char>(all[--at]));
+    } else if (op == 1) {
+      const unsigned char* run;
+      size_t n = dos_take_run(*reader, c, &run);
+      std::string got(reinterpret_cast<const char*>(run), n);
+      if (all.compare(at, n, got) != 0 || got.find(static_cast<char>(c)) != std::string::npos) {
+        return "dos_take_run handed out other characters";
+      }
+      at += n;
+    } else if (op == 2) {
+      size_t next = all.find(static_cast<char>(c), at);
+      int d = dos_skip_to(*reader, c);
+      if (next == std::string::npos) return d == kEndOfData ? "" : "dos_skip_to found a character not there";
+      if (d != c) return "dos_skip_to missed a character";
+      at = next + 1;
+    } else {
+      int d = dos_getc(*reader);
+      if (d == kEndOfData) return at == all.size() ? "" : "dos_getc ended early";
+      if (at == all.size() || d != static_cast<unsigned char>(all[at])) return "dos_getc out of order";
+      ++at;
+      got_one = true;
+    }
+    may_unget = got_one;
+  }
+  for (int d = dos_getc(*reader); d != kEndOfData; d = dos_getc(*reader)) {
+    if (at == all.size() || d != static_cast<unsigned char>(all[at])) return "dos_getc out of order";
+    ++at;
+  }
+  return at == all.size() ? "" : "dos_getc ended early";
+}
+
 inline std::string check_locator(const uint8_t* data, size_t size) {
   if (size < 2) return {};
   int16_t number = static_cast<int16_t>(static_cast<uint16_t>(data[0] | data[1] << 8));
   const uint8_t* database = data + 2;
   size_t database_size = size - 2;
+
+  char marker[kPartTextSize];
+  part_text(number, marker);
+  std::string failure = check_stream_reads(database, database_size, static_cast<unsigned char>(marker[0]));
+  if (!failure.empty()) return failure;
 
   LocatorRun both = run_locator(database, database_size, number, true, true);
   // CRs never come out of the stream, so every CR in the ASCII copy is one

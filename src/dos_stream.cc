@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr unsigned char kCarriageReturn = 0x0D;
-constexpr unsigned char kCtrlZ = 0x1A;
-
 // Refills the buffer with raw bytes; false at the end of the file or on an
 // error.
 bool refill(DosReader& reader) {
@@ -62,7 +59,7 @@ void dos_reader_open_memory(DosReader& reader, const void* data, size_t size) {
   reader.memory_size = size;
 }
 
-int dos_getc(DosReader& reader) {
+int dos_getc_slow(DosReader& reader) {
   if (reader.pushed_back != kEndOfData) {
     int c = reader.pushed_back;
     reader.pushed_back = kEndOfData;
@@ -82,6 +79,46 @@ int dos_getc(DosReader& reader) {
     }
     return c;
   }
+}
+
+int dos_skip_to(DosReader& reader, unsigned char c) {
+  if (reader.pushed_back != kEndOfData) {
+    int first = dos_getc(reader);
+    if (first == c) return c;
+  }
+  for (;;) {
+    if (reader.at_end) return kEndOfData;
+    if (reader.pos == reader.len && !refill(reader)) {
+      reader.at_end = true;
+      return kEndOfData;
+    }
+    // The CRs dropped on the way can never be c, so only c and Ctrl-Z
+    // decide where the skip stops.
+    const unsigned char* from = reader.buffer + reader.pos;
+    size_t left = reader.len - reader.pos;
+    const auto* hit = static_cast<const unsigned char*>(memchr(from, c, left));
+    size_t skipped = hit != nullptr ? static_cast<size_t>(hit - from) : left;
+    if (memchr(from, kCtrlZ, skipped) != nullptr) {
+      reader.at_end = true;
+      return kEndOfData;
+    }
+    reader.pos += skipped;
+    if (hit != nullptr) {
+      ++reader.pos;
+      return c;
+    }
+  }
+}
+
+size_t dos_take_run(DosReader& reader, unsigned char c, const unsigned char** run) {
+  *run = reader.buffer + reader.pos;
+  if (reader.pushed_back != kEndOfData || reader.at_end) return 0;
+  const unsigned char* from = *run;
+  size_t left = reader.len - reader.pos;
+  size_t n = 0;
+  while (n < left && from[n] != c && from[n] != kCarriageReturn && from[n] != kCtrlZ) ++n;
+  reader.pos += n;
+  return n;
 }
 
 void dos_unget(DosReader& reader, int c) { reader.pushed_back = c; }
@@ -126,7 +163,7 @@ bool dos_flush(DosWriter& writer) {
   return writer.error == 0;
 }
 
-void dos_putc(DosWriter& writer, unsigned char c) {
+void dos_putc_slow(DosWriter& writer, unsigned char c) {
   // Room for CR LF keeps the pair in one buffer.
   if (writer.len + 2 > kStreamBufferSize) dos_flush(writer);
   if (c == '\n') writer.buffer[writer.len++] = kCarriageReturn;

@@ -8,6 +8,8 @@
 #include <string>
 
 constexpr int kEndOfData = -1;
+constexpr unsigned char kCarriageReturn = 0x0D;
+constexpr unsigned char kCtrlZ = 0x1A;
 constexpr size_t kStreamBufferSize = 16384;
 
 struct DosReader {
@@ -25,8 +27,29 @@ struct DosReader {
 
 void dos_reader_open_fd(DosReader& reader, int fd);
 void dos_reader_open_memory(DosReader& reader, const void* data, size_t size);
-// The next character (0-255) or kEndOfData.
-int dos_getc(DosReader& reader);
+// The next character (0-255) or kEndOfData. A buffered byte that is
+// neither CR nor Ctrl-Z is handed out inline: the database is read one
+// character at a time.
+int dos_getc_slow(DosReader& reader);
+inline int dos_getc(DosReader& reader) {
+  if (reader.pos < reader.len && reader.pushed_back == kEndOfData && !reader.at_end) {
+    unsigned char c = reader.buffer[reader.pos];
+    if (c != kCarriageReturn && c != kCtrlZ) {
+      ++reader.pos;
+      return c;
+    }
+  }
+  return dos_getc_slow(reader);
+}
+// Reads up to and including the next character equal to c (never CR nor
+// Ctrl-Z) and returns it, or kEndOfData when the data ends first: what
+// dos_getc would do called until it returned c, but a buffer at a time.
+int dos_skip_to(DosReader& reader, unsigned char c);
+// Takes the characters dos_getc would return next that are already
+// buffered, up to the first c, CR or Ctrl-Z: points run at them and
+// returns their number (0 when the next byte is one of those, or nothing
+// is buffered).
+size_t dos_take_run(DosReader& reader, unsigned char c, const unsigned char** run);
 // Gives one character back; the next dos_getc returns it.
 void dos_unget(DosReader& reader, int c);
 // Moves to a raw byte offset (CRs counted), dropping what is buffered and
@@ -43,7 +66,16 @@ struct DosWriter {
 
 void dos_writer_open_fd(DosWriter& writer, int fd);
 void dos_writer_open_memory(DosWriter& writer, std::string* sink);
-void dos_putc(DosWriter& writer, unsigned char c);
+// Writes c, a LF as CR LF. A byte other than LF that fits in the buffer is
+// stored inline: the part's text is written one character at a time.
+void dos_putc_slow(DosWriter& writer, unsigned char c);
+inline void dos_putc(DosWriter& writer, unsigned char c) {
+  if (c != '\n' && writer.len < kStreamBufferSize) {
+    writer.buffer[writer.len++] = c;
+    return;
+  }
+  dos_putc_slow(writer, c);
+}
 void dos_write(DosWriter& writer, const void* data, size_t size);
 void dos_puts(DosWriter& writer, const char* s);
 // Writes what is buffered; false (with writer.error set) on any failure so

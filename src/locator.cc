@@ -46,9 +46,8 @@ bool find_part_start(DosReader& in, int16_t number) {
   part_text(number, marker);
   int candidates = 0;
   for (;;) {
-    int c = dos_getc(in);
-    if (c == kEndOfData) return false;
-    if (c != static_cast<unsigned char>(marker[0])) continue;
+    // Only a candidate can start a marker; nothing before it needs a look.
+    if (dos_skip_to(in, static_cast<unsigned char>(marker[0])) == kEndOfData) return false;
     MarkerTest test = test_marker(in, marker);
     if (test.end_of_data) return false;
     ++candidates;
@@ -63,12 +62,28 @@ void copy_char(TextSinks& sinks, unsigned char c) {
   if (sinks.ascii != nullptr) dos_putc(*sinks.ascii, c);
 }
 
+// A run of characters, all of them text, into both sinks.
+void copy_run(TextSinks& sinks, const unsigned char* run, size_t n) {
+  if (sinks.to_text) {
+    size_t room = kTextCapacity - sinks.text->p;
+    size_t kept = n < room ? n : room;
+    memcpy(sinks.text->text + sinks.text->p, run, kept);
+    sinks.text->p += kept;
+  }
+  if (sinks.ascii != nullptr) dos_write(*sinks.ascii, run, n);
+}
+
 }  // namespace
 
 bool copy_part_text(DosReader& in, int16_t number, TextSinks& sinks) {
   char marker[kPartTextSize];
   part_text(end_marker_number(number), marker);
   for (;;) {
+    // What stands before the next candidate is text: it goes to the sinks a
+    // buffered run at a time.
+    const unsigned char* run;
+    size_t n = dos_take_run(in, static_cast<unsigned char>(marker[0]), &run);
+    copy_run(sinks, run, n);
     int c = dos_getc(in);
     if (c == kEndOfData) return false;
     if (c != static_cast<unsigned char>(marker[0])) {
