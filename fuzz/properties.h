@@ -16,7 +16,9 @@
 #include "config.h"
 #include "dos_stream.h"
 #include "highlight.h"
+#include "highlight_reference.h"
 #include "locator.h"
+#include "names.h"
 #include "records.h"
 #include "selection.h"
 
@@ -329,16 +331,16 @@ struct InsertionLog {
   std::string failure;
 };
 
-inline void log_insertion(void* context, const TextBuffer& buffer, size_t at) {
+inline void log_insertion(void* context, size_t at, const unsigned char* sequence, size_t p) {
   InsertionLog& log = *static_cast<InsertionLog*>(context);
-  if (buffer.p > kTextCapacity) log.failure = "p beyond the capacity after an insertion";
-  if (at + kSequenceLength > buffer.p || at > log.owner.size()) {
+  if (p > kTextCapacity) log.failure = "p beyond the capacity after an insertion";
+  if (at + kSequenceLength > p || at > log.owner.size()) {
     log.failure = "a sequence inserted outside the text";
     return;
   }
   int id = static_cast<int>(log.sequences.size());
   log.owner.insert(log.owner.begin() + static_cast<long>(at), kSequenceLength, id);
-  log.sequences.emplace_back(reinterpret_cast<const char*>(buffer.text + at), kSequenceLength);
+  log.sequences.emplace_back(reinterpret_cast<const char*>(sequence), kSequenceLength);
 }
 
 // ESC [ digit ; two characters ; two characters m.
@@ -352,6 +354,13 @@ inline std::string check_highlight(const uint8_t* data, size_t size) {
   auto buffer = std::make_unique<TextBuffer>();
   derive_highlight_input(data, size, *table, *buffer);
   std::string original(reinterpret_cast<const char*>(buffer->text), buffer->p);
+
+  // The straightforward passes, on a copy, say what the bytes must be.
+  auto expected = std::make_unique<TextBuffer>(*buffer);
+  auto prepared = std::make_unique<NameTable>(*table);
+  map_colours(*prepared);
+  prepare_names(*prepared);
+  reference::highlight_text(*expected, *prepared);
 
   InsertionLog log;
   log.owner.assign(buffer->p, -1);
@@ -373,6 +382,9 @@ inline std::string check_highlight(const uint8_t* data, size_t size) {
     else found[static_cast<size_t>(log.owner[i])].push_back(c);
   }
   if (left != original) return "taking the sequences out does not give the text back";
+  if (buffer->p != expected->p || memcmp(buffer->text, expected->text, buffer->p) != 0) {
+    return "the passes give other bytes than the straightforward ones";
+  }
   for (size_t k = 0; k < found.size(); ++k) {
     if (found[k] != log.sequences[k]) return "an inserted sequence was changed later";
     if (!is_colour_sequence(found[k])) return "an inserted sequence is not a colour sequence";

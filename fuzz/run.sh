@@ -31,7 +31,7 @@ for name in config locator highlight; do
   if ! "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" \
       -timeout=30 -print_final_stats=1 -artifact_prefix="$artifacts/$name-" \
       "$scratch/$name" "$root/fuzz/corpus/$name"; then
-    echo "== $name: FAILED, input kept in $artifacts" >&2
+    echo "== $name: FAILED, input kept in $artifacts; once fixed, keep it as fuzz/regressions/$name-<what>" >&2
     status=1
   fi
 done

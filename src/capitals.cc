@@ -9,26 +9,37 @@ namespace {
 
 bool is_capital(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 
+// The first position from i on holding a capital, or p when there is none.
+size_t next_capital(const Pass& pass, size_t i) {
+  if (i >= pass.buffer.p) return pass.buffer.p;
+  const unsigned char* t = pass_ahead(pass, i);
+  size_t left = pass.buffer.p - i;
+  size_t k = 0;
+  while (k < left && !is_capital(t[k])) ++k;
+  return i + k;
+}
+
 // Length of the capitals word starting at i: capitals, and single spaces
 // that stand between two capitals. Nothing at p or beyond belongs to it.
-size_t word_length(const TextBuffer& buffer, size_t i) {
-  const unsigned char* t = buffer.text;
-  size_t j = i + 1;
-  while (j < buffer.p) {
+size_t word_length(const Pass& pass, size_t i) {
+  const unsigned char* t = pass_ahead(pass, i);
+  size_t left = pass.buffer.p - i;
+  size_t j = 1;
+  while (j < left) {
     if (is_capital(t[j])) ++j;
-    else if (t[j] == ' ' && j + 1 < buffer.p && is_capital(t[j + 1])) ++j;
+    else if (t[j] == ' ' && j + 1 < left && is_capital(t[j + 1])) ++j;
     else break;
   }
-  return j - i;
+  return j;
 }
 
 // A word is left to name highlighting when it is, whole, the name of a
 // record whose case mode is above 0. The word buffer keeps the first
 // kMaxWordLength characters; a longer word is longer than any name.
-bool is_excluded(const TextBuffer& buffer, size_t i, size_t n, const NameTable& table) {
+bool is_excluded(const Pass& pass, size_t i, size_t n, const NameTable& table) {
   char word[kMaxWordLength + 1];
   size_t kept = n < static_cast<size_t>(kMaxWordLength) ? n : static_cast<size_t>(kMaxWordLength);
-  memcpy(word, buffer.text + i, kept);
+  memcpy(word, pass_ahead(pass, i), kept);
   word[kept] = '\0';
   if (n > kept) return false;
   for (int r = 2; r < table.co; ++r) {
@@ -45,18 +56,20 @@ bool highlight_capitals(TextBuffer& buffer, const NameTable& table) {
   unsigned char reset[kSequenceLength];
   record_sequence(table, 1, colour);
   record_sequence(table, 0, reset);
-  for (size_t i = 0; i < buffer.p;) {
-    if (!is_capital(buffer.text[i])) {
-      ++i;
-      continue;
-    }
-    size_t n = word_length(buffer, i);
-    if (n >= 3 && !is_excluded(buffer, i, n, table)) {
-      if (!insert_highlight(buffer, i, n, colour, reset)) return false;
-      i += 2 * kSequenceLength;
-    }
+  Pass pass = begin_pass(buffer);
+  bool fitted = true;
+  size_t i = next_capital(pass, 0);
+  while (i < buffer.p) {
+    size_t n = word_length(pass, i);
     // The byte that ended the word cannot start one: it is skipped too.
-    i += n + 1;
+    size_t next = i + n + 1;
+    if (n >= 3 && !is_excluded(pass, i, n, table)) {
+      next += 2 * kSequenceLength;
+      fitted = insert_highlight(pass, i, n, colour, reset, next);
+      if (!fitted) break;
+    }
+    i = next_capital(pass, next);
   }
-  return true;
+  end_pass(pass);
+  return fitted;
 }

@@ -10,11 +10,23 @@ namespace {
 // Only the byte before an occurrence is examined: a name counts unless it
 // follows a byte from "A" to "z", a range that holds [ \ ] ^ _ and the
 // backquote as well as the letters (and the "m" ending a sequence).
-bool starts_occurrence(const TextBuffer& buffer, size_t i, const char* name, size_t length) {
-  const unsigned char* t = buffer.text;
-  if (t[i] != static_cast<unsigned char>(name[0])) return false;
-  if (i > 0 && t[i - 1] >= 'A' && t[i - 1] <= 'z') return false;
-  return i + length <= buffer.p && memcmp(t + i, name, length) == 0;
+bool starts_occurrence(const Pass& pass, size_t i, const char* name, size_t length) {
+  const unsigned char* t = pass_ahead(pass, i);
+  if (t[0] != static_cast<unsigned char>(name[0])) return false;
+  if (i > 0) {
+    unsigned char before = pass_byte(pass, i - 1);
+    if (before >= 'A' && before <= 'z') return false;
+  }
+  return i + length <= pass.buffer.p && memcmp(t, name, length) == 0;
+}
+
+// The first position from i on holding c, or p when there is none: only
+// such a byte can start an occurrence.
+size_t next_candidate(const Pass& pass, size_t i, char c) {
+  if (i >= pass.buffer.p) return pass.buffer.p;
+  const unsigned char* t = pass_ahead(pass, i);
+  const auto* hit = static_cast<const unsigned char*>(memchr(t, static_cast<unsigned char>(c), pass.buffer.p - i));
+  return hit == nullptr ? pass.buffer.p : i + static_cast<size_t>(hit - t);
 }
 
 bool highlight_one_name(TextBuffer& buffer, const NameTable& table, int record) {
@@ -25,17 +37,24 @@ bool highlight_one_name(TextBuffer& buffer, const NameTable& table, int record) 
   unsigned char reset[kSequenceLength];
   record_sequence(table, record, colour);
   record_sequence(table, 0, reset);
-  for (size_t i = 0; i < buffer.p;) {
-    if (!starts_occurrence(buffer, i, name, length)) {
+  Pass pass = begin_pass(buffer);
+  bool fitted = true;
+  size_t i = next_candidate(pass, 0, name[0]);
+  while (i < buffer.p) {
+    if (starts_occurrence(pass, i, name, length)) {
+      // Resumes 21 bytes after the start of the colour sequence, whatever
+      // the name's length: inside the reset sequence, or inside a long name.
+      size_t resume = i + 2 * kSequenceLength + 1;
+      fitted = insert_highlight(pass, i, length, colour, reset, resume);
+      if (!fitted) break;
+      i = resume;
+    } else {
       ++i;
-      continue;
     }
-    if (!insert_highlight(buffer, i, length, colour, reset)) return false;
-    // Resumes 21 bytes after the start of the colour sequence, whatever the
-    // name's length: inside the reset sequence, or inside a long name.
-    i += 2 * kSequenceLength + 1;
+    i = next_candidate(pass, i, name[0]);
   }
-  return true;
+  end_pass(pass);
+  return fitted;
 }
 
 }  // namespace

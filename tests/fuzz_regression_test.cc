@@ -63,7 +63,9 @@ TEST(FuzzRegression, SeedCorpusHoldsEveryProperty) {
 }
 
 TEST(FuzzRegression, InputsThatOnceFailedHoldEveryProperty) {
-  for (const fs::path& input : files_in(kFuzzDir / "regressions")) {
+  std::vector<fs::path> inputs = files_in(kFuzzDir / "regressions");
+  if (inputs.empty()) GTEST_SKIP() << "no fuzzer has found a failing input yet";
+  for (const fs::path& input : inputs) {
     std::string file = input.filename().string();
     const Target* target = nullptr;
     for (const Target& t : kTargets) {
