@@ -11,15 +11,7 @@ namespace {
 
 using e2e::TempDir;
 
-// LF to CR LF, as every file of the program is written.
-std::string dos(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+const auto dos = e2e::crlf;
 
 const std::string kClear = "\x1b[2J";
 const std::string kTitle =

@@ -39,14 +39,7 @@ std::string completed(const std::string& part, const std::string& ansi, const st
   return out;
 }
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using e2e::crlf;
 
 // Part 1's first candidate is the 1 in the title line, part 2's the 2 and
 // part -5's the "-" in "1-2"; parts 1 and 2 hold one line each, part -5

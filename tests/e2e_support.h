@@ -91,6 +91,16 @@ struct FileSizeLimit {
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 };
 
+// LF to CR LF, as every file of the program is written.
+inline std::string crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit
   std::string out;

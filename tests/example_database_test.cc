@@ -35,14 +35,7 @@ std::vector<std::string> source_texts(const std::string& source) {
   return texts;
 }
 
-std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
+using e2e::crlf;
 
 TEST(ExampleDatabaseTest, GeneratorWritesTheCommittedFilesByteForByte) {
   e2e::TempDir dir;
