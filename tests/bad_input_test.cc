@@ -42,7 +42,7 @@ std::string completed(const std::string& part, const std::string& ansi, const st
 using e2e::crlf;
 
 // Part 1's first candidate is the 1 in the title line, part 2's the 2 and
-// part -5's the "-" in "1-2"; parts 1 and 2 hold one line each, part -5
+// part -5's the "-" in "1-2"; part 1 and part 2 hold one line each, part -5
 // the line "Minus five.".
 constexpr const char* kDatabase =
     "Base 1-2\r\n"

@@ -212,7 +212,7 @@ TEST(QvdbCheckTest, NamesPlantedFaults) {
         "part 420: found out of order: its text starts at byte "}},
       {"over capacity", long_part, {"part 10: its text of 61"}},
       {"end cut", example.substr(0, example.find("\n452\r\n")),
-       {"part 451: the data ends before its end marker 452", "parts 452-455: not found"}},
+       {"part 451: the data ends before its end marker 452", "part 452 to 455: not found"}},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
@@ -263,7 +263,7 @@ TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
   e2e::RunResult check = qvdb(dir.path, {"check"});
   EXPECT_EQ(check.out,
             "part 341: the data ends before its end marker 342\n"
-            "parts 342-455: not found\n"
+            "part 342 to 455: not found\n"
             "DATABASE.QV: 2 problems in 455 parts\n");
 }
 

@@ -31,7 +31,7 @@ void not_found(const std::vector<Extraction>& parts, std::vector<Problem>& probl
     int last = n;
     while (last < kMaxParts && !parts[static_cast<size_t>(last) + 1].found) ++last;
     std::string which = last == n ? part_name(n)
-                                  : "parts " + std::to_string(n) + "-" + std::to_string(last);
+                                  : "part " + std::to_string(n) + " to " + std::to_string(last);
     problems.push_back({n, which + ": not found"});
     n = last;
   }
