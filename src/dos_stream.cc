@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +49,21 @@ bool write_all(int fd, const unsigned char* data, size_t size, int& error) {
 }
 
 }  // namespace
+
+int open_for_reading(const char* path, int& error) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    error = EISDIR;
+    return -1;
+  }
+  return fd;
+}
 
 void dos_reader_open_fd(DosReader& reader, int fd) {
   reader = DosReader{};
@@ -176,3 +193,12 @@ void dos_write(DosWriter& writer, const void* data, size_t size) {
 }
 
 void dos_puts(DosWriter& writer, const char* s) { dos_write(writer, s, strlen(s)); }
+
+void dos_write_raw(DosWriter& writer, const void* data, size_t size) {
+  if (!dos_flush(writer)) return;
+  if (writer.memory != nullptr) {
+    writer.memory->append(static_cast<const char*>(data), size);
+    return;
+  }
+  write_all(writer.fd, static_cast<const unsigned char*>(data), size, writer.error);
+}

@@ -25,6 +25,10 @@ struct DosReader {
   int error = 0;                      // errno of a failed read
 };
 
+// Opens path for reading: a file descriptor, or -1 with error set. A
+// directory is refused (EISDIR): reading one would look like an empty file.
+int open_for_reading(const char* path, int& error);
+
 void dos_reader_open_fd(DosReader& reader, int fd);
 void dos_reader_open_memory(DosReader& reader, const void* data, size_t size);
 // The next character (0-255) or kEndOfData. A buffered byte that is
@@ -78,6 +82,9 @@ inline void dos_putc(DosWriter& writer, unsigned char c) {
 }
 void dos_write(DosWriter& writer, const void* data, size_t size);
 void dos_puts(DosWriter& writer, const char* s);
+// Writes bytes as they are, without turning LF into CR LF: for contents
+// already laid out as a DOS file. A failure is kept in writer.error.
+void dos_write_raw(DosWriter& writer, const void* data, size_t size);
 // Writes what is buffered; false (with writer.error set) on any failure so
 // far.
 bool dos_flush(DosWriter& writer);

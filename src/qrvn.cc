@@ -2,8 +2,6 @@
 // bulletin. One run, start to end; every message and exit is fixed.
 #include <cerrno>
 #include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ansi_bulletin.h"
@@ -31,23 +29,6 @@ struct Run {
   OutputFile ascii_file;
   int status = 0;
 };
-
-// Opens a file for reading; a directory is refused here, since reading it
-// would otherwise look like an empty file.
-int open_for_reading(const char* path, int& error) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    error = EISDIR;
-    return -1;
-  }
-  return fd;
-}
 
 // A fatal exit: message, error line, normal cursor back, status 1.
 int fatal(const char* message, int error) {

@@ -165,6 +165,21 @@ TEST(DosWriterTest, TurnsLineFeedsIntoCrLf) {
   EXPECT_EQ(e2e::read_file(dir / "out"), expected);
 }
 
+// Raw bytes go out unchanged, after what the writer held translated.
+TEST(DosWriterTest, RawWritesKeepTheirBytesInOrder) {
+  e2e::TempDir dir;
+  int fd = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  auto writer = std::make_unique<DosWriter>();
+  dos_writer_open_fd(*writer, fd);
+  dos_puts(*writer, "a\n");
+  dos_write_raw(*writer, "1\r\n\r\r2\n", 7);
+  dos_puts(*writer, "b\n");
+  EXPECT_TRUE(dos_flush(*writer));
+  close(fd);
+  EXPECT_EQ(e2e::read_file(dir / "out"), "a\r\n1\r\n\r\r2\nb\r\n");
+}
+
 TEST(DosWriterTest, ErrorOnClosedDescriptorIsSticky) {
   e2e::TempDir dir;
   int fd = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -4,9 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "cp437.h"
@@ -29,17 +27,6 @@ bool parse_number(const char* text, int16_t& number) {
   return true;
 }
 
-int open_database(const char* path) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  struct stat st;
-  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    errno = EISDIR;
-    return -1;
-  }
-  return fd;
-}
-
 }  // namespace
 
 int qvdb_show(int argc, char** argv) {
@@ -49,9 +36,10 @@ int qvdb_show(int argc, char** argv) {
     return 2;
   }
   const char* path = argc == 3 ? argv[2] : "DATABASE.QV";
-  int fd = open_database(path);
+  int error = 0;
+  int fd = open_for_reading(path, error);
   if (fd < 0) {
-    fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(errno));
+    fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(error));
     return 1;
   }
   auto reader = std::make_unique<DosReader>();
