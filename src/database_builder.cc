@@ -130,10 +130,6 @@ struct Verifier {
   std::unique_ptr<TextBuffer> text;
 };
 
-long reader_offset(const Verifier& v) {
-  return static_cast<long>(v.reader->memory_pos - v.reader->len + v.reader->pos);
-}
-
 unsigned char byte(const Verifier& v, long at) {
   return static_cast<unsigned char>(v.layout.bytes[static_cast<size_t>(at)]);
 }
@@ -267,7 +263,7 @@ void verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
     hidden_marker(v, problems, part, "would hide the marker of part " + number);
     return;
   }
-  long start = reader_offset(v);
+  long start = dos_tell(*v.reader);
   if (start < v.layout.after_marker[index]) {
     false_match(v, problems, start, part, "would be taken for the marker of part " + number);
     return;
@@ -279,7 +275,7 @@ void verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   v.text->p = 0;
   TextSinks sinks{v.text.get(), true, nullptr};
   bool copied = copy_part_text(*v.reader, static_cast<int16_t>(part), sinks);
-  long stop = reader_offset(v);
+  long stop = dos_tell(*v.reader);
   if (copied && stop < v.layout.after_marker[static_cast<size_t>(end)]) {
     false_match(v, problems, stop, end, "would end part " + number + " early");
     return;

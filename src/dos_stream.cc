@@ -138,6 +138,12 @@ size_t dos_take_run(DosReader& reader, unsigned char c, const unsigned char** ru
   return n;
 }
 
+long dos_tell(const DosReader& reader) {
+  long buffered = static_cast<long>(reader.len - reader.pos);
+  if (reader.fd < 0) return static_cast<long>(reader.memory_pos) - buffered;
+  return static_cast<long>(lseek(reader.fd, 0, SEEK_CUR)) - buffered;
+}
+
 void dos_unget(DosReader& reader, int c) { reader.pushed_back = c; }
 
 void dos_seek(DosReader& reader, long offset) {

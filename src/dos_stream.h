@@ -54,6 +54,9 @@ int dos_skip_to(DosReader& reader, unsigned char c);
 // returns their number (0 when the next byte is one of those, or nothing
 // is buffered).
 size_t dos_take_run(DosReader& reader, unsigned char c, const unsigned char** run);
+// The raw offset (CRs counted) of the next byte the reader takes from its
+// buffer; a character given back by dos_unget is not counted.
+long dos_tell(const DosReader& reader);
 // Gives one character back; the next dos_getc returns it.
 void dos_unget(DosReader& reader, int c);
 // Moves to a raw byte offset (CRs counted), dropping what is buffered and

@@ -103,6 +103,9 @@ TEST_P(DosReaderTest, SeekTakesRawOffsetsAndClearsEndAndPushback) {
 
   dos_seek(r, 4);  // the raw offset of 'c', CRs counted
   EXPECT_EQ(dos_getc(r), 'c');
+  EXPECT_EQ(dos_getc(r), 'd');
+  EXPECT_EQ(dos_getc(r), '\n');  // the CR before it was dropped
+  EXPECT_EQ(dos_tell(r), 8);
   dos_unget(r, 'Q');
   dos_seek(r, 11);  // past the Ctrl-Z
   EXPECT_EQ(dos_getc(r), 'g');

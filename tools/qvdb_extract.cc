@@ -1,27 +1,15 @@
 #include "qvdb_extract.h"
 
 #include <memory>
-#include <unistd.h>
 
 #include "locator.h"
 #include "records.h"
-
-namespace {
-
-// The raw offset of the next byte the reader hands out.
-long reader_offset(const DosReader& reader) {
-  long buffered = static_cast<long>(reader.len - reader.pos);
-  if (reader.fd < 0) return static_cast<long>(reader.memory_pos) - buffered;
-  return static_cast<long>(lseek(reader.fd, 0, SEEK_CUR)) - buffered;
-}
-
-}  // namespace
 
 Extraction extract_part(DosReader& reader, int16_t number) {
   Extraction out;
   out.found = find_part_start(reader, number);
   if (!out.found) return out;
-  out.start = reader_offset(reader);
+  out.start = dos_tell(reader);
   // The ASCII sink sees every character copied, the text buffer stops at
   // its capacity; reading drops every CR, so the CRs in the sink are the
   // ones its LF conversion added.
