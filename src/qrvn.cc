@@ -1,6 +1,5 @@
 // qrvn: picks one part of DATABASE.QV and writes it as an ASCII and an ANSI
 // bulletin. One run, start to end; every message and exit is fixed.
-#include <cerrno>
 #include <ctime>
 #include <unistd.h>
 
