@@ -139,6 +139,23 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndFile, DosReaderTest, testing::Values(false, tr
                          });
 
 // LF to CR LF, everything else as it is, also across buffer boundaries.
+// A writer on a new file in a temporary directory.
+struct FileSink {
+  e2e::TempDir dir;
+  int fd = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::unique_ptr<DosWriter> writer = std::make_unique<DosWriter>();
+  FileSink() { dos_writer_open_fd(*writer, fd); }
+  ~FileSink() { close_file(); }
+  void close_file() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+  std::string contents() {
+    close_file();
+    return e2e::read_file(dir / "out");
+  }
+};
+
 TEST(DosWriterTest, TurnsLineFeedsIntoCrLf) {
   std::string input = "a\nb\r\nc";
   input += std::string("\x00\xff\x1a", 3);
@@ -156,31 +173,23 @@ TEST(DosWriterTest, TurnsLineFeedsIntoCrLf) {
   EXPECT_TRUE(dos_flush(*to_memory));
   EXPECT_EQ(memory, expected);
 
-  e2e::TempDir dir;
-  int fd = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  auto to_file = std::make_unique<DosWriter>();
-  dos_writer_open_fd(*to_file, fd);
-  dos_puts(*to_file, "a\nb\r\nc");
-  dos_write(*to_file, input.data() + 6, input.size() - 6);
-  EXPECT_TRUE(dos_flush(*to_file));
-  close(fd);
-  EXPECT_EQ(e2e::read_file(dir / "out"), expected);
+  FileSink file;
+  ASSERT_GE(file.fd, 0);
+  dos_puts(*file.writer, "a\nb\r\nc");
+  dos_write(*file.writer, input.data() + 6, input.size() - 6);
+  EXPECT_TRUE(dos_flush(*file.writer));
+  EXPECT_EQ(file.contents(), expected);
 }
 
 // Raw bytes go out unchanged, after what the writer held translated.
 TEST(DosWriterTest, RawWritesKeepTheirBytesInOrder) {
-  e2e::TempDir dir;
-  int fd = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  auto writer = std::make_unique<DosWriter>();
-  dos_writer_open_fd(*writer, fd);
-  dos_puts(*writer, "a\n");
-  dos_write_raw(*writer, "1\r\n\r\r2\n", 7);
-  dos_puts(*writer, "b\n");
-  EXPECT_TRUE(dos_flush(*writer));
-  close(fd);
-  EXPECT_EQ(e2e::read_file(dir / "out"), "a\r\n1\r\n\r\r2\nb\r\n");
+  FileSink file;
+  ASSERT_GE(file.fd, 0);
+  dos_puts(*file.writer, "a\n");
+  dos_write_raw(*file.writer, "1\r\n\r\r2\n", 7);
+  dos_puts(*file.writer, "b\n");
+  EXPECT_TRUE(dos_flush(*file.writer));
+  EXPECT_EQ(file.contents(), "a\r\n1\r\n\r\r2\nb\r\n");
 }
 
 TEST(DosWriterTest, ErrorOnClosedDescriptorIsSticky) {
@@ -200,26 +209,22 @@ TEST(DosWriterTest, ErrorOnClosedDescriptorIsSticky) {
 // Under a file-size limit the write fails part way; once it has failed the
 // writer writes nothing more, even when writing would work again.
 TEST(DosWriterTest, ErrorUnderFileSizeLimitIsSticky) {
-  e2e::TempDir dir;
-  int fd = open((dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  auto writer = std::make_unique<DosWriter>();
-  dos_writer_open_fd(*writer, fd);
-
+  FileSink file;
+  ASSERT_GE(file.fd, 0);
+  DosWriter& writer = *file.writer;
   bool first;
   {
     e2e::FileSizeLimit limit(100);
-    dos_write(*writer, std::string(300, 'x').data(), 300);
-    first = dos_flush(*writer);
+    dos_write(writer, std::string(300, 'x').data(), 300);
+    first = dos_flush(writer);
   }
 
   EXPECT_FALSE(first);
-  EXPECT_EQ(writer->error, EFBIG);
-  dos_puts(*writer, "more");
-  EXPECT_FALSE(dos_flush(*writer));
-  EXPECT_EQ(writer->error, EFBIG);
-  close(fd);
-  EXPECT_EQ(e2e::read_file(dir / "out"), std::string(100, 'x'));
+  EXPECT_EQ(writer.error, EFBIG);
+  dos_puts(writer, "more");
+  EXPECT_FALSE(dos_flush(writer));
+  EXPECT_EQ(writer.error, EFBIG);
+  EXPECT_EQ(file.contents(), std::string(100, 'x'));
 }
 
 }  // namespace
