@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ TEST(BuildDatabaseTest, ShortAndEmptyTextsAreExtractedWhole) {
   // Tiny texts leave every band offset far ahead of the data, so each band
   // is padded; empty texts where the markers around them stay apart.
   std::vector<std::string> texts = uniform(kMaxParts, "ab\n");
-  for (int n : {6, 20, 33, 34, 45, 48, 49, 91, 98, 99, 120, 175, 199, 317, 318, 449, 455}) {
+  for (size_t n : std::initializer_list<size_t>{6, 20, 33, 34, 45, 48, 49, 91, 98, 99, 120, 175, 199, 317, 318, 449, 455}) {
     texts[n - 1] = "";
   }
   texts[9] = "x";          // no line end: the marker follows on the same line
