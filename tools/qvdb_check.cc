@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "database_builder.h"
+#include "database_verify.h"
 #include "qvdb_commands.h"
 #include "qvdb_extract.h"
 #include "qvdb_files.h"
@@ -83,20 +84,6 @@ void out_of_order(const std::vector<Extraction>& parts, std::vector<Problem>& pr
   }
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// Where a text holds its own marker as a whole digit run, or npos.
-size_t own_marker(const std::string& text, int part) {
-  std::string digits = std::to_string(part);
-  for (size_t at = text.find(digits); at != std::string::npos; at = text.find(digits, at + 1)) {
-    size_t after = at + digits.size();
-    if ((at == 0 || !is_digit(text[at - 1])) && (after == text.size() || !is_digit(text[after]))) {
-      return at;
-    }
-  }
-  return std::string::npos;
-}
-
 void text_problems(const std::vector<Extraction>& parts, std::vector<Problem>& problems) {
   for (int n = 1; n <= kMaxParts; ++n) {
     const Extraction& part = parts[static_cast<size_t>(n)];
@@ -106,7 +93,7 @@ void text_problems(const std::vector<Extraction>& parts, std::vector<Problem>& p
       problems.push_back({n, part_name(n) + ": the data ends before its end marker " +
                                  std::to_string(end)});
     }
-    size_t at = own_marker(part.text, n);
+    size_t at = find_own_marker(part.text, n);
     if (at != std::string::npos) {
       size_t line_start = part.text.rfind('\n', at == 0 ? 0 : at - 1);
       line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;

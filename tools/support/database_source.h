@@ -1,13 +1,10 @@
-// Writing a DATABASE.QV that the locator reads back part by part: markers
-// and seek-band padding laid out around the operator's texts, then proven by
-// running the locator for every part on the result.
-#ifndef QRVN_DATABASE_BUILDER_H
-#define QRVN_DATABASE_BUILDER_H
+// Reading the operator's source file (UTF-8 or CP437 text, parts separated
+// by lines holding a lone "%") into the part texts the layout stores.
+#ifndef QVDB_DATABASE_SOURCE_H
+#define QVDB_DATABASE_SOURCE_H
 
 #include <string>
 #include <vector>
-
-constexpr int kMaxParts = 455;  // the last part of the last volume
 
 // A text that cannot be stored, located in the text of `part`: `line` and
 // `column` count from 1 within that part's text (columns in characters).
@@ -34,18 +31,6 @@ struct DatabaseSource {
 // cannot hold.
 bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
                            std::vector<BuildProblem>& problems);
-
-// Lays out the database for texts[0] = part 1 ... texts[N-1] = part N
-// (N <= kMaxParts): a title line whose digits 1-9 are the harmless first
-// candidates of band 0, each part's marker ("\r\n" behind markers of two or
-// more digits), its text with CR LF line ends, and the end marker; CR
-// padding (never read) puts each seek band's offset before a harmless
-// candidate ahead of the band's markers. Then
-// runs the locator for every part on the bytes. True when every part is
-// found and extracted whole; otherwise false, with one problem per unsafe
-// place, sorted by part, line and column.
-bool build_database(const std::vector<std::string>& texts, std::string& database,
-                    std::vector<BuildProblem>& problems);
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
 // first_lines when given), or "message" for part 0.

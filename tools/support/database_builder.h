@@ -1,0 +1,20 @@
+// Writing a DATABASE.QV that the locator reads back part by part: the
+// layout of database_layout, proven by database_verify.
+#ifndef QVDB_DATABASE_BUILDER_H
+#define QVDB_DATABASE_BUILDER_H
+
+#include <string>
+#include <vector>
+
+#include "database_source.h"
+
+constexpr int kMaxParts = 455;  // the last part of the last volume
+
+// Lays out the database for texts[0] = part 1 ... texts[N-1] = part N
+// (N <= kMaxParts) and runs the locator for every part on the bytes. True
+// when every part is found and extracted whole; otherwise false, with one
+// problem per unsafe place, sorted by part, line and column.
+bool build_database(const std::vector<std::string>& texts, std::string& database,
+                    std::vector<BuildProblem>& problems);
+
+#endif

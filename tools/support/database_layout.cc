@@ -1,0 +1,88 @@
+#include "database_layout.h"
+
+#include <algorithm>
+
+#include "locator.h"
+#include "selection.h"
+
+std::string marker_text(int number) {
+  char text[kPartTextSize];
+  part_text(static_cast<int16_t>(number), text);
+  return text;
+}
+
+namespace {
+
+// The title holds each digit 1-9 once: it gives every search from the start
+// of the file its first candidate, which is never accepted.
+constexpr char kTitle[] = "Quorvanth Bulletin Maker database 123456789\r\n";
+
+constexpr int kBands[] = {50, 100, 150, 200, 250, 300, 350, 400, 450};
+// How far back from a band's first part its padding may go.
+constexpr int kPaddingReach = 10;
+
+// The search for a part never accepts the first candidate after its band's
+// offset, so that offset must lie before a harmless candidate: a digit equal
+// to the band's first digit inside an earlier marker (45 for band 50, 91 for
+// 100, 149 for 150, 192 for 200 ...). Its
+// test reads the rest of that marker and the line end behind it, which never
+// match. Returns, by marker number, the offset the CR padding before that
+// marker must reach.
+std::vector<long> plan_padding(int parts) {
+  std::vector<long> pad_to(static_cast<size_t>(parts) + 1, 0);
+  for (int band : kBands) {
+    if (band > parts) break;
+    char first = marker_text(band)[0];
+    for (int m = band - 1; m >= band - kPaddingReach; --m) {
+      if (marker_text(m).find(first) == std::string::npos) continue;
+      pad_to[static_cast<size_t>(m)] = seek_band_offset(static_cast<int16_t>(band));
+      break;
+    }
+  }
+  return pad_to;
+}
+
+void write_marker(Layout& layout, int number) {
+  std::string digits = marker_text(number);
+  layout.marker_at[static_cast<size_t>(number)] = static_cast<long>(layout.bytes.size());
+  layout.bytes += digits;
+  // Markers of two digits or more consume the character behind them: the
+  // line end's LF, as CRs are never read.
+  if (digits.size() >= 2) layout.bytes += "\r\n";
+  layout.after_marker[static_cast<size_t>(number)] = static_cast<long>(layout.bytes.size());
+}
+
+}  // namespace
+
+Layout lay_out(const std::vector<std::string>& texts) {
+  int parts = static_cast<int>(texts.size());
+  int end_marker = end_marker_number(static_cast<int16_t>(parts));
+  std::vector<long> pad_to = plan_padding(parts);
+  Layout layout;
+  size_t markers = static_cast<size_t>(std::max(end_marker, parts + 1)) + 1;
+  layout.marker_at.assign(markers, -1);
+  layout.after_marker.assign(markers, -1);
+  layout.text_begin.assign(static_cast<size_t>(parts) + 1, -1);
+  layout.text_end.assign(static_cast<size_t>(parts) + 1, -1);
+  layout.bytes = kTitle;
+  for (int n = 1; n <= parts; ++n) {
+    size_t index = static_cast<size_t>(n);
+    // Reading drops CRs, so CR padding moves the markers behind it past the
+    // band's offset without changing any text.
+    long offset = pad_to[index];
+    if (static_cast<long>(layout.bytes.size()) < offset) {
+      layout.bytes.append(static_cast<size_t>(offset) - layout.bytes.size(), '\r');
+    }
+    write_marker(layout, n);
+    layout.text_begin[index] = static_cast<long>(layout.bytes.size());
+    for (char c : texts[index - 1]) {
+      if (c == '\n') layout.bytes += '\r';
+      layout.bytes += c;
+    }
+    layout.text_end[index] = static_cast<long>(layout.bytes.size());
+  }
+  write_marker(layout, end_marker);
+  if (marker_text(end_marker).size() == 1) layout.bytes += "\r\n";
+  return layout;
+}
+

@@ -1,0 +1,33 @@
+// Laying out a DATABASE.QV around the operator's texts: a title, each
+// part's marker and text, the end marker, and CR padding that puts every
+// seek band's offset before a harmless candidate.
+#ifndef QVDB_DATABASE_LAYOUT_H
+#define QVDB_DATABASE_LAYOUT_H
+
+#include <string>
+#include <vector>
+
+// The bytes of a database and where each of its pieces stands in them.
+struct Layout {
+  std::string bytes;
+  // By marker number (1 to the end marker): where its first digit stands and
+  // where the character after its test stands.
+  std::vector<long> marker_at;
+  std::vector<long> after_marker;
+  // By part: the raw span of its text (padding behind it excluded).
+  std::vector<long> text_begin;
+  std::vector<long> text_end;
+};
+
+// The marker of part `number` as text ("7", "212").
+std::string marker_text(int number);
+
+// Lays out texts[0] = part 1 ... texts[N-1] = part N: a title line whose
+// digits 1-9 are the harmless first candidates of band 0, each part's marker
+// ("\r\n" behind markers of two or more digits), its text with CR LF line
+// ends, and the end marker; CR padding (never read) puts each seek band's
+// offset before a harmless candidate ahead of the band's markers. The
+// result is not checked: database_verify proves it.
+Layout lay_out(const std::vector<std::string>& texts);
+
+#endif

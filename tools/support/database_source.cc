@@ -1,0 +1,102 @@
+#include "database_source.h"
+
+#include <cstdio>
+
+#include "cp437.h"
+
+namespace {
+
+struct SourceReader {
+  const std::string& bytes;
+  bool cp437;
+  DatabaseSource& source;
+  std::vector<BuildProblem>& problems;
+  std::string text;       // the part being read
+  int part_lines = 0;     // lines read into it
+};
+
+void hex_code_point(std::string& out, int u) {
+  char hex[16];
+  snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(u));
+  out += hex;
+}
+
+// Appends one source line (without its line end) to the part, in CP437.
+void add_line(SourceReader& reader, size_t begin, size_t end) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(reader.bytes.data());
+  int part = static_cast<int>(reader.source.texts.size()) + 1;
+  int column = 1;
+  for (size_t pos = begin; pos < end; ++column) {
+    if (reader.cp437) {
+      reader.text += static_cast<char>(data[pos++]);
+      continue;
+    }
+    size_t at = pos;
+    int u = decode_utf8(data, end, pos);
+    int c = u < 0 ? -1 : unicode_to_cp437(u);
+    if (c >= 0) {
+      reader.text += static_cast<char>(c);
+      continue;
+    }
+    std::string message;
+    if (u < 0) {
+      message = "malformed UTF-8";
+    } else {
+      message = "character \"" + reader.bytes.substr(at, pos - at) + "\" (";
+      hex_code_point(message, u);
+      message += ") has no CP437 form";
+    }
+    reader.problems.push_back({part, reader.part_lines + 1, column, message});
+  }
+}
+
+}  // namespace
+
+bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
+                           std::vector<BuildProblem>& problems) {
+  source = DatabaseSource{};
+  size_t first_problem = problems.size();
+  SourceReader reader{bytes, cp437, source, problems, {}, 0};
+  size_t pos = 0;
+  if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  int line = 1;
+  int part_first_line = 1;
+  bool separator_last = false;
+  while (pos < bytes.size()) {
+    size_t newline = bytes.find('\n', pos);
+    bool has_end = newline != std::string::npos;
+    size_t end = has_end ? newline : bytes.size();
+    size_t content_end = has_end && end > pos && bytes[end - 1] == '\r' ? end - 1 : end;
+    separator_last = content_end - pos == 1 && bytes[pos] == '%';
+    if (separator_last) {
+      source.first_lines.push_back(part_first_line);
+      source.texts.push_back(reader.text);
+      reader.text.clear();
+      reader.part_lines = 0;
+      part_first_line = line + 1;
+    } else {
+      add_line(reader, pos, content_end);
+      if (has_end) reader.text += '\n';
+      ++reader.part_lines;
+    }
+    pos = has_end ? newline + 1 : bytes.size();
+    ++line;
+  }
+  // A "%" on the last line ends the last part; an empty source has none.
+  if (!separator_last && (reader.part_lines > 0 || !source.texts.empty())) {
+    source.first_lines.push_back(part_first_line);
+    source.texts.push_back(reader.text);
+  }
+  return problems.size() == first_problem;
+}
+
+std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {
+  if (problem.part == 0) return problem.message;
+  int line = problem.line;
+  size_t index = static_cast<size_t>(problem.part) - 1;
+  if (source != nullptr && index < source->first_lines.size()) {
+    line += source->first_lines[index] - 1;
+  }
+  return std::to_string(line) + ":" + std::to_string(problem.column) + ": part " +
+         std::to_string(problem.part) + ": " + problem.message;
+}

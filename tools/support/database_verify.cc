@@ -1,0 +1,245 @@
+#include "database_verify.h"
+
+#include <memory>
+
+#include "dos_stream.h"
+#include "locator.h"
+#include "records.h"
+#include "selection.h"
+
+namespace {
+
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+struct Location {
+  int part = 0;
+  int line = 1;
+  int column = 1;
+};
+
+Location text_location(const std::string& text, int part, size_t index) {
+  Location at;
+  at.part = part;
+  size_t line_start = 0;
+  for (size_t i = 0; i < index && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++at.line;
+      line_start = i + 1;
+    }
+  }
+  at.column = static_cast<int>(index - line_start) + 1;
+  return at;
+}
+
+// What the verification of a layout works on: one reader and one text
+// buffer, used for every part in turn.
+struct Verifier {
+  const std::vector<std::string>& texts;
+  const Layout& layout;
+  std::unique_ptr<DosReader> reader;
+  std::unique_ptr<TextBuffer> text;
+};
+
+unsigned char byte(const Verifier& v, long at) {
+  return static_cast<unsigned char>(v.layout.bytes[static_cast<size_t>(at)]);
+}
+
+// The raw offset of the n-th character read before `at` (CRs are never
+// read).
+long chars_before(const Verifier& v, long at, int n) {
+  while (n > 0 && at > 0) {
+    --at;
+    if (byte(v, at) != '\r') --n;
+  }
+  return at;
+}
+
+std::string expected_text(const Verifier& v, int part) {
+  int end = end_marker_number(static_cast<int16_t>(part));
+  std::string text;
+  for (long at = v.layout.after_marker[static_cast<size_t>(part)];
+       at < v.layout.marker_at[static_cast<size_t>(end)]; ++at) {
+    if (byte(v, at) != '\r') text += static_cast<char>(byte(v, at));
+  }
+  return text;
+}
+
+long raw_of_extracted(const Verifier& v, int part, size_t index) {
+  long at = v.layout.after_marker[static_cast<size_t>(part)];
+  for (;; ++at) {
+    if (byte(v, at) == '\r') continue;
+    if (index == 0) return at;
+    --index;
+  }
+}
+
+// Which part's text holds raw offset `at`, and where in it. A marker (with
+// the character its test consumes) counts as the start of the text behind
+// it: a text that begins with digits, or is too short, lets the marker run
+// into what follows.
+bool text_index(const Verifier& v, long at, int& part, size_t& index, bool& in_marker) {
+  int parts = static_cast<int>(v.texts.size());
+  for (int n = 1; n <= parts; ++n) {
+    size_t i = static_cast<size_t>(n);
+    if (at < v.layout.marker_at[i] || at >= v.layout.text_end[i]) continue;
+    part = n;
+    in_marker = at < v.layout.text_begin[i];
+    index = 0;
+    for (long k = v.layout.text_begin[i]; k < at; ++k) index += byte(v, k) != '\r';
+    return true;
+  }
+  return false;
+}
+
+// Reports a problem at raw offset `at`: at the digit run there, or at the
+// text whose shortness lets a marker run into the next.
+void add(const Verifier& v, std::vector<BuildProblem>& problems, long at,
+         const std::string& what) {
+  int part = 0;
+  size_t index = 0;
+  bool in_marker = false;
+  if (!text_index(v, at, part, index, in_marker)) {
+    problems.push_back({0, 1, 1, "the layout went wrong: something " + what});
+    return;
+  }
+  const std::string& text = v.texts[static_cast<size_t>(part) - 1];
+  Location where = text_location(text, part, index);
+  if (index < text.size() && is_digit(static_cast<unsigned char>(text[index]))) {
+    size_t run = index;
+    while (run > 0 && is_digit(static_cast<unsigned char>(text[run - 1]))) --run;
+    size_t run_end = index;
+    while (run_end < text.size() && is_digit(static_cast<unsigned char>(text[run_end]))) ++run_end;
+    where = text_location(text, part, run);
+    problems.push_back({part, where.line, where.column,
+                        "digit run \"" + text.substr(run, run_end - run) + "\" " + what});
+  } else if (in_marker) {
+    problems.push_back({part, where.line, where.column,
+                        "text too short: its marker and what follows " + what});
+  } else {
+    problems.push_back({part, where.line, where.column, "the text here " + what});
+  }
+}
+
+// A test that matched too soon stopped the stream at `stop`: its candidate
+// stands one character before the marker's length behind it.
+void false_match(const Verifier& v, std::vector<BuildProblem>& problems, long stop, int marker,
+                 const std::string& what) {
+  int length = static_cast<int>(marker_text(marker).size());
+  add(v, problems, chars_before(v, stop, length >= 2 ? length + 1 : 1), what);
+}
+
+// The marker was read inside the test of a candidate just before it: at
+// most its length in characters before, the earliest one wins.
+void hidden_marker(const Verifier& v, std::vector<BuildProblem>& problems, int marker,
+                   const std::string& what) {
+  std::string digits = marker_text(marker);
+  long at = v.layout.marker_at[static_cast<size_t>(marker)];
+  for (int back = static_cast<int>(digits.size()); back >= 1; --back) {
+    long candidate = chars_before(v, at, back);
+    if (byte(v, candidate) == static_cast<unsigned char>(digits[0])) {
+      add(v, problems, candidate, what);
+      return;
+    }
+  }
+  add(v, problems, chars_before(v, at, 1), what);
+}
+
+// qvdb check takes a text that holds its own marker as a digit run for the
+// sign of a search that stopped at a false match, so none may.
+void own_marker(const Verifier& v, std::vector<BuildProblem>& problems, int part,
+                const std::string& text) {
+  for (size_t at = find_own_marker(text, part); at != std::string::npos;
+       at = find_own_marker(text, part, at + 1)) {
+    add(v, problems, raw_of_extracted(v, part, at),
+        "repeats the marker of part " + std::to_string(part) + " inside its text");
+  }
+}
+
+void verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
+  std::string number = std::to_string(part);
+  size_t index = static_cast<size_t>(part);
+  int end = end_marker_number(static_cast<int16_t>(part));
+  dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
+  if (!find_part_start(*v.reader, static_cast<int16_t>(part))) {
+    hidden_marker(v, problems, part, "would hide the marker of part " + number);
+    return;
+  }
+  long start = dos_tell(*v.reader);
+  if (start < v.layout.after_marker[index]) {
+    false_match(v, problems, start, part, "would be taken for the marker of part " + number);
+    return;
+  }
+  if (start > v.layout.after_marker[index]) {
+    hidden_marker(v, problems, part, "would hide the marker of part " + number);
+    return;
+  }
+  v.text->p = 0;
+  TextSinks sinks{v.text.get(), true, nullptr};
+  bool copied = copy_part_text(*v.reader, static_cast<int16_t>(part), sinks);
+  long stop = dos_tell(*v.reader);
+  if (copied && stop < v.layout.after_marker[static_cast<size_t>(end)]) {
+    false_match(v, problems, stop, end, "would end part " + number + " early");
+    return;
+  }
+  if (!copied || stop > v.layout.after_marker[static_cast<size_t>(end)]) {
+    hidden_marker(v, problems, end, "would hide the end of part " + number);
+    return;
+  }
+  std::string expected = expected_text(v, part);
+  if (expected.size() > kTextCapacity) {
+    int where_part = 0;
+    size_t where_index = 0;
+    bool in_marker = false;
+    text_index(v, raw_of_extracted(v, part, kTextCapacity), where_part, where_index, in_marker);
+    const std::string& text = v.texts[static_cast<size_t>(where_part) - 1];
+    Location where = text_location(text, where_part, where_index);
+    problems.push_back({where.part, where.line, where.column,
+                        "part " + number + " goes past the text capacity of " +
+                            std::to_string(kTextCapacity) + " bytes here"});
+  }
+  size_t kept = std::min(expected.size(), kTextCapacity);
+  if (v.text->p != kept || expected.compare(0, kept, reinterpret_cast<const char*>(v.text->text),
+                                           kept) != 0) {
+    problems.push_back({part, 1, 1, "part " + number + " is not extracted as written"});
+    return;
+  }
+  own_marker(v, problems, part, expected);
+}
+
+}  // namespace
+
+bool check_text_bytes(const std::vector<std::string>& texts, std::vector<BuildProblem>& problems) {
+  for (size_t n = 0; n < texts.size(); ++n) {
+    const std::string& text = texts[n];
+    for (size_t i = 0; i < text.size(); ++i) {
+      const char* what = nullptr;
+      if (text[i] == '\r') what = "a carriage return outside a line end would be lost";
+      if (text[i] == '\x1a') what = "a Ctrl-Z would end the database here";
+      if (what == nullptr) continue;
+      Location where = text_location(text, static_cast<int>(n) + 1, i);
+      problems.push_back({where.part, where.line, where.column, what});
+    }
+  }
+  return problems.empty();
+}
+
+
+void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
+                   std::vector<BuildProblem>& problems) {
+  Verifier verifier{texts, layout, std::make_unique<DosReader>(), std::make_unique<TextBuffer>()};
+  for (int part = 1; part <= static_cast<int>(texts.size()); ++part) {
+    verify_part(verifier, part, problems);
+  }
+}
+
+size_t find_own_marker(const std::string& text, int part, size_t from) {
+  std::string digits = marker_text(part);
+  for (size_t at = text.find(digits, from); at != std::string::npos;
+       at = text.find(digits, at + 1)) {
+    size_t after = at + digits.size();
+    bool starts = at == 0 || !is_digit(static_cast<unsigned char>(text[at - 1]));
+    bool ends = after == text.size() || !is_digit(static_cast<unsigned char>(text[after]));
+    if (starts && ends) return at;
+  }
+  return std::string::npos;
+}

@@ -1,0 +1,29 @@
+// Proving a laid-out database by running qrvn's locator for every part on
+// it, and saying where in the operator's texts the cause of each failure
+// lies.
+#ifndef QVDB_DATABASE_VERIFY_H
+#define QVDB_DATABASE_VERIFY_H
+
+#include <string>
+#include <vector>
+
+#include "database_layout.h"
+#include "database_source.h"
+
+// One problem for each carriage return outside a line end and each Ctrl-Z
+// in the texts, which no layout can store. True when there are none.
+bool check_text_bytes(const std::vector<std::string>& texts, std::vector<BuildProblem>& problems);
+
+// Runs the locator for every part on the layout of `texts` and adds one
+// problem per unsafe place (unsorted): a part not found, found at the wrong
+// place, ended early or late, not extracted as written, over the text
+// capacity, or whose text repeats its own marker.
+void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
+                   std::vector<BuildProblem>& problems);
+
+// Where, at or after `from`, the text of `part` holds its own marker as a
+// whole digit run (no digit on either side), or npos. qvdb check takes
+// such a run for the sign of a search that stopped at a false match.
+size_t find_own_marker(const std::string& text, int part, size_t from = 0);
+
+#endif
