@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "numbering.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void BM_PlainGetc(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainGetc);
 
-// What the locator reads for each part 1 to 455 of the example: from the
+// What the locator reads for each part of the example: from the
 // part's seek-band offset to the end of its end marker's test (raw bytes,
 // CRs included).
 struct PartRange {
@@ -75,7 +76,7 @@ const std::vector<PartRange>& part_ranges() {
   if (!ranges.empty()) return ranges;
   static DosReader in;
   static TextBuffer text;
-  for (int16_t n = 1; n <= 455; ++n) {
+  for (int16_t n = kFirstPart; n <= kLastPart; ++n) {
     int fd = open(database_path().c_str(), O_RDONLY);
     dos_reader_open_fd(in, fd);
     text.p = 0;

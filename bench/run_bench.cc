@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "numbering.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ void BM_RunTypical(benchmark::State& state) {
   part += std::to_string(state.range(0));
   run_or_fail(state, example_dir().path, {QRVN_BINARY, part});
 }
-BENCHMARK(BM_RunTypical)->Arg(7)->Arg(212)->Arg(455)->UseRealTime();
+BENCHMARK(BM_RunTypical)->Arg(7)->Arg(212)->Arg(kLastPart)->UseRealTime();
 
 void BM_RunWorstCase(benchmark::State& state) {
   run_or_fail(state, dense_dir().path, {QRVN_BINARY, "n1"});

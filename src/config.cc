@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "numbering.h"
+
 namespace {
 
 // Blanks separate fields. A NUL counts as one too: a token never holds a
@@ -10,8 +12,6 @@ namespace {
 bool is_blank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0;
 }
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // Skips blanks; false when the data ends before a field begins.
 bool skip_blanks(DosReader& in) {

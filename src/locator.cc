@@ -2,20 +2,6 @@
 
 #include <cstring>
 
-long seek_band_offset(int16_t number) {
-  struct Band {
-    int first;
-    long offset;
-  };
-  static const Band kBands[] = {{450, 510000}, {400, 445000}, {350, 375000}, {300, 325000},
-                                {250, 262000}, {200, 222000}, {150, 170000}, {100, 125000},
-                                {50, 55000}};
-  for (const Band& band : kBands) {
-    if (number >= band.first) return band.offset;
-  }
-  return 0;
-}
-
 MarkerTest test_marker(DosReader& in, const char* marker) {
   MarkerTest test{};
   int length = static_cast<int>(strlen(marker));

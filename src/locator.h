@@ -7,12 +7,8 @@
 #include <cstdint>
 
 #include "dos_stream.h"
+#include "numbering.h"
 #include "records.h"
-#include "selection.h"
-
-// Byte offset (CRs counted) where the search for a part number starts; 0
-// means no seek.
-long seek_band_offset(int16_t number);
 
 // Result of the marker test on a candidate (a character equal to the
 // marker's first character that has just been read).
@@ -27,9 +23,12 @@ struct MarkerTest {
 // L characters and matches when the first L-1 equal the marker's rest.
 MarkerTest test_marker(DosReader& in, const char* marker);
 
-// Seeks to the part's band and scans for its marker. The first candidate
-// after the start is never accepted, even when it matches. False when the
-// data ends first.
+// Seeks to the part's band (seek_band_offset) and scans for its marker. The
+// first candidate after the start is never accepted, even when it matches,
+// because the databases in use are laid out around it: their title line
+// holds the digits 1-9, which a one-digit marker would match, and each
+// band's offset stands just before a digit inside an earlier marker. False
+// when the data ends first.
 bool find_part_start(DosReader& in, int16_t number);
 
 // Where copied characters go: text (when to_text) and the ASCII bulletin

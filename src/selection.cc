@@ -1,7 +1,5 @@
 #include "selection.h"
 
-#include <cstdio>
-
 void seed_generator(Generator& generator, long long seconds) {
   generator.state = static_cast<uint32_t>(seconds) & 0xFFFFu;
 }
@@ -13,25 +11,63 @@ int draw(Generator& generator) {
 
 namespace {
 
-bool flags_are(const HeadRecord& h, int pel, int xvor, int dkam) {
-  return h.pel == pel && h.xvor == xvor && h.dkam == dkam;
+// Which volumes the head record's flags put in play, by volume; false when
+// a flag holds neither 0 nor 1 or none is in play, so that no volume counts.
+bool volumes_in_play(const HeadRecord& h, bool in_play[kVolumeCount]) {
+  const int16_t flags[kVolumeCount] = {h.pel, h.xvor, h.dkam};
+  bool any = false;
+  for (int i = 0; i < kVolumeCount; ++i) {
+    if (flags[i] != 0 && flags[i] != 1) return false;
+    in_play[i] = flags[i] == 1;
+    any = any || in_play[i];
+  }
+  return any;
+}
+
+// The volumes in play after volume i, the first of them; kVolumeCount when
+// there is none.
+int next_in_play(const bool in_play[kVolumeCount], int i) {
+  for (++i; i < kVolumeCount && !in_play[i]; ++i) {
+  }
+  return i;
+}
+
+// A day moved into the volumes in play: see advance_day.
+int16_t held_in_play(const bool in_play[kVolumeCount], int16_t day) {
+  int first = next_in_play(in_play, -1);
+  int last = kVolumeCount - 1;
+  while (!in_play[last]) --last;
+  if (day > kVolumes[last].last) return kVolumes[last].last;
+  if (day <= 0) {
+    // Only an edited QRVN.CFG holds such a day. Counters have always been
+    // raised from it just when the last volume is in play and the first is
+    // not; elsewhere it climbs by one a run (and once stored as 0 the runs
+    // turn random), and an operator's counter must go on as it did.
+    bool raised = first > 0 && last == kVolumeCount - 1;
+    return raised ? kVolumes[first].first : day;
+  }
+  for (int i = 0; i < last; ++i) {
+    if (!in_play[i] && day >= kVolumes[i].first && day <= kVolumes[i].last) {
+      return kVolumes[next_in_play(in_play, i)].first;
+    }
+  }
+  return day;
 }
 
 }  // namespace
 
 int16_t random_part(const HeadRecord& h, int v) {
-  int part = 1;
-  if (flags_are(h, 1, 0, 0)) part = 1 + v % 174;
-  else if (flags_are(h, 0, 1, 0)) part = 175 + v % 143;
-  else if (flags_are(h, 0, 0, 1)) part = 318 + v % 138;
-  else if (flags_are(h, 1, 1, 1)) part = 1 + v % 455;
-  else if (flags_are(h, 0, 1, 1)) part = 175 + v % 281;
-  else if (flags_are(h, 1, 1, 0)) part = 1 + v % 317;
-  else if (flags_are(h, 1, 0, 1)) {
-    int k = 1 + v % 312;
-    part = k <= 174 ? k : k + 143;  // volumes 1 and 3 skip volume 2
+  bool in_play[kVolumeCount];
+  if (!volumes_in_play(h, in_play)) return kFirstPart;
+  int size = 0;
+  for (int i = 0; i < kVolumeCount; ++i) size += in_play[i] ? volume_size(kVolumes[i]) : 0;
+  int k = v % size;
+  for (int i = 0; i < kVolumeCount; ++i) {
+    if (!in_play[i]) continue;
+    if (k < volume_size(kVolumes[i])) return static_cast<int16_t>(kVolumes[i].first + k);
+    k -= volume_size(kVolumes[i]);
   }
-  return static_cast<int16_t>(part);
+  return kFirstPart;  // not reached: k < size
 }
 
 bool is_sequential(const HeadRecord& head, const RunFlags& flags) {
@@ -41,32 +77,9 @@ bool is_sequential(const HeadRecord& head, const RunFlags& flags) {
 int16_t advance_day(HeadRecord& h) {
   int16_t shown = h.day;
   int16_t day = static_cast<int16_t>(static_cast<uint16_t>(h.day) + 1u);
-  if (flags_are(h, 1, 0, 0)) {
-    if (day > 174) day = 174;
-  } else if (flags_are(h, 0, 1, 0)) {
-    if (day > 317) day = 317;
-    if (day > 0 && day < 175) day = 175;
-  } else if (flags_are(h, 0, 0, 1)) {
-    if (day < 318) day = 318;
-  } else if (flags_are(h, 1, 1, 1)) {
-    if (day > 455) day = 455;
-  } else if (flags_are(h, 0, 1, 1)) {
-    if (day < 175) day = 175;
-  } else if (flags_are(h, 1, 1, 0)) {
-    if (day > 317) day = 317;
-  } else if (flags_are(h, 1, 0, 1)) {
-    if (day > 174 && day < 318) day = 318;
-  }
-  if (day > 455) day = 455;
+  bool in_play[kVolumeCount];
+  if (volumes_in_play(h, in_play)) day = held_in_play(in_play, day);
+  if (day > kLastPart) day = kLastPart;
   h.day = day;
   return shown;
-}
-
-void part_text(int16_t number, char out[kPartTextSize]) {
-  snprintf(out, kPartTextSize, "%d", number);
-}
-
-int16_t end_marker_number(int16_t number) {
-  if (number == 33) return 35;
-  return static_cast<int16_t>(static_cast<uint16_t>(number) + 1u);
 }

@@ -5,11 +5,10 @@
 
 #include <cstdint>
 
+#include "numbering.h"
 #include "records.h"
 
 constexpr int kGeneratorMax = 32767;
-// "-32768" and its NUL: the longest decimal text of a part number.
-constexpr int kPartTextSize = 7;
 
 struct Generator {
   uint32_t state;
@@ -20,23 +19,21 @@ void seed_generator(Generator& generator, long long seconds);
 // A value 0 to kGeneratorMax.
 int draw(Generator& generator);
 
-// The part a random run shows for drawn value v (0 to kGeneratorMax); 1
-// when no combination of volume flags holds.
+// The part a random run shows for drawn value v (0 to kGeneratorMax): the
+// (v mod size)-th part of the volumes in play, taken in ascending order; 1
+// when no volume is in play or a flag holds neither 0 nor 1.
 int16_t random_part(const HeadRecord& head, int v);
 
 // True when the run is sequential (day != 0 and no fixed part).
 bool is_sequential(const HeadRecord& head, const RunFlags& flags);
 
 // The sequential step: returns the part to show (day as stored) and
-// advances day, held inside the volumes in play.
+// advances day by one in 16-bit arithmetic. A positive day is then held
+// inside the volumes in play (past the last, it stays on its last part; in
+// a volume out of play, it moves on to the next one in play). A day of 0
+// or below is raised to the first part in play only when the last volume
+// is in play and the first is not. Whatever the flags, day never goes
+// above kLastPart.
 int16_t advance_day(HeadRecord& head);
-
-// Decimal text of a part number: a leading "-" when negative, no leading
-// zeros.
-void part_text(int16_t number, char out[kPartTextSize]);
-
-// The number whose marker ends the text of part number: the next one in
-// 16-bit arithmetic, and 35 for 33.
-int16_t end_marker_number(int16_t number);
 
 #endif

@@ -9,7 +9,7 @@
 
 #include "dos_stream.h"
 #include "locator.h"
-#include "selection.h"
+#include "numbering.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::string build_or_fail(const std::vector<std::string>& texts) {
 TEST(BuildDatabaseTest, ShortAndEmptyTextsAreExtractedWhole) {
   // Tiny texts leave every band offset far ahead of the data, so each band
   // is padded; empty texts where the markers around them stay apart.
-  std::vector<std::string> texts = uniform(kMaxParts, "ab\n");
+  std::vector<std::string> texts = uniform(kLastPart, "ab\n");
   for (size_t n : std::initializer_list<size_t>{6, 20, 33, 34, 45, 48, 49, 91, 98, 99, 120, 175, 199, 317, 318, 449, 455}) {
     texts[n - 1] = "";
   }
@@ -72,7 +72,7 @@ TEST(BuildDatabaseTest, PaddingPutsEachBandOffsetAtTheNearestMarkerHoldingItsFir
   // That marker's digit is the band's harmless first candidate.
   const int kHarmless[][2] = {{50, 45},   {100, 91},  {150, 149}, {200, 192}, {250, 249},
                               {300, 293}, {350, 349}, {400, 394}, {450, 449}};
-  std::vector<std::string> texts = uniform(kMaxParts, "some words\n");
+  std::vector<std::string> texts = uniform(kLastPart, "some words\n");
   std::string database = build_or_fail(texts);
   for (const auto& band : kHarmless) {
     size_t at = static_cast<size_t>(seek_band_offset(static_cast<int16_t>(band[0])));
@@ -88,7 +88,7 @@ TEST(BuildDatabaseTest, PaddingPutsEachBandOffsetAtTheNearestMarkerHoldingItsFir
 TEST(BuildDatabaseTest, LongTextsPassEveryBandOffsetWithoutPadding) {
   // Each band's offset then lies well inside the band before it, and its
   // searches cross the markers there.
-  std::vector<std::string> texts = uniform(kMaxParts, std::string(1600, 'w') + "\n");
+  std::vector<std::string> texts = uniform(kLastPart, std::string(1600, 'w') + "\n");
   std::string database = build_or_fail(texts);
   EXPECT_EQ(database.find("\r\r"), std::string::npos);
   expect_every_part_whole(texts, database);
@@ -147,7 +147,7 @@ TEST(BuildDatabaseTest, RefusesTextsThatCannotBeStoredSafely) {
 }
 
 TEST(BuildDatabaseTest, DigitsThatNoSearchMeetsAreKept) {
-  std::vector<std::string> texts = uniform(kMaxParts, "a text\n");
+  std::vector<std::string> texts = uniform(kLastPart, "a text\n");
   texts[399] = "In 1789 there were 56 boats and 0 ships.\n";  // part 400
   texts[2] = "Route 0, by the 00 road.\n";                    // part 3
   std::string database = build_or_fail(texts);
@@ -157,7 +157,7 @@ TEST(BuildDatabaseTest, DigitsThatNoSearchMeetsAreKept) {
 TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   std::string database;
   std::vector<BuildProblem> problems;
-  EXPECT_FALSE(build_database(uniform(kMaxParts + 1, "a\n"), database, problems));
+  EXPECT_FALSE(build_database(uniform(kLastPart + 1, "a\n"), database, problems));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_EQ(problems[0].part, 456);
   EXPECT_EQ(problems[0].message, "more than 455 parts: the three volumes end at part 455");

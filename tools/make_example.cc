@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "database_builder.h"
-#include "locator.h"
+#include "database_layout.h"
+#include "numbering.h"
 
 namespace {
 
@@ -161,31 +162,24 @@ size_t stored_length(const std::string& text) {
   return length;
 }
 
-// The marker that the builder's padding puts at a band's offset: the
-// nearest one before the band that holds the band's first digit.
-int padded_marker(int band) {
-  char first = std::to_string(band)[0];
-  int m = band - 1;
-  while (std::to_string(m).find(first) == std::string::npos) --m;
-  return m;
-}
-
 // The length a part aims at: a little under an even share of what is left
 // before the next padded marker must stand at its band's offset, so that the
 // CR padding stays short.
 size_t target_length(int part, size_t stored_so_far) {
-  int band = 50;
-  while (band <= 450 && padded_marker(band) <= part) band += 50;
-  if (band > 450) return 1000;
-  size_t offset = static_cast<size_t>(seek_band_offset(static_cast<int16_t>(band)));
-  size_t left = offset > stored_so_far ? offset - stored_so_far : 0;
-  size_t share = left / static_cast<size_t>(padded_marker(band) - part) * 95 / 100;
-  return share < 200 ? 200 : share;
+  for (const SeekBand& band : kSeekBands) {
+    int padded = padded_marker(band);
+    if (padded <= part) continue;
+    size_t offset = static_cast<size_t>(band.offset);
+    size_t left = offset > stored_so_far ? offset - stored_so_far : 0;
+    size_t share = left / static_cast<size_t>(padded - part) * 95 / 100;
+    return share < 200 ? 200 : share;
+  }
+  return 1000;
 }
 
 // A text of about `target` bytes: a blank line (the bulletin's title line
 // has no line end of its own), a heading and paragraphs.
-std::string part_text(Random& random, size_t target) {
+std::string part_prose(Random& random, size_t target) {
   size_t aim = target * 3 / 4 + random.below(target / 2);
   std::string text = "\n" + title(random) + "\n";
   while (stored_length(text) + 300 < aim) {
@@ -215,9 +209,9 @@ int main(int argc, char** argv) {
   Random random;
   std::string source;
   size_t stored = 0;
-  for (int part = 1; part <= kMaxParts; ++part) {
+  for (int part = 1; part <= kLastPart; ++part) {
     if (part > 1) source += "%\n";
-    std::string text = part_text(random, target_length(part, stored));
+    std::string text = part_prose(random, target_length(part, stored));
     stored += stored_length(text) + 6;  // and the marker
     source += text;
   }

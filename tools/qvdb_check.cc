@@ -1,4 +1,4 @@
-// qvdb check: runs qrvn's locator for every part 1-455 of a database and
+// qvdb check: runs qrvn's locator for every part of a database and
 // reports each part that qrvn would not show whole.
 #include <algorithm>
 #include <cstdio>
@@ -12,8 +12,8 @@
 #include "qvdb_commands.h"
 #include "qvdb_extract.h"
 #include "qvdb_files.h"
+#include "numbering.h"
 #include "records.h"
-#include "selection.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ struct Problem {
 std::string part_name(int part) { return "part " + std::to_string(part); }
 
 void not_found(const std::vector<Extraction>& parts, std::vector<Problem>& problems) {
-  for (int n = 1; n <= kMaxParts; ++n) {
+  for (int n = 1; n <= kLastPart; ++n) {
     if (parts[static_cast<size_t>(n)].found) continue;
     int last = n;
-    while (last < kMaxParts && !parts[static_cast<size_t>(last) + 1].found) ++last;
+    while (last < kLastPart && !parts[static_cast<size_t>(last) + 1].found) ++last;
     std::string which = last == n ? part_name(n)
                                   : "part " + std::to_string(n) + " to " + std::to_string(last);
     problems.push_back({n, which + ": not found"});
@@ -48,7 +48,7 @@ bool inverted(const std::vector<Extraction>& parts, int a, int b) {
 // ascending order, taken greedily by how many others each one crosses.
 void out_of_order(const std::vector<Extraction>& parts, std::vector<Problem>& problems) {
   std::vector<int> in_order;
-  for (int n = 1; n <= kMaxParts; ++n) {
+  for (int n = 1; n <= kLastPart; ++n) {
     if (parts[static_cast<size_t>(n)].found) in_order.push_back(n);
   }
   for (;;) {
@@ -85,7 +85,7 @@ void out_of_order(const std::vector<Extraction>& parts, std::vector<Problem>& pr
 }
 
 void text_problems(const std::vector<Extraction>& parts, std::vector<Problem>& problems) {
-  for (int n = 1; n <= kMaxParts; ++n) {
+  for (int n = 1; n <= kLastPart; ++n) {
     const Extraction& part = parts[static_cast<size_t>(n)];
     if (!part.found) continue;
     if (!part.ended) {
@@ -127,8 +127,8 @@ int qvdb_check(int argc, char** argv) {
     return 1;
   }
   auto reader = std::make_unique<DosReader>();
-  std::vector<Extraction> parts(static_cast<size_t>(kMaxParts) + 1);
-  for (int n = 1; n <= kMaxParts; ++n) {
+  std::vector<Extraction> parts(static_cast<size_t>(kLastPart) + 1);
+  for (int n = 1; n <= kLastPart; ++n) {
     dos_reader_open_memory(*reader, bytes.data(), bytes.size());
     parts[static_cast<size_t>(n)] = extract_part(*reader, static_cast<int16_t>(n));
   }
@@ -140,10 +140,10 @@ int qvdb_check(int argc, char** argv) {
                    [](const Problem& a, const Problem& b) { return a.part < b.part; });
   for (const Problem& problem : problems) printf("%s\n", problem.line.c_str());
   if (problems.empty()) {
-    printf("%s: all %d parts sound\n", path, kMaxParts);
+    printf("%s: all %d parts sound\n", path, kLastPart);
     return 0;
   }
   printf("%s: %zu problem%s in %d parts\n", path, problems.size(),
-         problems.size() == 1 ? "" : "s", kMaxParts);
+         problems.size() == 1 ? "" : "s", kLastPart);
   return 1;
 }

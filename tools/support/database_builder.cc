@@ -27,10 +27,10 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
     problems.push_back({0, 1, 1, "the source holds no part"});
     return false;
   }
-  if (texts.size() > static_cast<size_t>(kMaxParts)) {
-    problems.push_back({kMaxParts + 1, 1, 1,
-                        "more than " + std::to_string(kMaxParts) +
-                            " parts: the three volumes end at part " + std::to_string(kMaxParts)});
+  if (texts.size() > static_cast<size_t>(kLastPart)) {
+    problems.push_back({kLastPart + 1, 1, 1,
+                        "more than " + std::to_string(kLastPart) +
+                            " parts: the three volumes end at part " + std::to_string(kLastPart)});
     return false;
   }
   std::vector<BuildProblem> found;

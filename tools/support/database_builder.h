@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "database_source.h"
-
-constexpr int kMaxParts = 455;  // the last part of the last volume
+#include "numbering.h"
 
 // Lays out the database for texts[0] = part 1 ... texts[N-1] = part N
-// (N <= kMaxParts) and runs the locator for every part on the bytes. True
+// (N <= kLastPart) and runs the locator for every part on the bytes. True
 // when every part is found and extracted whole; otherwise false, with one
 // problem per unsafe place, sorted by part, line and column.
 bool build_database(const std::vector<std::string>& texts, std::string& database,

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "locator.h"
-#include "selection.h"
+#include "numbering.h"
 
 std::string marker_text(int number) {
   char text[kPartTextSize];
@@ -17,27 +16,33 @@ namespace {
 // of the file its first candidate, which is never accepted.
 constexpr char kTitle[] = "Quorvanth Bulletin Maker database 123456789\r\n";
 
-constexpr int kBands[] = {50, 100, 150, 200, 250, 300, 350, 400, 450};
 // How far back from a band's first part its padding may go.
 constexpr int kPaddingReach = 10;
+
+}  // namespace
 
 // The search for a part never accepts the first candidate after its band's
 // offset, so that offset must lie before a harmless candidate: a digit equal
 // to the band's first digit inside an earlier marker (45 for band 50, 91 for
-// 100, 149 for 150, 192 for 200 ...). Its
-// test reads the rest of that marker and the line end behind it, which never
-// match. Returns, by marker number, the offset the CR padding before that
-// marker must reach.
+// 100, 149 for 150, 192 for 200 ...). Its test reads the rest of that marker
+// and the line end behind it, which never match.
+int padded_marker(const SeekBand& band) {
+  char first = marker_text(band.first)[0];
+  for (int m = band.first - 1; m >= band.first - kPaddingReach; --m) {
+    if (marker_text(m).find(first) != std::string::npos) return m;
+  }
+  return 0;
+}
+
+namespace {
+
+// By marker number, the offset the CR padding before that marker must reach.
 std::vector<long> plan_padding(int parts) {
   std::vector<long> pad_to(static_cast<size_t>(parts) + 1, 0);
-  for (int band : kBands) {
-    if (band > parts) break;
-    char first = marker_text(band)[0];
-    for (int m = band - 1; m >= band - kPaddingReach; --m) {
-      if (marker_text(m).find(first) == std::string::npos) continue;
-      pad_to[static_cast<size_t>(m)] = seek_band_offset(static_cast<int16_t>(band));
-      break;
-    }
+  for (const SeekBand& band : kSeekBands) {
+    if (band.first > parts) break;
+    int m = padded_marker(band);
+    if (m > 0) pad_to[static_cast<size_t>(m)] = band.offset;
   }
   return pad_to;
 }

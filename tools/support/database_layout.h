@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "numbering.h"
+
 // The bytes of a database and where each of its pieces stands in them.
 struct Layout {
   std::string bytes;
@@ -21,6 +23,12 @@ struct Layout {
 
 // The marker of part `number` as text ("7", "212").
 std::string marker_text(int number);
+
+// The marker whose CR padding puts it at the band's offset: the nearest one
+// before the band's first part that holds the first digit of that part, so
+// that the band's first candidate is that harmless digit; 0 when none lies
+// within reach (the band is then not padded).
+int padded_marker(const SeekBand& band);
 
 // Lays out texts[0] = part 1 ... texts[N-1] = part N: a title line whose
 // digits 1-9 are the harmless first candidates of band 0, each part's marker

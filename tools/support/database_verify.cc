@@ -4,12 +4,10 @@
 
 #include "dos_stream.h"
 #include "locator.h"
+#include "numbering.h"
 #include "records.h"
-#include "selection.h"
 
 namespace {
-
-bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 struct Location {
   int part = 0;

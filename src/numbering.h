@@ -1,0 +1,63 @@
+// How DATABASE.QV numbers its parts: the three volumes, the seek bands the
+// search for a part starts from, the marker text of a part and the marker
+// that ends it. Every other module reads these facts from here.
+#ifndef QRVN_NUMBERING_H
+#define QRVN_NUMBERING_H
+
+#include <cstddef>
+#include <cstdint>
+
+// A volume: the consecutive parts first to last that one head-record flag
+// puts in play.
+struct Volume {
+  int16_t first;
+  int16_t last;
+};
+
+// The three volumes, in order, which the flags pel, xvor and dkam put in
+// play. They adjoin: each one starts right after the one before it.
+constexpr int kVolumeCount = 3;
+constexpr Volume kVolumes[kVolumeCount] = {{1, 174}, {175, 317}, {318, 455}};
+// The first part of the first volume and the last part of the last.
+constexpr int16_t kFirstPart = kVolumes[0].first;
+constexpr int16_t kLastPart = kVolumes[kVolumeCount - 1].last;
+
+// How many parts a volume holds.
+constexpr int volume_size(const Volume& volume) { return volume.last - volume.first + 1; }
+
+// A seek band: the search for any part from `first` on (up to the next
+// band's first) starts at byte `offset` of the file, CRs counted.
+struct SeekBand {
+  int16_t first;
+  long offset;
+};
+
+// The bands in ascending order; parts below the first band are searched
+// from the start of the file.
+constexpr int kSeekBandCount = 9;
+constexpr SeekBand kSeekBands[kSeekBandCount] = {
+    {50, 55000},   {100, 125000}, {150, 170000}, {200, 222000}, {250, 262000},
+    {300, 325000}, {350, 375000}, {400, 445000}, {450, 510000}};
+
+// Byte offset (CRs counted) where the search for a part number starts: the
+// offset of the last band at or below it; 0 means no seek.
+long seek_band_offset(int16_t number);
+
+// "-32768" and its NUL: the longest decimal text of a part number.
+constexpr int kPartTextSize = 7;
+
+// The characters of a marker, and of the numbers of QRVN.CFG.
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Decimal text of a part number, its marker: a leading "-" when negative,
+// no leading zeros.
+void part_text(int16_t number, char out[kPartTextSize]);
+
+// The number whose marker ends the text of part number: the next one in
+// 16-bit arithmetic, and 35 for 33: the text of part 33 runs on through
+// the marker 34 and the whole of part 34. Kept because every database in
+// use is read this way; ending part 33 at 34 would change what its
+// bulletins have always shown.
+int16_t end_marker_number(int16_t number);
+
+#endif
