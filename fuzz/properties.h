@@ -365,10 +365,8 @@ inline std::string check_highlight(const uint8_t* data, size_t size) {
   InsertionLog log;
   log.owner.assign(buffer->p, -1);
   InsertionObserver observer{log_insertion, &log};
-  insertion_observer = &observer;
   map_colours(*table);
-  highlight_text(*buffer, *table);
-  insertion_observer = nullptr;
+  highlight_text(*buffer, *table, &observer);
 
   if (!log.failure.empty()) return log.failure;
   if (buffer->p > kTextCapacity) return "p beyond the capacity";

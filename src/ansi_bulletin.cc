@@ -42,9 +42,9 @@ void write_ansi_trailer(DosWriter& out, const HeadRecord& head, const RunFlags& 
   dos_puts(out, "\n\x1b[0m255D");
 }
 
-void highlight_text(TextBuffer& buffer, NameTable& table) {
+void highlight_text(TextBuffer& buffer, NameTable& table, const InsertionObserver* observer) {
   prepare_names(table);
-  if (highlight_names(buffer, table)) highlight_capitals(buffer, table);
+  if (highlight_names(buffer, table, observer)) highlight_capitals(buffer, table, observer);
 }
 
 void write_ansi_bulletin(DosWriter& out, const HeadRecord& head, NameTable& table,

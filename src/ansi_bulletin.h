@@ -6,12 +6,16 @@
 #include "dos_stream.h"
 #include "records.h"
 
+struct InsertionObserver;
+
 // Clear screen, "@MOREON@", title, underline and the default colour.
 void write_ansi_header(DosWriter& out, const HeadRecord& head, const NameTable& table);
 // "@MOREOFF@" unless -moreoff was given, then the closing reset.
 void write_ansi_trailer(DosWriter& out, const HeadRecord& head, const RunFlags& flags);
-// Prepares the names and runs name and capitals highlighting on the buffer.
-void highlight_text(TextBuffer& buffer, NameTable& table);
+// Prepares the names and runs name and capitals highlighting on the buffer;
+// the observer, when given, is told of every insertion.
+void highlight_text(TextBuffer& buffer, NameTable& table,
+                    const InsertionObserver* observer = nullptr);
 // The whole bulletin: header, highlighting, body, trailer.
 void write_ansi_bulletin(DosWriter& out, const HeadRecord& head, NameTable& table,
                          TextBuffer& buffer, const RunFlags& flags);

@@ -50,13 +50,14 @@ bool is_excluded(const Pass& pass, size_t i, size_t n, const NameTable& table) {
 
 }  // namespace
 
-bool highlight_capitals(TextBuffer& buffer, const NameTable& table) {
+bool highlight_capitals(TextBuffer& buffer, const NameTable& table,
+                        const InsertionObserver* observer) {
   if (table.co < 2) return true;
   unsigned char colour[kSequenceLength];
   unsigned char reset[kSequenceLength];
   record_sequence(table, 1, colour);
   record_sequence(table, 0, reset);
-  Pass pass = begin_pass(buffer);
+  Pass pass = begin_pass(buffer, observer);
   bool fitted = true;
   size_t i = next_capital(pass, 0);
   while (i < buffer.p) {

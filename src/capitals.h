@@ -6,8 +6,12 @@
 
 #include "records.h"
 
+struct InsertionObserver;
+
 // One pass over the buffer, run when the table holds record 1. False when a
-// highlight did not fit in the buffer; later ones are then skipped.
-bool highlight_capitals(TextBuffer& buffer, const NameTable& table);
+// highlight did not fit in the buffer; later ones are then skipped. The
+// observer, when given, is told of every insertion.
+bool highlight_capitals(TextBuffer& buffer, const NameTable& table,
+                        const InsertionObserver* observer = nullptr);
 
 #endif

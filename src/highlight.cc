@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-InsertionObserver* insertion_observer = nullptr;
-
 namespace {
 
 // Moves the gap to position to of the text, carrying the bytes between
@@ -26,9 +24,7 @@ void insert_sequence(Pass& pass, size_t at, const unsigned char sequence[kSequen
   memcpy(b.text + at, sequence, kSequenceLength);
   pass.gap += kSequenceLength;
   b.p += kSequenceLength;
-  if (insertion_observer != nullptr) {
-    insertion_observer->inserted(insertion_observer->context, at, sequence, b.p);
-  }
+  if (pass.observer != nullptr) pass.observer->inserted(pass.observer->context, at, sequence, b.p);
 }
 
 }  // namespace

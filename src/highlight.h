@@ -15,13 +15,24 @@
 #include "colours.h"
 #include "records.h"
 
+// Told of each sequence a pass inserts: where it went in the text and what
+// the text's length became. The fuzzers use it to take every sequence out
+// again; the program passes none.
+struct InsertionObserver {
+  void (*inserted)(void* context, size_t at, const unsigned char* sequence, size_t p);
+  void* context;
+};
+
 struct Pass {
   TextBuffer& buffer;
-  size_t gap;  // where the gap stands in the text; p when there is none
+  size_t gap;                         // where the gap stands in the text; p when there is none
+  const InsertionObserver* observer;  // told of each insertion, when not null
 };
 
 // A pass starts with the gap at the end: the buffer as it is.
-inline Pass begin_pass(TextBuffer& buffer) { return Pass{buffer, buffer.p}; }
+inline Pass begin_pass(TextBuffer& buffer, const InsertionObserver* observer) {
+  return Pass{buffer, buffer.p, observer};
+}
 // Closes the gap: the buffer holds the text plainly again.
 void end_pass(Pass& pass);
 
@@ -44,14 +55,5 @@ inline const unsigned char* pass_ahead(const Pass& pass, size_t j) {
 // not both fit in the buffer.
 bool insert_highlight(Pass& pass, size_t start, size_t length, const unsigned char open[kSequenceLength],
                       const unsigned char close[kSequenceLength], size_t resume);
-
-// Told of each sequence: where it went in the text and what the text's
-// length became; the fuzzers use it to take every sequence out again. The
-// program leaves it unset.
-struct InsertionObserver {
-  void (*inserted)(void* context, size_t at, const unsigned char* sequence, size_t p);
-  void* context;
-};
-extern InsertionObserver* insertion_observer;
 
 #endif

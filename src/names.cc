@@ -29,7 +29,8 @@ size_t next_candidate(const Pass& pass, size_t i, char c) {
   return hit == nullptr ? pass.buffer.p : i + static_cast<size_t>(hit - t);
 }
 
-bool highlight_one_name(TextBuffer& buffer, const NameTable& table, int record) {
+bool highlight_one_name(TextBuffer& buffer, const NameTable& table, int record,
+                        const InsertionObserver* observer) {
   const char* name = table.names[record];
   size_t length = strlen(name);
   if (length == 0) return true;  // the reader never yields one; nothing to find
@@ -37,7 +38,7 @@ bool highlight_one_name(TextBuffer& buffer, const NameTable& table, int record) 
   unsigned char reset[kSequenceLength];
   record_sequence(table, record, colour);
   record_sequence(table, 0, reset);
-  Pass pass = begin_pass(buffer);
+  Pass pass = begin_pass(buffer, observer);
   bool fitted = true;
   size_t i = next_candidate(pass, 0, name[0]);
   while (i < buffer.p) {
@@ -70,10 +71,11 @@ void prepare_names(NameTable& table) {
   }
 }
 
-bool highlight_names(TextBuffer& buffer, const NameTable& table) {
+bool highlight_names(TextBuffer& buffer, const NameTable& table,
+                     const InsertionObserver* observer) {
   for (int r = 2; r < table.co; ++r) {
     if (table.namec[r][kCaseMode] == 0) continue;
-    if (!highlight_one_name(buffer, table, r)) return false;
+    if (!highlight_one_name(buffer, table, r, observer)) return false;
   }
   return true;
 }

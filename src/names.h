@@ -5,6 +5,8 @@
 
 #include "records.h"
 
+struct InsertionObserver;
+
 // Underscores become spaces; case mode 2 turns a name to upper case, 3 to
 // lower case (ASCII letters only). Records 0 and 1 are left alone.
 void prepare_names(NameTable& table);
@@ -12,6 +14,8 @@ void prepare_names(NameTable& table);
 // One pass per record 2 to co-1 whose case mode is not 0, in record order,
 // each over the buffer as the earlier passes left it. False when a
 // highlight did not fit in the buffer; later highlights are then skipped.
-bool highlight_names(TextBuffer& buffer, const NameTable& table);
+// The observer, when given, is told of every insertion.
+bool highlight_names(TextBuffer& buffer, const NameTable& table,
+                     const InsertionObserver* observer = nullptr);
 
 #endif

@@ -93,9 +93,7 @@ TEST(FuzzRegression, ObserverReportsWhereEachSequenceWent) {
   fuzz::InsertionLog log;
   log.owner.assign(buffer->p, -1);
   InsertionObserver observer{fuzz::log_insertion, &log};
-  insertion_observer = &observer;
-  highlight_text(*buffer, *table);
-  insertion_observer = nullptr;
+  highlight_text(*buffer, *table, &observer);
   // Colour at 0, reset behind the name at 13; the second name moved to 25.
   std::vector<int> owner(buffer->p, -1);
   for (size_t k = 0; k < 10; ++k) {
