@@ -45,6 +45,9 @@ bool highlight_one_name(TextBuffer& buffer, const NameTable& table, int record,
     if (starts_occurrence(pass, i, name, length)) {
       // Resumes 21 bytes after the start of the colour sequence, whatever
       // the name's length: inside the reset sequence, or inside a long name.
+      // Kept because another resume point would colour long names that
+      // recur within themselves differently, and bulletins must come out
+      // byte for byte as they always have.
       size_t resume = i + 2 * kSequenceLength + 1;
       fitted = insert_highlight(pass, i, length, colour, reset, resume);
       if (!fitted) break;
