@@ -24,8 +24,8 @@ bool volumes_in_play(const HeadRecord& h, bool in_play[kVolumeCount]) {
   return any;
 }
 
-// The volumes in play after volume i, the first of them; kVolumeCount when
-// there is none.
+// The first volume in play after volume i (-1 to search from the first);
+// kVolumeCount when there is none.
 int next_in_play(const bool in_play[kVolumeCount], int i) {
   for (++i; i < kVolumeCount && !in_play[i]; ++i) {
   }
