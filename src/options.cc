@@ -1,7 +1,5 @@
 #include "options.h"
 
-#include <cstring>
-
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -22,11 +20,28 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Every argument a run acts on, apart from the fixed part.
-constexpr const char* kOptions[] = {
-    "-moreoff", "-noansi", "-noascii", "-pel", "-xvor",  "-vor",
-    "-dkam",    "-quiet",  "--quiet",  "-h",   "--help", "--version",
+// The last three are read by read_command_line, before the run.
+enum class Effect { kMoreoff, kNoAnsi, kNoAscii, kPel, kXvor, kDkam, kQuiet, kHelp, kVersion };
+
+// Every argument acted on, apart from the fixed part, in the order they are
+// compared.
+struct Option {
+  const char* name;
+  Effect effect;
 };
+constexpr Option kOptions[] = {
+    {"-moreoff", Effect::kMoreoff},    {"-noansi", Effect::kNoAnsi},     {"-noascii", Effect::kNoAscii},
+    {"-pel", Effect::kPel},            {"-xvor", Effect::kXvor},         {"-vor", Effect::kXvor},
+    {"-dkam", Effect::kDkam},          {"-quiet", Effect::kQuiet},       {"--quiet", Effect::kQuiet},
+    {"-h", Effect::kHelp},             {"--help", Effect::kHelp},        {"--version", Effect::kVersion},
+};
+
+const Option* find_option(const char* arg) {
+  for (const Option& option : kOptions) {
+    if (matches(arg, option.name)) return &option;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -38,9 +53,9 @@ const char kUsage[] =
     "  -moreoff      neither bulletin gets its closing @MOREOFF@\n"
     "  -noansi       no ANSI bulletin this run\n"
     "  -noascii      no ASCII bulletin this run\n"
-    "  -pel          volume 1 (parts 1-174) out of play\n"
-    "  -xvor, -vor   volume 2 (parts 175-317) out of play\n"
-    "  -dkam         volume 3 (parts 318-455) out of play\n"
+    "  -pel          volume 1 out of play\n"
+    "  -xvor, -vor   volume 2 out of play\n"
+    "  -dkam         volume 3 out of play\n"
     "  nNUMBER       show part NUMBER (n212); the counter is neither used nor moved\n"
     "  -quiet        print nothing unless the run fails; then print all of it\n"
     "  -h, --help    print this help and exit\n"
@@ -61,22 +76,17 @@ const char kUsage[] =
 CommandLine read_command_line(int argc, char* const* argv) {
   CommandLine command_line;
   for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (matches(arg, "-quiet") || matches(arg, "--quiet")) command_line.quiet = true;
+    const Option* option = find_option(argv[i]);
+    if (option == nullptr) continue;
+    if (option->effect == Effect::kQuiet) command_line.quiet = true;
     if (command_line.request != Request::kRun) continue;
-    if (matches(arg, "-h") || matches(arg, "--help")) command_line.request = Request::kHelp;
-    else if (matches(arg, "--version")) command_line.request = Request::kVersion;
+    if (option->effect == Effect::kHelp) command_line.request = Request::kHelp;
+    if (option->effect == Effect::kVersion) command_line.request = Request::kVersion;
   }
   return command_line;
 }
 
-bool is_ignored_argument(const char* arg) {
-  if (lower(arg[0]) == 'n') return false;
-  for (const char* option : kOptions) {
-    if (matches(arg, option)) return false;
-  }
-  return true;
-}
+bool is_ignored_argument(const char* arg) { return lower(arg[0]) != 'n' && find_option(arg) == nullptr; }
 
 int16_t parse_part_number(const char* s) {
   while (is_space(*s)) ++s;
@@ -95,12 +105,20 @@ void apply_options(int argc, char** argv, RunFlags& flags, HeadRecord& head, int
   for (int i = 1; i < argc; ++i) {
     char* arg = argv[i];
     lower_case(arg);
-    if (strcmp(arg, "-moreoff") == 0) flags.moreoff = 1;
-    else if (strcmp(arg, "-noansi") == 0) flags.ansyes = 0;
-    else if (strcmp(arg, "-noascii") == 0) flags.ascyes = 0;
-    else if (strcmp(arg, "-pel") == 0) head.pel = 0;
-    else if (strcmp(arg, "-xvor") == 0 || strcmp(arg, "-vor") == 0) head.xvor = 0;
-    else if (strcmp(arg, "-dkam") == 0) head.dkam = 0;
+    const Option* option = find_option(arg);
+    if (option != nullptr) {
+      switch (option->effect) {
+        case Effect::kMoreoff: flags.moreoff = 1; break;
+        case Effect::kNoAnsi: flags.ansyes = 0; break;
+        case Effect::kNoAscii: flags.ascyes = 0; break;
+        case Effect::kPel: head.pel = 0; break;
+        case Effect::kXvor: head.xvor = 0; break;
+        case Effect::kDkam: head.dkam = 0; break;
+        case Effect::kQuiet:
+        case Effect::kHelp:
+        case Effect::kVersion: break;
+      }
+    }
     if (arg[0] == 'n') {
       part_number = parse_part_number(arg + 1);
       flags.boom = 1;
