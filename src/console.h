@@ -1,16 +1,28 @@
 // Console output: progress messages on standard output, the error line on
-// standard error, and the text-cursor restore of a fatal exit.
+// standard error, and the text-cursor restore of a fatal exit. In a quiet
+// run the progress messages are held back and shown only if the run fails.
 #ifndef QRVN_CONSOLE_H
 #define QRVN_CONSOLE_H
 
 // Prints a message on standard output.
 void console_print(const char* message);
 // printf-style message on standard output.
-void console_printf(const char* format, const char* argument);
+[[gnu::format(printf, 1, 2)]] void console_printf(const char* format, ...);
 // ": " + the system's text for error + "\n" on standard error.
 void console_error_line(int error);
+// printf-style note on standard error, never held back: it is about the
+// command itself, not the run.
+[[gnu::format(printf, 1, 2)]] void console_note(const char* format, ...);
 // Puts the terminal's normal text cursor back. Does nothing when standard
 // output is not a terminal.
 void restore_text_cursor();
+
+// From here on, hold what standard output would show. The first error line
+// releases everything held and ends the holding, so a failure shows with
+// the run that led to it and whatever follows it.
+void console_hold_output();
+// The end of a run: what is still held is released when status is not 0,
+// and dropped when it is.
+void console_end_run(int status);
 
 #endif

@@ -155,8 +155,24 @@ int run_bulletins(Run& run, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Read before anything else, so help and version touch no file.
+  CommandLine command_line = read_command_line(argc, argv);
+  if (command_line.request == Request::kHelp) {
+    console_print(kUsage);
+    return 0;
+  }
+  if (command_line.request == Request::kVersion) {
+    console_printf("qrvn %s\n", QRVN_VERSION);
+    return 0;
+  }
+  for (int i = 1; i < argc; ++i) {
+    if (is_ignored_argument(argv[i])) console_note("qrvn: ignoring argument '%s'\n", argv[i]);
+  }
+  if (command_line.quiet) console_hold_output();
+
   static Run run;
   int status = run_bulletins(run, argc, argv);
+  console_end_run(status);
   // A bulletin not finished by now keeps the file at its path as it was.
   output_discard(run.ansi_file);
   output_discard(run.ascii_file);

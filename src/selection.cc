@@ -1,7 +1,18 @@
 #include "selection.h"
 
 void seed_generator(Generator& generator, long long seconds) {
-  generator.state = static_cast<uint32_t>(seconds) & 0xFFFFu;
+  // The draw's linear step alone keeps neighbouring seeds in a lattice, so
+  // runs a second or a day apart would show neighbouring parts. A 32-bit
+  // integer hash (xor-shift and multiply rounds, constants chosen by search
+  // for low bias) first turns seeds one apart into states that differ in
+  // about half their bits.
+  uint32_t x = static_cast<uint32_t>(seconds) & 0xFFFFu;
+  x ^= x >> 16;
+  x *= 0x7feb352du;
+  x ^= x >> 15;
+  x *= 0x846ca68bu;
+  x ^= x >> 16;
+  generator.state = x;
 }
 
 int draw(Generator& generator) {

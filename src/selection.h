@@ -14,7 +14,8 @@ struct Generator {
   uint32_t state;
 };
 
-// Seeds from the low 16 bits of a clock reading in seconds.
+// Seeds from the low 16 bits of a clock reading in seconds, mixed so that
+// neighbouring seeds start unrelated sequences.
 void seed_generator(Generator& generator, long long seconds);
 // A value 0 to kGeneratorMax.
 int draw(Generator& generator);

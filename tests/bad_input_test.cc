@@ -358,9 +358,14 @@ TEST(OddArguments, UnknownIgnoredCaseFoldedAndNFixesThePart) {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::string err = "";
   };
   const Case cases[] = {
-      {{"n1", "--noansi", "-x", "", "moreoff", "-n2", "\xc3\x89"}, 0, completed("1", "out.ans", "out.asc")},
+      // Each ignored argument is named once, as it was typed, in order.
+      {{"n1", "--noansi", "-x", "", "moreoff", "-n2", "\xc3\x89"}, 0, completed("1", "out.ans", "out.asc"),
+       "qrvn: ignoring argument '--noansi'\nqrvn: ignoring argument '-x'\n"
+       "qrvn: ignoring argument ''\nqrvn: ignoring argument 'moreoff'\nqrvn: ignoring argument '-n2'\n"
+       "qrvn: ignoring argument '\xc3\x89'\n"},
       {{"-NoAnsi", "N1"}, 0, completed("1", "", "out.asc")},
       {{"NOANSI"}, 1, kBanner + searching("0")},
       {{"n2", "n1"}, 0, completed("1", "out.ans", "out.asc")},
@@ -368,7 +373,7 @@ TEST(OddArguments, UnknownIgnoredCaseFoldedAndNFixesThePart) {
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::PrintToString(k.args));
     Dir d(kHead + kNames);
-    expect_run(d.run(k.args), k.status, k.out, "");
+    expect_run(d.run(k.args), k.status, k.out, k.err);
   }
 }
 

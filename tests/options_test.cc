@@ -130,4 +130,49 @@ TEST(OptionsTest, NothingTurnsAFlagBackOn) {
   EXPECT_EQ(part, 1);
 }
 
+TEST(CommandLineTest, HelpVersionAndQuietInAnyCaseWithoutChangingTheArguments) {
+  struct Case {
+    std::vector<std::string> args;
+    Request request;
+    bool quiet;
+  };
+  const Case cases[] = {
+      {{}, Request::kRun, false},
+      {{"n212", "-noansi"}, Request::kRun, false},
+      {{"--help"}, Request::kHelp, false},
+      {{"-h"}, Request::kHelp, false},
+      {{"-H"}, Request::kHelp, false},
+      {{"n5", "--HELP"}, Request::kHelp, false},
+      {{"--version"}, Request::kVersion, false},
+      {{"--Version", "--help"}, Request::kVersion, false},  // the first request wins
+      {{"-h", "--version"}, Request::kHelp, false},
+      {{"-quiet"}, Request::kRun, true},
+      {{"--QUIET", "n7"}, Request::kRun, true},
+      {{"--help", "-Quiet"}, Request::kHelp, true},
+      // Whole arguments only.
+      {{"-help", "--h", "-version", "--versions", "-quie", "-quiets", "quiet", "---quiet", "-h "},
+       Request::kRun, false},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> args = k.args;
+    std::vector<char*> argv{const_cast<char*>("qrvn")};
+    for (std::string& a : args) argv.push_back(a.data());
+    CommandLine got = read_command_line(static_cast<int>(argv.size()), argv.data());
+    EXPECT_EQ(got.request, k.request) << testing::PrintToString(k.args);
+    EXPECT_EQ(got.quiet, k.quiet) << testing::PrintToString(k.args);
+    EXPECT_EQ(args, k.args);
+  }
+}
+
+TEST(CommandLineTest, IgnoredArgumentsAreThoseNoRunActsOn) {
+  for (const char* arg : {"-moreoff", "-NOANSI", "-noascii", "-Pel", "-xvor", "-vor", "-dkam", "-quiet",
+                          "--quiet", "-h", "--help", "--version", "n212", "N", "noascii", "nonsense"}) {
+    EXPECT_FALSE(is_ignored_argument(arg)) << arg;
+  }
+  for (const char* arg : {"--noansi", "-noans", "-noansix", "moreoff", "-n212", "", "x", "-", "--",
+                          "-help", "-version", "-quie", "\xce\xbd", "-pel "}) {
+    EXPECT_TRUE(is_ignored_argument(arg)) << testing::PrintToString(std::string(arg));
+  }
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 // The Debian package, built by cpack from this build tree and unpacked with
 // dpkg-deb -x: the programs, manual pages and example data are where an
-// installed system looks for them, the dependencies are named, and both
-// programs run from the unpacked tree on the example data.
+// installed system looks for them, the Debian files (copyright, changelog)
+// are in place, lintian finds nothing to object to, and both programs run
+// from the unpacked tree on the example data.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,10 @@ RunResult shell(const std::string& dir, const std::string& command) {
 
 std::string sh_quoted(const std::string& s) { return "'" + s + "'"; }
 
+bool has_program(const char* name) {
+  return shell("/", std::string("command -v ") + name + " >/dev/null").status == 0;
+}
+
 // The path in a "Finished ... bulletin PATH." line of qrvn's output.
 std::string finished_path(const std::string& out, const std::string& kind) {
   std::string start = "Finished " + kind + " bulletin ";
@@ -30,34 +35,64 @@ std::string finished_path(const std::string& out, const std::string& kind) {
   return out.substr(at + start.size(), end - at - start.size());
 }
 
-TEST(Package, InstallsAndRunsFromTheUnpackedTree) {
-  TempDir work;
-  RunResult built = shell(work.path, sh_quoted(QRVN_CPACK) + " -G DEB --config " +
-                                         sh_quoted(std::string(QRVN_BUILD_DIR) + "/CPackConfig.cmake") +
-                                         " -B " + sh_quoted(work / "out"));
-  ASSERT_EQ(built.status, 0) << built.out << built.err;
-  std::vector<std::string> debs;
-  for (const std::string& name : e2e::list_dir(work / "out")) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0) debs.push_back(name);
+// One package for every test here: cpack, then dpkg-deb -x into root.
+class Package : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    work = new TempDir;
+    built = new RunResult(shell(work->path, sh_quoted(QRVN_CPACK) + " -G DEB --config " +
+                                                sh_quoted(std::string(QRVN_BUILD_DIR) + "/CPackConfig.cmake") +
+                                                " -B " + sh_quoted(*work / "out")));
+    for (const std::string& name : e2e::list_dir(*work / "out")) {
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".deb") == 0) debs.push_back(name);
+    }
+    if (debs.size() != 1) return;
+    deb = *work / ("out/" + debs[0]);
+    root = *work / "root";
+    unpacked = shell(work->path, "dpkg-deb -x " + sh_quoted(deb) + " " + sh_quoted(root)).status == 0;
   }
-  ASSERT_EQ(debs.size(), 1u) << built.out;
-  std::string deb = work / ("out/" + debs[0]);
+  static void TearDownTestSuite() {
+    delete built;
+    delete work;
+  }
+  void SetUp() override {
+#if !QVDB_ANSILOVE
+    GTEST_SKIP() << "this build has no libansilove, so cpack refuses the package (Package.RefusedWithoutPictures)";
+#endif
+    ASSERT_EQ(built->status, 0) << built->out << built->err;
+    ASSERT_EQ(debs.size(), 1u) << built->out;
+    ASSERT_TRUE(unpacked);
+  }
 
-  RunResult control = shell(work.path, "dpkg-deb -f " + sh_quoted(deb) + " Package Depends");
+  static TempDir* work;
+  static RunResult* built;
+  static std::vector<std::string> debs;
+  static std::string deb;
+  static std::string root;
+  static bool unpacked;
+};
+
+TempDir* Package::work = nullptr;
+RunResult* Package::built = nullptr;
+std::vector<std::string> Package::debs;
+std::string Package::deb;
+std::string Package::root;
+bool Package::unpacked = false;
+
+TEST_F(Package, InstallsAndRunsFromTheUnpackedTree) {
+  RunResult control = shell(work->path, "dpkg-deb -f " + sh_quoted(deb) + " Package Version Depends");
   ASSERT_EQ(control.status, 0) << control.err;
   EXPECT_NE(control.out.find("Package: qrvn\n"), std::string::npos) << control.out;
-  for (const char* library : {"libc6", "libstdc++6"}) {
+  EXPECT_NE(control.out.find(std::string("Version: ") + QRVN_VERSION + "\n"), std::string::npos) << control.out;
+  // The same Depends on every build machine: pictures are always in.
+  for (const char* library : {"libc6", "libstdc++6", "libansilove1"}) {
     EXPECT_NE(control.out.find(library), std::string::npos) << control.out;
   }
-  EXPECT_EQ(control.out.find("libansilove1") != std::string::npos, QVDB_ANSILOVE == 1) << control.out;
 
-  std::string root = work / "root";
-  RunResult unpacked = shell(work.path, "dpkg-deb -x " + sh_quoted(deb) + " " + sh_quoted(root));
-  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
   const std::string examples = root + "/usr/share/doc/qrvn/examples/";
   for (const std::string& path :
-       {root + "/usr/bin/qrvn", root + "/usr/bin/qvdb", root + "/usr/share/man/man1/qrvn.1",
-        root + "/usr/share/man/man1/qvdb.1", examples + "QRVN.CFG", examples + "DATABASE.QV",
+       {root + "/usr/bin/qrvn", root + "/usr/bin/qvdb", root + "/usr/share/man/man1/qrvn.1.gz",
+        root + "/usr/share/man/man1/qvdb.1.gz", examples + "QRVN.CFG", examples + "DATABASE.QV",
         examples + "DATABASE.TXT", examples + "qrvn.cron", examples + "qrvn.service",
         examples + "qrvn.timer"}) {
     EXPECT_NE(e2e::read_file(path), "") << path;
@@ -65,9 +100,9 @@ TEST(Package, InstallsAndRunsFromTheUnpackedTree) {
 
   // qrvn on a copy of the example data, for a part from the first seek band
   // and for the last part.
-  std::string data = work / "data";
-  ASSERT_EQ(shell(work.path, "mkdir " + sh_quoted(data) + " && cp " + sh_quoted(examples + "QRVN.CFG") +
-                                 " " + sh_quoted(examples + "DATABASE.QV") + " " + sh_quoted(data))
+  std::string data = *work / "data";
+  ASSERT_EQ(shell(work->path, "mkdir " + sh_quoted(data) + " && cp " + sh_quoted(examples + "QRVN.CFG") +
+                                  " " + sh_quoted(examples + "DATABASE.QV") + " " + sh_quoted(data))
                 .status,
             0);
   std::string ansi_bulletin;
@@ -87,12 +122,86 @@ TEST(Package, InstallsAndRunsFromTheUnpackedTree) {
   RunResult check = e2e::run_program(root + "/usr/bin/qvdb", examples, {"check", "DATABASE.QV"});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 
-#if QVDB_ANSILOVE
   // The packaged qvdb finds libansilove where the package's dependency puts it.
   RunResult preview =
       e2e::run_program(root + "/usr/bin/qvdb", data, {"preview", ansi_bulletin, "-o", "bulletin.png"});
   EXPECT_EQ(preview.status, 0) << preview.err;
   EXPECT_EQ(e2e::read_file(data + "/bulletin.png").compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
+}
+
+TEST_F(Package, CarriesTheDebianFiles) {
+  const std::string doc = root + "/usr/share/doc/qrvn/";
+  const std::string source = QRVN_SOURCE_DIR;
+
+  // The copyright file holds LICENSE: its holders, and every line of its
+  // text, indented, with " ." for an empty line.
+  std::string copyright = e2e::read_file(doc + "copyright");
+  EXPECT_EQ(copyright.rfind("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n", 0), 0u);
+  EXPECT_NE(copyright.find("\nCopyright: 2026 qrvn maintainers\nLicense: Expat\n Permission is hereby granted"),
+            std::string::npos)
+      << copyright;
+  std::string license = e2e::read_file(source + "/LICENSE");
+  std::string body = license.substr(license.find("Permission"));
+  std::string indented;
+  for (size_t at = 0; at < body.size();) {
+    size_t end = body.find('\n', at);
+    std::string line = body.substr(at, end - at);
+    indented += line.empty() ? " .\n" : " " + line + "\n";
+    at = end + 1;
+  }
+  EXPECT_NE(copyright.find(indented), std::string::npos) << copyright;
+
+  // Compressed without a time stamp; each the file of the source tree.
+  const struct {
+    std::string packaged;
+    std::string source;
+  } gzipped[] = {
+      {doc + "changelog.gz", source + "/packaging/changelog"},
+      {root + "/usr/share/man/man1/qrvn.1.gz", source + "/docs/qrvn.1"},
+      {root + "/usr/share/man/man1/qvdb.1.gz", source + "/docs/qvdb.1"},
+  };
+  for (const auto& g : gzipped) {
+    std::string bytes = e2e::read_file(g.packaged);
+    ASSERT_GE(bytes.size(), 10u) << g.packaged;
+    EXPECT_EQ(bytes.compare(0, 2, "\x1f\x8b"), 0) << g.packaged;
+    EXPECT_EQ(bytes.substr(4, 4), std::string(4, '\0')) << g.packaged << ": time stamp";
+    RunResult unzipped = shell(work->path, "gzip -dc " + sh_quoted(g.packaged));
+    EXPECT_EQ(unzipped.out, e2e::read_file(g.source)) << g.packaged;
+  }
+  RunResult top = shell(work->path, "gzip -dc " + sh_quoted(doc + "changelog.gz") + " | head -n 1");
+  EXPECT_EQ(top.out.rfind(std::string("qrvn (") + QRVN_VERSION + ") ", 0), 0u) << top.out;
+
+  for (const char* program : {"qrvn", "qvdb"}) {
+    RunResult kind = shell(work->path, "file -b " + sh_quoted(root + "/usr/bin/" + program));
+    EXPECT_NE(kind.out.find(", stripped"), std::string::npos) << program << ": " << kind.out;
+  }
+}
+
+TEST_F(Package, LintianReportsNoErrorOrWarning) {
+  if (!has_program("lintian")) GTEST_SKIP() << "lintian is not installed (apt-get install lintian)";
+  RunResult lint = shell(work->path, "lintian --fail-on error,warning --no-tag-display-limit " + sh_quoted(deb));
+  EXPECT_EQ(lint.status, 0) << lint.out << lint.err;
+  for (const char* level : {"E: ", "W: "}) {
+    EXPECT_EQ(lint.out.find(level), std::string::npos) << lint.out;
+  }
+}
+
+// Without libansilove the package would lose a dependency, so cpack refuses
+// it and says how to get one that has it.
+TEST(PackageRule, RefusedWithoutPictures) {
+  TempDir work;
+  const std::string script = sh_quoted(std::string(QRVN_SOURCE_DIR) + "/packaging/require_pictures.cmake");
+  RunResult refused = shell(work.path, sh_quoted(QRVN_CMAKE) + " -DCPACK_QRVN_PICTURES=0 -P " + script);
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE(refused.err.find("apt-get install libansilove-dev, configure again"), std::string::npos) << refused.err;
+  EXPECT_EQ(shell(work.path, sh_quoted(QRVN_CMAKE) + " -DCPACK_QRVN_PICTURES=1 -P " + script).status, 0);
+#if !QVDB_ANSILOVE
+  // And this build, which has none, is refused by cpack itself.
+  RunResult built = shell(work.path, sh_quoted(QRVN_CPACK) + " -G DEB --config " +
+                                         sh_quoted(std::string(QRVN_BUILD_DIR) + "/CPackConfig.cmake") +
+                                         " -B " + sh_quoted(work / "out"));
+  EXPECT_NE(built.status, 0);
+  EXPECT_NE((built.out + built.err).find("apt-get install libansilove-dev"), std::string::npos) << built.out;
 #endif
 }
 

@@ -98,6 +98,7 @@ TEST(RunTest, AsciiBulletinCodesFollowTheSwitchesAndMoreoff) {
     const char* part;
     bool ansi;
     std::string expected;
+    std::string err = "";
   };
   const std::string seventh = std::string(kTitle) + kSeventh;
   const std::string first = std::string(kTitle) + "\r\nThe first part.\r\n";
@@ -110,14 +111,14 @@ TEST(RunTest, AsciiBulletinCodesFollowTheSwitchesAndMoreoff) {
       {"1 1 1 0 1 1 1 0", {"-noansi", "n7"}, "7", false, "@CLS@@MOREON@" + seventh + "@MOREOFF@"},
       // Random mode with no volume in play shows part 1.
       {"0 0 0 0 0 0 1 0", {}, "1", true, "@MOREON@" + first + "@MOREOFF@"},
-      {"2 0 0 0 0 0 0 0", {"-bogus"}, "1", true, first},
+      {"2 0 0 0 0 0 0 0", {"-bogus"}, "1", true, first, "qrvn: ignoring argument '-bogus'\n"},
   };
   for (const Case& k : cases) {
     std::string config = head("out.ans", "out.asc", k.numbers) + kNames;
     Base base(config);
     RunResult got = base.run(k.args);
     SCOPED_TRACE(k.numbers);
-    expect_run(got, 0, kBanner + searching(k.part) + finished(k.ansi ? "out.ans" : "", "out.asc"), "");
+    expect_run(got, 0, kBanner + searching(k.part) + finished(k.ansi ? "out.ans" : "", "out.asc"), k.err);
     EXPECT_EQ(base.file("out.asc"), k.expected);
     EXPECT_EQ(file_exists(base.dir / "out.ans"), k.ansi);
     EXPECT_EQ(base.file("QRVN.CFG"), config);

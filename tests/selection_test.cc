@@ -1,5 +1,7 @@
 #include "selection.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -140,6 +142,54 @@ TEST(GeneratorTest, SeededFromTheLowSixteenBitsAndCoversTheRange) {
   EXPECT_TRUE(differs);
   EXPECT_EQ(low, 0);
   EXPECT_EQ(high, kGeneratorMax);
+}
+
+// The part a random run shows when the clock reads seconds.
+int random_run(const HeadRecord& head, long long seconds) {
+  Generator generator;
+  seed_generator(generator, seconds);
+  return random_part(head, draw(generator));
+}
+
+// 1,000 runs a second apart, from two points of the clock's 16-bit cycle
+// (one near its wrap), spread over each pool as independent draws would: the
+// chi-square statistic of the counts stays within five standard deviations
+// of its mean.
+TEST(GeneratorTest, RunsASecondApartCoverEachPoolEvenly) {
+  const int combinations[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 1},
+                                 {0, 1, 1}, {1, 1, 0}, {1, 0, 1}};
+  constexpr int kRuns = 1000;
+  for (long long first : {1766368800LL, 0x1FC00LL}) {
+    for (const auto& f : combinations) {
+      std::vector<int> parts = pool(f[0], f[1], f[2]);
+      HeadRecord head = volumes(f[0], f[1], f[2]);
+      std::vector<int> count(456, 0);
+      for (long long s = first; s < first + kRuns; ++s) ++count[static_cast<size_t>(random_run(head, s))];
+      double expected = double(kRuns) / double(parts.size());
+      double chi_square = 0;
+      for (int part : parts) {
+        double d = count[static_cast<size_t>(part)] - expected;
+        chi_square += d * d / expected;
+      }
+      double freedom = double(parts.size() - 1);
+      EXPECT_LT(chi_square, freedom + 5 * std::sqrt(2 * freedom))
+          << f[0] << f[1] << f[2] << " from " << first;
+    }
+  }
+}
+
+// Runs a second, a few seconds, a minute, an hour or a day apart show parts
+// no closer than independent draws would: with all 455 parts in play, two
+// draws land within 5 of each other about 2.4% of the time (24 in 1,000).
+TEST(GeneratorTest, RunsApartShowUnrelatedParts) {
+  HeadRecord head = volumes(1, 1, 1);
+  for (long long apart : {1LL, 2LL, 3LL, 4LL, 60LL, 3600LL, 86400LL}) {
+    int close = 0;
+    for (long long s = 1766368800LL; s < 1766368800LL + 1000; ++s) {
+      if (std::abs(random_run(head, s + apart) - random_run(head, s)) <= 5) ++close;
+    }
+    EXPECT_LT(close, 50) << apart << " seconds apart";
+  }
 }
 
 }  // namespace

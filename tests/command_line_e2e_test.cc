@@ -1,0 +1,139 @@
+// The command line as a whole run sees it: help and version touch no file,
+// ignored arguments are named, and a quiet run prints only when it fails.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+#include "options.h"
+
+namespace {
+
+using e2e::kBanner;
+using e2e::list_dir;
+using e2e::read_file;
+using e2e::RunResult;
+using e2e::TempDir;
+using e2e::write_file;
+using Args = std::vector<std::string>;
+using Names = std::vector<std::string>;
+
+// Part 1 is found (its first candidate is the 1 of the first line), part 3
+// is not (it has no candidate before its marker).
+constexpr const char* kDatabase = "Base 1 2\r\n1\r\nThe first part.\r\n2\r\nThe second part.\r\n3\r\nThe third.\r\n4\r\n";
+constexpr const char* kNames = "Default 7 0 0\r\nCapitals 14 1 0\r\n";
+
+std::string config(const std::string& ansi, const std::string& ascii, const std::string& numbers) {
+  return ansi + " " + ascii + " " + numbers + "\r\n" + kNames;
+}
+
+struct Dir {
+  TempDir dir;
+  Dir(const std::string& cfg, const std::string& database = kDatabase) {
+    if (!cfg.empty()) write_file(dir / "QRVN.CFG", cfg);
+    if (!database.empty()) write_file(dir / "DATABASE.QV", database);
+  }
+  RunResult run(const Args& args, e2e::RunOptions options = {}) const {
+    return e2e::run_qrvn(dir.path, args, options);
+  }
+};
+
+TEST(HelpAndVersion, PrintAndTouchNoFile) {
+  // Sequential (day 5), so a run would rewrite QRVN.CFG and both bulletins.
+  const std::string cfg = config("out.ans", "out.asc", "1 1 1 1 1 1 1 5");
+  const std::string version = std::string("qrvn ") + QRVN_VERSION + "\n";
+  const struct {
+    Args args;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, kUsage},
+      {{"-h"}, kUsage},
+      {{"n1", "-NOANSI", "--Help"}, kUsage},
+      {{"--version"}, version},
+      {{"-quiet", "--VERSION", "--help"}, version},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::PrintToString(k.args));
+    Dir d(cfg);
+    write_file(d.dir / "out.asc", "old");
+    RunResult got = d.run(k.args);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, k.out);
+    EXPECT_EQ(got.err, "");
+    EXPECT_EQ(read_file(d.dir / "QRVN.CFG"), cfg);
+    EXPECT_EQ(read_file(d.dir / "out.asc"), "old");
+    EXPECT_EQ(list_dir(d.dir.path), (Names{"DATABASE.QV", "QRVN.CFG", "out.asc"}));
+  }
+  // Nothing is read either: no configuration, no database, still status 0.
+  Dir empty("", "");
+  EXPECT_EQ(empty.run({"--help"}).status, 0);
+  EXPECT_EQ(empty.run({"--version"}).out, version);
+  // The usage names every option, the files and the exit statuses.
+  for (const char* word : {"-moreoff", "-noansi", "-noascii", "-pel", "-xvor", "-vor", "-dkam", "nNUMBER",
+                           "-quiet", "--help", "--version", "QRVN.CFG", "DATABASE.QV", "Exit status"}) {
+    EXPECT_NE(std::string(kUsage).find(word), std::string::npos) << word;
+  }
+}
+
+TEST(QuietRun, PrintsNothingWhenTheRunSucceeds) {
+  const std::string cfg = config("out.ans", "out.asc", "1 1 1 1 1 1 1 0");
+  Dir loud(cfg), quiet(cfg);
+  RunResult normal = loud.run({"n1"});
+  ASSERT_EQ(normal.status, 0) << normal.out;
+  for (const Args& args : {Args{"-quiet", "n1"}, Args{"n1", "--QUIET"}}) {
+    RunResult got = quiet.run(args);
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.err, "");
+    for (const char* name : {"out.ans", "out.asc"}) {
+      EXPECT_EQ(read_file(quiet.dir / name), read_file(loud.dir / name)) << name;
+    }
+  }
+  // A typo still shows (so cron mails it), though the run it left alone is
+  // not printed.
+  RunResult got = quiet.run({"-quiet", "n1", "--noansi"});
+  EXPECT_EQ(got.status, 0);
+  EXPECT_EQ(got.out, "");
+  EXPECT_EQ(got.err, "qrvn: ignoring argument '--noansi'\n");
+}
+
+// Every failure shows as it would without -quiet: the messages with their
+// error lines, the fatal exits, and the silent exits with status 1, each with
+// all the run printed before it.
+TEST(QuietRun, AFailedRunShowsEverything) {
+  const std::string cfg = config("out.ans", "out.asc", "1 1 1 1 1 1 1 0");
+  const struct {
+    const char* what;
+    std::string cfg;
+    std::string database;
+    Args args;
+    long file_size_limit;
+  } cases[] = {
+      {"no configuration", "", kDatabase, {"n1"}, -1},
+      {"configuration not rewritten", config("out.ans", "out.asc", "1 1 1 1 1 1 1 2"), kDatabase, {}, 40},
+      {"no database", cfg, "", {"n1"}, -1},
+      {"part not in the database", cfg, kDatabase, {"n3"}, -1},
+      {"both bulletins off", cfg, kDatabase, {"-noansi", "-noascii"}, -1},
+      {"a bulletin that cannot be created (status 0)", config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0"),
+       kDatabase, {"n1"}, -1},
+      {"a bulletin that cannot be written", cfg, kDatabase, {"n1"}, 150},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Dir loud(k.cfg, k.database), quiet(k.cfg, k.database);
+    e2e::RunOptions options;
+    options.file_size_limit = k.file_size_limit;
+    RunResult normal = loud.run(k.args, options);
+    ASSERT_TRUE(normal.status != 0 || normal.err != "") << normal.out;
+    ASSERT_NE(normal.out, "");
+    Args args = k.args;
+    args.insert(args.begin(), "-quiet");
+    RunResult got = quiet.run(args, options);
+    EXPECT_EQ(got.status, normal.status);
+    EXPECT_EQ(got.out, normal.out);
+    EXPECT_EQ(got.err, normal.err);
+  }
+}
+
+}  // namespace
