@@ -264,7 +264,7 @@ class HtmlInBrowser : public ::testing::Test {
 TEST_F(HtmlInBrowser, ShowsTheTextThatPreviewShows) {
   // The last one begins with an empty line, which the page must keep.
   for (const std::string& bulletin : {example_bulletin(), colour_sampler(), kBulletin,
-                                      std::string("\r\n\x1b[1;32mgreen\x1b[0m\r\n")}) {
+                                      std::string("\r\n\x1b[1;32mgreen\r\n\x1b[0m255D")}) {
     open_page(bulletin);
     std::string expected = preview_text();
     EXPECT_NE(expected.find("255D"), std::string::npos);
