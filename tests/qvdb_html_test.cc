@@ -183,28 +183,6 @@ const std::string kHostile =
     "\x1b[1;31;40m</pre><b>bold?</b><!-- note -->\x1b[0;37;40m <img src=x onerror=alert(1)>\r\n"
     "<style>*{color:red}</style> ]]> <?php ?> &lt;\x1b[1;33;44m\"<>&'\x1b[0m\r\n";
 
-// Code points of a UTF-8 line.
-std::vector<std::string> characters(const std::string& line) {
-  std::vector<std::string> out;
-  for (size_t i = 0; i < line.size();) {
-    unsigned char c = static_cast<unsigned char>(line[i]);
-    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    out.push_back(line.substr(i, n));
-    i += n;
-  }
-  return out;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
-
 // qvdb preview's terminal text with the colours stripped: its colour
 // sequences taken out, the screen clear at the start dropped and each
 // cursor-forward sequence as the blanks it moves over.
@@ -288,6 +266,28 @@ TEST_F(HtmlInBrowser, ShowsMarkupInTheBulletinAsText) {
 }
 
 #if QVDB_ANSILOVE && QVDB_HAVE_PNG
+
+// Code points of a UTF-8 line.
+std::vector<std::string> characters(const std::string& line) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < line.size();) {
+    unsigned char c = static_cast<unsigned char>(line[i]);
+    size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    out.push_back(line.substr(i, n));
+    i += n;
+  }
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
 
 // Where the screen's cells are on a picture of it.
 struct Grid {
