@@ -42,7 +42,8 @@ inline bool span_tag_at(const std::string& html, size_t pos, size_t& end) {
 inline std::string fragment_text(const std::string& fragment, std::string& failure) {
   std::string text;
   // The <pre> tag is the same whatever the bulletin.
-  static const std::string kOpen = html_fragment(Screen{}).substr(0, html_fragment(Screen{}).find("\">\n"));
+  static const std::string kEmpty = html_fragment(Screen{});
+  static const std::string kOpen = kEmpty.substr(0, kEmpty.find("\">\n"));
   size_t open_end = kOpen.size();
   if (fragment.compare(0, open_end + 3, kOpen + "\">\n") != 0) {
     failure = "the fragment does not begin with its <pre> tag";
