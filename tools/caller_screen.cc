@@ -67,8 +67,9 @@ void reset_colours(Terminal& t) {
   t.background = kDefaultBackground;
 }
 
-// The parameters of a DOS ANSI driver (and of libansilove): ESC[m and a
-// missing parameter mean 0, the reset; bold stays on until a reset.
+// The colour parameters of a DOS ANSI driver: 0 (reset), 1 (bold), 30-37
+// and 40-47; the others (blink, reverse, 22, 39 ...) change nothing here.
+// ESC[m and a missing parameter mean 0, and bold stays on until a reset.
 void select_graphic_rendition(Terminal& t, const int* params, int count) {
   if (count == 0) reset_colours(t);
   for (int i = 0; i < count; ++i) {
@@ -79,12 +80,8 @@ void select_graphic_rendition(Terminal& t, const int* params, int count) {
       t.bold = true;
     } else if (p >= 30 && p <= 37) {
       t.colour = kPcColour[p - 30];
-    } else if (p == 39) {
-      t.colour = kDefaultForeground;
     } else if (p >= 40 && p <= 47) {
       t.background = kPcColour[p - 40];
-    } else if (p == 49) {
-      t.background = kDefaultBackground;
     }
   }
 }
