@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
 
 namespace {
@@ -27,6 +28,7 @@ const Target kTargets[] = {
     {"config", fuzz::check_config},
     {"locator", fuzz::check_locator},
     {"highlight", fuzz::check_highlight},
+    {"html", fuzz::check_html},
 };
 
 std::string read_bytes(const fs::path& path) {

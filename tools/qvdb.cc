@@ -13,7 +13,8 @@ constexpr const char* kUsage =
     "  qvdb build SOURCE -o DATABASE.QV [--cp437]   make a database from a text file\n"
     "  qvdb check [DATABASE.QV]                     find every part as qrvn does\n"
     "  qvdb show N [DATABASE.QV]                    print part N as qrvn extracts it\n"
-    "  qvdb preview BULLETIN [-o FILE.png]          show a bulletin as a caller sees it\n";
+    "  qvdb preview BULLETIN [-o FILE.png]          show a bulletin as a caller sees it\n"
+    "  qvdb html BULLETIN -o PAGE.html [--fragment] make a web page of a bulletin\n";
 
 struct Command {
   const char* name;
@@ -25,6 +26,7 @@ const Command kCommands[] = {
     {"check", qvdb_check},
     {"show", qvdb_show},
     {"preview", qvdb_preview},
+    {"html", qvdb_html},
 };
 
 }  // namespace

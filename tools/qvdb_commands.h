@@ -12,5 +12,7 @@ int qvdb_check(int argc, char** argv);
 int qvdb_show(int argc, char** argv);
 // qvdb preview BULLETIN [-o FILE.png]
 int qvdb_preview(int argc, char** argv);
+// qvdb html BULLETIN -o PAGE.html [--fragment]
+int qvdb_html(int argc, char** argv);
 
 #endif

@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "caller_screen.h"
 #include "cp437.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr const char* kUsage = "usage: qvdb preview BULLETIN [-o FILE.png]\n";
-constexpr const char* kBbsCodes[] = {"@CLS@", "@MOREON@", "@MOREOFF@"};
-constexpr int kScreenColumns = 80;
 
 struct PreviewArgs {
   const char* bulletin = nullptr;
@@ -40,29 +39,6 @@ bool parse_args(int argc, char** argv, PreviewArgs& args) {
     }
   }
   return args.bulletin != nullptr;
-}
-
-// Length of the @-code that starts at pos, or 0.
-size_t bbs_code_at(const std::string& bytes, size_t pos) {
-  for (const char* code : kBbsCodes) {
-    size_t length = std::strlen(code);
-    if (bytes.compare(pos, length, code) == 0) return length;
-  }
-  return 0;
-}
-
-std::string without_bbs_codes(const std::string& bytes) {
-  std::string kept;
-  kept.reserve(bytes.size());
-  for (size_t pos = 0; pos < bytes.size();) {
-    size_t code = bytes[pos] == '@' ? bbs_code_at(bytes, pos) : 0;
-    if (code > 0) {
-      pos += code;
-    } else {
-      kept.push_back(bytes[pos++]);
-    }
-  }
-  return kept;
 }
 
 // The bulletin for a UTF-8 terminal: CR LF becomes LF and the rest is

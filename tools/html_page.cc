@@ -1,0 +1,104 @@
+#include "html_page.h"
+
+#include "cp437.h"
+
+namespace {
+
+constexpr const char* kPalette[16] = {
+    "#000000", "#0000aa", "#00aa00", "#00aaaa", "#aa0000", "#aa00aa", "#aa5500", "#aaaaaa",
+    "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
+};
+
+// A line height a little under the font's full height, so that backgrounds
+// and the box-drawing characters of one row meet those of the next.
+constexpr const char* kPreStyle =
+    "margin:0;padding:0;width:80ch;font-family:'DejaVu Sans Mono','Liberation Mono',"
+    "Consolas,'Courier New',monospace;font-size:16px;line-height:18px;font-weight:normal;"
+    "white-space:pre;color:#aaaaaa;background:#000000";
+
+bool default_colours(const ScreenCell& cell) {
+  return cell.foreground == kDefaultForeground && cell.background == kDefaultBackground;
+}
+
+bool same_colours(const ScreenCell& a, const ScreenCell& b) {
+  return a.foreground == b.foreground && a.background == b.background;
+}
+
+// Every character that could end a text node or an attribute value is a
+// character reference; glyphs are never controls.
+void append_escaped(std::string& out, int u) {
+  switch (u) {
+    case '<':
+      out += "&lt;";
+      return;
+    case '>':
+      out += "&gt;";
+      return;
+    case '&':
+      out += "&amp;";
+      return;
+    case '"':
+      out += "&quot;";
+      return;
+    case '\'':
+      out += "&#39;";
+      return;
+    default:
+      append_utf8(out, u);
+  }
+}
+
+void append_row(std::string& out, const std::vector<ScreenCell>& cells) {
+  for (size_t start = 0; start < cells.size();) {
+    size_t end = start + 1;
+    while (end < cells.size() && same_colours(cells[end], cells[start])) ++end;
+    bool span = !default_colours(cells[start]);
+    if (span) {
+      out += "<span style=\"color:";
+      out += pc_colour_rgb(cells[start].foreground);
+      out += ";background:";
+      out += pc_colour_rgb(cells[start].background);
+      out += "\">";
+    }
+    for (size_t i = start; i < end; ++i) append_escaped(out, screen_glyph(cells[i]));
+    if (span) out += "</span>";
+    start = end;
+  }
+}
+
+}  // namespace
+
+const char* pc_colour_rgb(unsigned char colour) { return kPalette[colour & 15]; }
+
+std::string html_fragment(const Screen& screen) {
+  std::string out = "<pre style=\"";
+  out += kPreStyle;
+  // The parser drops one line feed straight after <pre>: this one, so that
+  // an empty first row is kept.
+  out += "\">\n";
+  for (size_t r = 0; r < screen.rows.size(); ++r) {
+    if (r > 0) out += '\n';
+    append_row(out, screen.rows[r]);
+  }
+  out += "</pre>\n";
+  return out;
+}
+
+std::string html_page(const Screen& screen) {
+  std::string out =
+      "<!DOCTYPE html>\n"
+      "<html lang=\"en\">\n"
+      "<head>\n"
+      "<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+      "'unsafe-inline'\">\n"
+      "<meta name=\"viewport\" content=\"width=device-width\">\n"
+      "<title>Bulletin</title>\n"
+      "</head>\n"
+      "<body style=\"margin:0;background:#000000\">\n";
+  out += html_fragment(screen);
+  out +=
+      "</body>\n"
+      "</html>\n";
+  return out;
+}
