@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "database_source.h"
+#include "volumes.h"
 
-constexpr int kMaxParts = 455;  // the last part of the last volume
+// The last part of the last volume.
+constexpr int kMaxParts = kVolumes[kVolumeCount - 1].last;
 
 // Lays out the database for texts[0] = part 1 ... texts[N-1] = part N
 // (N <= kMaxParts) and runs the locator for every part on the bytes. True
