@@ -87,12 +87,14 @@ bool own_text(const Survey& survey, int p, std::string& text) {
   return true;
 }
 
-// A part goes into the source when qrvn finds it in order and it has a
-// text: one cut off by the end of the data with nothing copied is the end
-// marker of the last part, not a part.
+// A part goes into the source when qrvn finds it in order, and either its
+// end marker follows or the data ends inside its text (what there is of it
+// is kept). One cut off with nothing but line ends copied is the end
+// marker of the last part and the line end behind it, not a part.
 bool carried(const Survey& survey, int n) {
   const Extraction& part = survey.parts[static_cast<size_t>(n)];
-  return survey.in_order[static_cast<size_t>(n)] && (part.ended || !part.text.empty());
+  if (!survey.in_order[static_cast<size_t>(n)]) return false;
+  return part.ended || part.text.find_first_not_of('\n') != std::string::npos;
 }
 
 }  // namespace
