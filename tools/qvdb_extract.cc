@@ -97,6 +97,25 @@ bool carried(const Survey& survey, int n) {
   return part.ended || part.text.find_first_not_of('\n') != std::string::npos;
 }
 
+// The texts of parts 1 to the last one carried. A part that cannot be
+// carried keeps its place, empty, so that the parts after it keep their
+// numbers.
+std::vector<std::string> carried_texts(const Survey& survey, const char* database,
+                                       size_t& problems) {
+  int last = 0;
+  for (int n = 1; n <= kMaxParts; ++n) {
+    if (carried(survey, n)) last = n;
+  }
+  std::vector<std::string> texts(static_cast<size_t>(last));
+  for (int n = 1; n <= last; ++n) {
+    if (!carried(survey, n) || own_text(survey, n, texts[static_cast<size_t>(n) - 1])) continue;
+    fprintf(stderr, "%s: part %d: its text does not run on into part %d as it should: "
+                    "written whole\n", database, n, n + 1);
+    ++problems;
+  }
+  return texts;
+}
+
 }  // namespace
 
 int qvdb_extract(int argc, char** argv) {
@@ -125,25 +144,11 @@ int qvdb_extract(int argc, char** argv) {
   }
   survey_database(survey);
 
-  int last = 0;
-  for (int n = 1; n <= kMaxParts; ++n) {
-    if (carried(survey, n)) last = n;
-  }
-  // A part that cannot be carried keeps its place, empty, so that the
-  // parts after it keep their numbers.
-  std::vector<std::string> texts(static_cast<size_t>(last));
   size_t problems = survey.problems.size();
   for (const Problem& problem : survey.problems) {
     fprintf(stderr, "%s: %s\n", args.database, problem.line.c_str());
   }
-  for (int n = 1; n <= last; ++n) {
-    if (!carried(survey, n)) continue;
-    if (!own_text(survey, n, texts[static_cast<size_t>(n) - 1])) {
-      fprintf(stderr, "%s: part %d: its text does not run on into part %d as it should: "
-                      "written whole\n", args.database, n, n + 1);
-      ++problems;
-    }
-  }
+  std::vector<std::string> texts = carried_texts(survey, args.database, problems);
 
   std::vector<BuildProblem> source_problems;
   std::string source_bytes = format_database_source(texts, args.cp437, source_problems);
@@ -163,8 +168,8 @@ int qvdb_extract(int argc, char** argv) {
     fprintf(stderr, "qvdb: cannot write %s: %s\n", args.output, strerror(error));
     return 1;
   }
-  printf("Extracted %d part%s of %s to %s.\n", last, last == 1 ? "" : "s", args.database,
-         args.output);
+  printf("Extracted %zu part%s of %s to %s.\n", texts.size(), texts.size() == 1 ? "" : "s",
+         args.database, args.output);
   if (problems == 0) return 0;
   fprintf(stderr, "qvdb: %zu problem%s: not everything in %s was carried over to %s\n",
           problems, problems == 1 ? "" : "s", args.database, args.output);
