@@ -18,6 +18,9 @@ struct Volume {
 // play. They adjoin: each one starts right after the one before it.
 constexpr int kVolumeCount = 3;
 constexpr Volume kVolumes[kVolumeCount] = {{1, 174}, {175, 317}, {318, 455}};
+// The QRVN.CFG field that puts each volume in play; qrvn's option "-" and
+// the field's name takes that volume out of play.
+constexpr const char* kVolumeFlags[kVolumeCount] = {"pel", "xvor", "dkam"};
 // The first part of the first volume and the last part of the last.
 constexpr int16_t kFirstPart = kVolumes[0].first;
 constexpr int16_t kLastPart = kVolumes[kVolumeCount - 1].last;

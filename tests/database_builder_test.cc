@@ -120,7 +120,9 @@ TEST(BuildDatabaseTest, RefusesTextsThatCannotBeStoredSafely) {
       {"false start", 20, "see 25 here\n", 20, 1, 5,
        "digit run \"25\" would be taken for the marker of part 25"},
       {"hidden end", 12, "the last 1\n", 12, 1, 10, "digit run \"1\" would hide the end of part 12"},
-      {"own marker", 30, "page 30\n", 30, 1, 6, "digit run \"30\" repeats the marker of part 30 inside its text"},
+      {"own marker on a line of its own", 30, "page\n30\n", 30, 2, 1,
+       "digit run \"30\" stands on a line of its own inside the text, as the marker of part 30 "
+       "does"},
       {"markers run together", 2, "", 2, 1, 1,
        "text too short: its marker and what follows would be taken for the marker of part 23"},
       {"hidden marker", 89, "", 89, 1, 1,
@@ -150,6 +152,11 @@ TEST(BuildDatabaseTest, DigitsThatNoSearchMeetsAreKept) {
   std::vector<std::string> texts = uniform(kLastPart, "a text\n");
   texts[399] = "In 1789 there were 56 boats and 0 ships.\n";  // part 400
   texts[2] = "Route 0, by the 00 road.\n";                    // part 3
+  // A text that names its own number after its marker: the search has
+  // stopped at the marker before it.
+  texts[1] = "\nna\x8Bve how 2 ember\n2 or so.\n";              // part 2
+  texts[26] = "\nthe 27 of them\n27 all told.\n";              // part 27
+  texts[211] = "\nroom 212\n";                                   // part 212
   std::string database = build_or_fail(texts);
   expect_every_part_whole(texts, database);
 }
@@ -179,7 +186,8 @@ TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
       {"last % ends the last part", "one\n%\ntwo\n%\n", {"one\n", "two\n"}, {1, 3}},
       {"empty parts", "%\n%\nc", {"", "", "c"}, {1, 2, 3}},
       {"CR LF", "a\r\n%\r\nb\r\n", {"a\n", "b\n"}, {1, 3}},
-      {"not a separator", "% \n%%\n 50%\n", {"% \n%%\n 50%\n"}, {1}},
+      {"not a separator", "% \n 50%\n%x\n", {"% \n 50%\n%x\n"}, {1}},
+      {"one % more", "%%\n%\n%%%\r\n%%", {"%\n", "%%\n%"}, {1, 3}},
       {"byte-order mark", "\xEF\xBB\xBFx\n", {"x\n"}, {1}},
       {"empty source", "", {}, {}},
   };
@@ -215,3 +223,33 @@ TEST(ParseSourceTest, Cp437SourcesPassThroughByteForByte) {
 }
 
 }  // namespace
+
+TEST(FormatSourceTest, ParsesBackToTheSameTexts) {
+  const std::vector<std::vector<std::string>> collections = {
+      {"\nplain\n", "%\n", "a\n%%\n%\nb\n", "", "\x1b[1;31m\xC9\xCD\xBB" + std::string(1, '\0') + "\x15\x7F\xFF\n"},
+      {"one\n", ""},
+      {""},
+      {"", ""},
+      {"a\n", "last without a line end %"},
+      {"a\n", "%"},
+  };
+  for (bool cp437 : {false, true}) {
+    for (const auto& texts : collections) {
+      std::vector<BuildProblem> problems;
+      std::string written = format_database_source(texts, cp437, problems);
+      EXPECT_TRUE(problems.empty()) << written;
+      DatabaseSource source;
+      ASSERT_TRUE(parse_database_source(written, cp437, source, problems)) << written;
+      EXPECT_EQ(source.texts, texts) << written;
+    }
+  }
+}
+
+TEST(FormatSourceTest, GivesATextWithoutAFinalLineEndOneAndSaysWhere) {
+  std::vector<BuildProblem> problems;
+  std::string written = format_database_source({"\nfirst\nends here", "next\n"}, false, problems);
+  EXPECT_EQ(written, "\nfirst\nends here\n%\nnext\n");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(format_problem(problems[0], nullptr),
+            "3:10: part 1: the text ends without a line end; the source gives it one");
+}

@@ -101,6 +101,19 @@ inline std::string crlf(const std::string& text) {
   return out;
 }
 
+// The lines of a text, without their line feeds.
+inline std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    out.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return out;
+}
+
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit
   std::string out;

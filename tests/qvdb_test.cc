@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "e2e_support.h"
+#include "hand_laid_database.h"
 
 namespace {
 
@@ -18,17 +19,7 @@ e2e::RunResult qvdb(const std::string& dir, const std::vector<std::string>& args
   return e2e::run_program(QVDB_BINARY, dir, args);
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    out.push_back(text.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  return out;
-}
+using e2e::lines;
 
 std::string join_parts(const std::vector<std::string>& texts) {
   std::string source;
@@ -181,6 +172,64 @@ TEST(QvdbExampleTest, ShowPrintsPartsAsQrvnExtractsThem) {
   EXPECT_EQ(end.err, "qvdb: " + database + " ends before the end marker of part 456\n");
 }
 
+// check's report: the problem lines, the volume lines with the advice
+// that follows them, and the summary.
+struct CheckReport {
+  std::vector<std::string> problems;
+  std::vector<std::string> volumes;
+  std::string summary;
+};
+
+CheckReport check_report(const std::string& out) {
+  CheckReport report;
+  std::vector<std::string> all = lines(out);
+  if (all.empty()) return report;
+  report.summary = all.back();
+  all.pop_back();
+  for (const std::string& line : all) {
+    (line.compare(0, 5, "part ") == 0 ? report.problems : report.volumes).push_back(line);
+  }
+  return report;
+}
+
+// The volume lines check prints when the volumes marked '-' in `shown`
+// ("++-") are not complete.
+std::vector<std::string> volume_lines(const std::string& shown) {
+  const char* names[] = {"volume 1 (part 1 to 174)", "volume 2 (part 175 to 317)",
+                         "volume 3 (part 318 to 455)"};
+  const char* flags[] = {"pel", "xvor", "dkam"};
+  std::vector<std::string> out;
+  std::string set;
+  std::string options;
+  for (size_t v = 0; v < 3; ++v) {
+    bool complete = shown[v] == '+';
+    out.push_back(std::string(names[v]) + (complete ? ": complete" : ": not complete"));
+    if (complete) continue;
+    set += (set.empty() ? "" : " and ") + std::string(flags[v]);
+    options += " -" + std::string(flags[v]);
+  }
+  out.push_back(shown == "---" ? "no volume is complete: qrvn meets parts it cannot show "
+                                 "whichever are in play"
+                               : "to keep only the complete volumes in play: set " + set +
+                                     " to 0 in QRVN.CFG, or run qrvn" + options);
+  return out;
+}
+
+void expect_report(const e2e::RunResult& run, const std::string& name,
+                   const std::vector<std::string>& starts, const std::string& volumes) {
+  EXPECT_EQ(run.status, 1) << name;
+  CheckReport report = check_report(run.out);
+  ASSERT_EQ(report.problems.size(), starts.size()) << name << ":\n" << run.out;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    EXPECT_EQ(report.problems[i].compare(0, starts[i].size(), starts[i]), 0)
+        << name << ": " << report.problems[i];
+  }
+  EXPECT_EQ(report.volumes, volume_lines(volumes)) << name;
+  EXPECT_EQ(report.summary, "BAD.QV: " + std::to_string(starts.size()) + " problem" +
+                                (starts.size() == 1 ? "" : "s") + " in 455 parts")
+      << name;
+}
+
 // Faults planted in a copy of the example database, each named by check.
 TEST(QvdbCheckTest, NamesPlantedFaults) {
   const std::string example = e2e::read_file(kExamples + "/DATABASE.QV");
@@ -199,35 +248,104 @@ TEST(QvdbCheckTest, NamesPlantedFaults) {
   struct Case {
     const char* name;
     std::string database;
-    std::vector<std::string> starts;  // how each report line begins
+    std::vector<std::string> starts;  // how each problem line begins
+    std::string volumes;              // '+' for each complete volume
   };
   const std::vector<Case> cases = {
       {"marker gone", replace(example, "\n77\r\n", "\nxx\r\n"),
-       {"part 76: its text of ", "part 77: found out of order: its text starts at byte "}},
-      {"false match", false_match, {"part 121: its text holds its own marker 121 at line "}},
+       {"part 76: its text of ", "part 77: found out of order: its text starts at byte "},
+       "-++"},
+      {"false match", false_match,
+       {"part 120: its text ends early at byte ",
+        "part 121: its text holds its own marker 121 at line "},
+       "-++"},
       {"swapped markers", swapped,
        {"part 410: found out of order: its text starts at byte ",
         "part 410: the data ends before its end marker 411",
         "part 419: the data ends before its end marker 420",
-        "part 420: found out of order: its text starts at byte "}},
-      {"over capacity", long_part, {"part 10: its text of 61"}},
+        "part 420: found out of order: its text starts at byte "},
+       "++-"},
+      {"over capacity", long_part, {"part 10: its text of 61"}, "-++"},
       {"end cut", example.substr(0, example.find("\n452\r\n")),
-       {"part 451: the data ends before its end marker 452", "part 452 to 455: not found"}},
+       {"part 451: the data ends before its end marker 452", "part 452 to 455: not found"},
+       "++-"},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
     e2e::write_file(dir / "BAD.QV", c.database);
-    e2e::RunResult run = qvdb(dir.path, {"check", "BAD.QV"});
-    EXPECT_EQ(run.status, 1) << c.name;
-    std::vector<std::string> report = lines(run.out);
-    ASSERT_EQ(report.size(), c.starts.size() + 1) << c.name << ":\n" << run.out;
-    for (size_t i = 0; i < c.starts.size(); ++i) {
-      EXPECT_EQ(report[i].compare(0, c.starts[i].size(), c.starts[i]), 0) << c.name << ": " << report[i];
-    }
-    std::string summary = "BAD.QV: " + std::to_string(c.starts.size()) + " problem" +
-                          (c.starts.size() == 1 ? "" : "s") + " in 455 parts";
-    EXPECT_EQ(report.back(), summary) << c.name;
+    expect_report(qvdb(dir.path, {"check", "BAD.QV"}), c.name, c.starts, c.volumes);
   }
+}
+
+// A hand-laid database whose texts name their own numbers after their
+// markers is sound; each fault planted in it is named.
+TEST(QvdbCheckTest, HandLaidDatabases) {
+  const hand_laid::Database sound = hand_laid::make();
+  {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "HAND.QV", sound.bytes);
+    e2e::RunResult run = qvdb(dir.path, {"check", "HAND.QV"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "HAND.QV: all 455 parts sound\n");
+  }
+  // Puts `what` in the text of part n, before the first word "boats".
+  auto plant = [&](int n, const std::string& what) {
+    std::string bytes = sound.bytes;
+    size_t marker = bytes.find("\n" + std::to_string(n) + "\r\n");
+    return bytes.insert(bytes.find(" boats", marker), " " + what);
+  };
+  // Writes `what` over the bytes from `at` on.
+  auto overwrite = [&](long at, const std::string& what) {
+    std::string bytes = sound.bytes;
+    return bytes.replace(static_cast<size_t>(at), what.size(), what);
+  };
+  std::string real_100 = std::to_string(sound.bytes.find("\r\n100\r\n") + 2);
+  struct Case {
+    const char* name;
+    std::string database;
+    std::vector<std::string> starts;
+    std::string volumes;
+  };
+  const std::vector<Case> cases = {
+      {"one-digit part ends early", plant(5, "6"),
+       {"part 5: its text ends early at byte ",
+        "part 6: its text holds its own marker 6 at line 9, column 1: the search stopped at a "
+        "false match"},
+       "-++"},
+      {"three-digit part ends early", plant(212, "213"),
+       {"part 212: its text ends early at byte ", "part 213: its text holds its own marker 213"},
+       "+-+"},
+      // The text of part 33 runs on through part 34, so it does not end.
+      {"search stops inside the part before", plant(33, "34"),
+       {"part 34: its text holds its own marker 34 at line "}, "-++"},
+      // The text of part 199 runs over the offset of band 200: the copy
+      // tests 200 at the first 2 and fails twice, the search starts one
+      // character later and accepts the second 200 it meets.
+      {"search stops inside the part before, which goes on", overwrite(222000 - 1, "22002200 "),
+       {"part 200: its text holds its own marker 200 at line ",
+        "part 200: its marker is found at byte 222004, inside the text of part 199 (byte "},
+       "+-+"},
+      // The first candidate after the offset is never accepted: the search
+      // for part 100 passes the 100 that ends part 99.
+      {"part ends at the band's first candidate", overwrite(125000, "100 "),
+       {"part 99: its text ends early at byte 125000, at a false marker 100 (the marker of part "
+        "100 is at byte " + real_100 + ")"},
+       "-++"},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "BAD.QV", c.database);
+    expect_report(qvdb(dir.path, {"check", "BAD.QV"}), c.name, c.starts, c.volumes);
+  }
+}
+
+TEST(QvdbCheckTest, NoVolumeCompleteInAShortDatabase) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "S.TXT", "\none\n%\ntwo\n%\nthree\n");
+  ASSERT_EQ(qvdb(dir.path, {"build", "S.TXT", "-o", "BAD.QV"}).status, 0);
+  expect_report(qvdb(dir.path, {"check", "BAD.QV"}), "three parts",
+                {"part 4: the data ends before its end marker 5", "part 5 to 455: not found"},
+                "---");
 }
 
 // Several hundred parts with code page 437 letters and digits no search
@@ -261,10 +379,11 @@ TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
     ASSERT_EQ(e2e::read_file(dir / "OUT.ASC"), kAsciiTitle + crlf) << "part " << n;
   }
   e2e::RunResult check = qvdb(dir.path, {"check"});
-  EXPECT_EQ(check.out,
-            "part 341: the data ends before its end marker 342\n"
-            "part 342 to 455: not found\n"
-            "DATABASE.QV: 2 problems in 455 parts\n");
+  std::vector<std::string> report = {"part 341: the data ends before its end marker 342",
+                                     "part 342 to 455: not found"};
+  for (const std::string& line : volume_lines("++-")) report.push_back(line);
+  report.push_back("DATABASE.QV: 2 problems in 455 parts");
+  EXPECT_EQ(lines(check.out), report);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@ constexpr const char* kUsage =
     "usage: qvdb COMMAND [ARGUMENTS]\n"
     "  qvdb build SOURCE -o DATABASE.QV [--cp437]   make a database from a text file\n"
     "  qvdb check [DATABASE.QV]                     find every part as qrvn does\n"
+    "  qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n"
+    "                                               write a database back as a source\n"
     "  qvdb show N [DATABASE.QV]                    print part N as qrvn extracts it\n"
     "  qvdb preview BULLETIN [-o FILE.png]          show a bulletin as a caller sees it\n"
     "  qvdb html BULLETIN -o PAGE.html [--fragment] make a web page of a bulletin\n";
@@ -24,6 +26,7 @@ struct Command {
 const Command kCommands[] = {
     {"build", qvdb_build},
     {"check", qvdb_check},
+    {"extract", qvdb_extract},
     {"show", qvdb_show},
     {"preview", qvdb_preview},
     {"html", qvdb_html},

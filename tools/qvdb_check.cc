@@ -1,115 +1,42 @@
-// qvdb check: runs qrvn's locator for every part of a database and
-// reports each part that qrvn would not show whole.
-#include <algorithm>
+// qvdb check: runs qrvn's locator for every part 1-455 of a database,
+// reports each part that qrvn would not show whole, and says which volumes
+// qrvn shows whole, so that the others can be taken out of play.
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "database_builder.h"
-#include "database_verify.h"
 #include "qvdb_commands.h"
-#include "qvdb_extract.h"
 #include "qvdb_files.h"
+#include "qvdb_survey.h"
 #include "numbering.h"
-#include "records.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: qvdb check [DATABASE.QV]\n";
 
-struct Problem {
-  int part;
-  std::string line;
-};
-
-std::string part_name(int part) { return "part " + std::to_string(part); }
-
-void not_found(const std::vector<Extraction>& parts, std::vector<Problem>& problems) {
-  for (int n = 1; n <= kLastPart; ++n) {
-    if (parts[static_cast<size_t>(n)].found) continue;
-    int last = n;
-    while (last < kLastPart && !parts[static_cast<size_t>(last) + 1].found) ++last;
-    std::string which = last == n ? part_name(n)
-                                  : "part " + std::to_string(n) + " to " + std::to_string(last);
-    problems.push_back({n, which + ": not found"});
-    n = last;
+// One line per volume, then how to keep only the complete ones in play.
+void print_volumes(const Survey& survey) {
+  std::string flags;
+  std::string options;
+  int complete = 0;
+  for (int v = 0; v < kVolumeCount; ++v) {
+    bool whole = volume_complete(survey, v);
+    printf("volume %d (part %d to %d): %s\n", v + 1, kVolumes[v].first, kVolumes[v].last,
+           whole ? "complete" : "not complete");
+    if (whole) {
+      ++complete;
+      continue;
+    }
+    flags += std::string(flags.empty() ? "" : " and ") + kVolumeFlags[v];
+    options += std::string(" -") + kVolumeFlags[v];
   }
-}
-
-bool inverted(const std::vector<Extraction>& parts, int a, int b) {
-  long start_a = parts[static_cast<size_t>(a)].start;
-  long start_b = parts[static_cast<size_t>(b)].start;
-  return a < b ? start_a >= start_b : start_a <= start_b;
-}
-
-// The parts found out of order: the fewest that, left out, leave the rest in
-// ascending order, taken greedily by how many others each one crosses.
-void out_of_order(const std::vector<Extraction>& parts, std::vector<Problem>& problems) {
-  std::vector<int> in_order;
-  for (int n = 1; n <= kLastPart; ++n) {
-    if (parts[static_cast<size_t>(n)].found) in_order.push_back(n);
+  if (complete == 0) {
+    printf("no volume is complete: qrvn meets parts it cannot show whichever are in play\n");
+    return;
   }
-  for (;;) {
-    int worst = 0;
-    int worst_count = 0;
-    for (int a : in_order) {
-      int count = 0;
-      for (int b : in_order) count += a != b && inverted(parts, a, b);
-      if (count > worst_count) {
-        worst = a;
-        worst_count = count;
-      }
-    }
-    if (worst_count == 0) return;
-    std::vector<int> rest;
-    int before = 0;
-    int after = 0;
-    for (int n : in_order) {
-      if (n < worst) before = n;
-      if (n > worst && after == 0) after = n;
-      if (n != worst) rest.push_back(n);
-    }
-    int neighbour = after != 0 && inverted(parts, worst, after) ? after : before;
-    if (neighbour == 0) neighbour = after;
-    long start = parts[static_cast<size_t>(worst)].start;
-    long other = parts[static_cast<size_t>(neighbour)].start;
-    std::string where = start == other ? "at the same place as" : start > other ? "after" : "before";
-    problems.push_back({worst, part_name(worst) + ": found out of order: its text starts at byte " +
-                                   std::to_string(start) + ", " + where + " " +
-                                   part_name(neighbour) + " (byte " + std::to_string(other) +
-                                   ")"});
-    in_order = rest;
-  }
-}
-
-void text_problems(const std::vector<Extraction>& parts, std::vector<Problem>& problems) {
-  for (int n = 1; n <= kLastPart; ++n) {
-    const Extraction& part = parts[static_cast<size_t>(n)];
-    if (!part.found) continue;
-    if (!part.ended) {
-      int end = end_marker_number(static_cast<int16_t>(n));
-      problems.push_back({n, part_name(n) + ": the data ends before its end marker " +
-                                 std::to_string(end)});
-    }
-    size_t at = find_own_marker(part.text, n);
-    if (at != std::string::npos) {
-      size_t line_start = part.text.rfind('\n', at == 0 ? 0 : at - 1);
-      line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
-      size_t line = 1;
-      for (size_t i = 0; i < line_start; ++i) line += part.text[i] == '\n';
-      problems.push_back({n, part_name(n) + ": its text holds its own marker " +
-                                 std::to_string(n) + " at line " + std::to_string(line) +
-                                 ", column " + std::to_string(at - line_start + 1) +
-                                 ": the search stopped at a false match"});
-    }
-    if (part.text.size() > kTextCapacity) {
-      problems.push_back({n, part_name(n) + ": its text of " + std::to_string(part.text.size()) +
-                                 " bytes is over the capacity of " +
-                                 std::to_string(kTextCapacity)});
-    }
-  }
+  printf("to keep only the complete volumes in play: set %s to 0 in QRVN.CFG, or run qrvn%s\n",
+         flags.c_str(), options.c_str());
 }
 
 }  // namespace
@@ -120,30 +47,20 @@ int qvdb_check(int argc, char** argv) {
     return 2;
   }
   const char* path = argc == 2 ? argv[1] : "DATABASE.QV";
-  std::string bytes;
+  Survey survey;
   int error = 0;
-  if (!qvdb_read_file(path, bytes, error)) {
+  if (!qvdb_read_file(path, survey.bytes, error)) {
     fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(error));
     return 1;
   }
-  auto reader = std::make_unique<DosReader>();
-  std::vector<Extraction> parts(static_cast<size_t>(kLastPart) + 1);
-  for (int n = 1; n <= kLastPart; ++n) {
-    dos_reader_open_memory(*reader, bytes.data(), bytes.size());
-    parts[static_cast<size_t>(n)] = extract_part(*reader, static_cast<int16_t>(n));
-  }
-  std::vector<Problem> problems;
-  not_found(parts, problems);
-  out_of_order(parts, problems);
-  text_problems(parts, problems);
-  std::stable_sort(problems.begin(), problems.end(),
-                   [](const Problem& a, const Problem& b) { return a.part < b.part; });
-  for (const Problem& problem : problems) printf("%s\n", problem.line.c_str());
-  if (problems.empty()) {
+  survey_database(survey);
+  for (const Problem& problem : survey.problems) printf("%s\n", problem.line.c_str());
+  if (survey.problems.empty()) {
     printf("%s: all %d parts sound\n", path, kLastPart);
     return 0;
   }
-  printf("%s: %zu problem%s in %d parts\n", path, problems.size(),
-         problems.size() == 1 ? "" : "s", kLastPart);
+  print_volumes(survey);
+  printf("%s: %zu problem%s in %d parts\n", path, survey.problems.size(),
+         survey.problems.size() == 1 ? "" : "s", kLastPart);
   return 1;
 }

@@ -8,6 +8,8 @@
 int qvdb_build(int argc, char** argv);
 // qvdb check [DATABASE.QV]
 int qvdb_check(int argc, char** argv);
+// qvdb extract [DATABASE.QV] -o SOURCE [--cp437]
+int qvdb_extract(int argc, char** argv);
 // qvdb show N [DATABASE.QV]
 int qvdb_show(int argc, char** argv);
 // qvdb preview BULLETIN [-o FILE.png]

@@ -1,27 +1,177 @@
-#include "qvdb_extract.h"
+// qvdb extract: a database back into a source that qvdb build reads, with
+// every part as qrvn's locator finds it. What cannot be carried over is
+// named, in check's words for the database and in build's for the source.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
-#include <memory>
+#include "database_builder.h"
+#include "database_layout.h"
+#include "database_source.h"
+#include "qvdb_commands.h"
+#include "qvdb_files.h"
+#include "qvdb_survey.h"
+#include "selection.h"
 
-#include "locator.h"
-#include "records.h"
+namespace {
 
-Extraction extract_part(DosReader& reader, int16_t number) {
-  Extraction out;
-  out.found = find_part_start(reader, number);
-  if (!out.found) return out;
-  out.start = dos_tell(reader);
-  // The ASCII sink sees every character copied, the text buffer stops at
-  // its capacity; reading drops every CR, so the CRs in the sink are the
-  // ones its LF conversion added.
-  std::string copied;
-  auto writer = std::make_unique<DosWriter>();
-  dos_writer_open_memory(*writer, &copied);
-  TextSinks sinks{nullptr, false, writer.get()};
-  out.ended = copy_part_text(reader, number, sinks);
-  dos_flush(*writer);
-  out.text.reserve(copied.size());
-  for (char c : copied) {
-    if (c != '\r') out.text += c;
+constexpr const char* kUsage = "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n";
+
+struct ExtractArgs {
+  const char* database = "DATABASE.QV";
+  const char* output = nullptr;
+  bool cp437 = false;
+  bool help = false;
+};
+
+bool parse_args(int argc, char** argv, ExtractArgs& args) {
+  bool named = false;
+  for (int i = 1; i < argc; ++i) {
+    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+      args.help = true;
+    } else if (strcmp(argv[i], "-o") == 0) {
+      if (i + 1 >= argc || args.output != nullptr) return false;
+      args.output = argv[++i];
+    } else if (strcmp(argv[i], "--cp437") == 0) {
+      args.cp437 = true;
+    } else if (!named && argv[i][0] != '-' && argv[i][0] != '\0') {
+      args.database = argv[i];
+      named = true;
+    } else {
+      return false;
+    }
   }
-  return out;
+  return args.help || args.output != nullptr;
+}
+
+// True when path names the file open as fd (the same device and inode,
+// through any link).
+bool same_file(const char* path, int fd) {
+  struct stat target;
+  struct stat input;
+  return stat(path, &target) == 0 && fstat(fd, &input) == 0 && target.st_dev == input.st_dev &&
+         target.st_ino == input.st_ino;
+}
+
+// qrvn's text of part p without the parts that its end marker runs on
+// past (part 33 ends at the marker 35: its text holds the marker 34 and
+// part 34), which the source gives their own places. False when the
+// parts inside do not stand in it as they should.
+bool own_text(const Survey& survey, int p, std::string& text) {
+  const Extraction& part = survey.parts[static_cast<size_t>(p)];
+  text = part.text;
+  int inner = p + 1;
+  if (inner >= end_marker_number(static_cast<int16_t>(p)) || inner > kLastPart) return true;
+  const Extraction& next = survey.parts[static_cast<size_t>(inner)];
+  long marker = survey.marker_at[static_cast<size_t>(inner)];
+  if (!survey.in_order[static_cast<size_t>(inner)] || marker < part.start) return false;
+  // The characters of the text before the inner marker: those that come
+  // from raw bytes before it, CRs not read.
+  size_t kept = 0;
+  for (long at = part.start; at < marker; ++at) {
+    kept += static_cast<unsigned char>(survey.bytes[static_cast<size_t>(at)]) != kCarriageReturn;
+  }
+  std::string rest = part.text.substr(std::min(kept, part.text.size()));
+  std::string digits = marker_text(inner);
+  size_t consumed = digits.size() >= 2 ? 1 : 0;
+  if (rest.size() != digits.size() + consumed + next.text.size() ||
+      rest.compare(0, digits.size(), digits) != 0 ||
+      rest.compare(digits.size() + consumed, std::string::npos, next.text) != 0) {
+    return false;
+  }
+  text.resize(kept);
+  return true;
+}
+
+// A part goes into the source when qrvn finds it in order, and either its
+// end marker follows or the data ends inside its text (what there is of it
+// is kept). One cut off with nothing but line ends copied is the end
+// marker of the last part and the line end behind it, not a part.
+bool carried(const Survey& survey, int n) {
+  const Extraction& part = survey.parts[static_cast<size_t>(n)];
+  if (!survey.in_order[static_cast<size_t>(n)]) return false;
+  return part.ended || part.text.find_first_not_of('\n') != std::string::npos;
+}
+
+// The texts of parts 1 to the last one carried. A part that cannot be
+// carried keeps its place, empty, so that the parts after it keep their
+// numbers.
+std::vector<std::string> carried_texts(const Survey& survey, const char* database,
+                                       size_t& problems) {
+  int last = 0;
+  for (int n = 1; n <= kLastPart; ++n) {
+    if (carried(survey, n)) last = n;
+  }
+  std::vector<std::string> texts(static_cast<size_t>(last));
+  for (int n = 1; n <= last; ++n) {
+    if (!carried(survey, n) || own_text(survey, n, texts[static_cast<size_t>(n) - 1])) continue;
+    fprintf(stderr, "%s: part %d: its text does not run on into part %d as it should: "
+                    "written whole\n", database, n, n + 1);
+    ++problems;
+  }
+  return texts;
+}
+
+}  // namespace
+
+int qvdb_extract(int argc, char** argv) {
+  ExtractArgs args;
+  if (!parse_args(argc, argv, args)) {
+    fputs(kUsage, stderr);
+    return 2;
+  }
+  if (args.help) {
+    fputs(kUsage, stdout);
+    return 0;
+  }
+  int error = 0;
+  int fd = open_for_reading(args.database, error);
+  if (fd >= 0 && same_file(args.output, fd)) {
+    close(fd);
+    fprintf(stderr, "qvdb: %s is the database %s itself; nothing written\n", args.output,
+            args.database);
+    return 1;
+  }
+  if (fd >= 0) close(fd);
+  Survey survey;
+  if (fd < 0 || !qvdb_read_file(args.database, survey.bytes, error)) {
+    fprintf(stderr, "qvdb: cannot read %s: %s\n", args.database, strerror(error));
+    return 1;
+  }
+  survey_database(survey);
+
+  size_t problems = survey.problems.size();
+  for (const Problem& problem : survey.problems) {
+    fprintf(stderr, "%s: %s\n", args.database, problem.line.c_str());
+  }
+  std::vector<std::string> texts = carried_texts(survey, args.database, problems);
+
+  std::vector<BuildProblem> source_problems;
+  std::string source_bytes = format_database_source(texts, args.cp437, source_problems);
+  // What qvdb build will say of the source, at the places it will name.
+  DatabaseSource source;
+  std::string rebuilt;
+  if (parse_database_source(source_bytes, args.cp437, source, source_problems)) {
+    build_database(source.texts, rebuilt, source_problems);
+  }
+  for (const BuildProblem& problem : source_problems) {
+    fprintf(stderr, "%s:%s%s\n", args.output, problem.part == 0 ? " " : "",
+            format_problem(problem, &source).c_str());
+  }
+  problems += source_problems.size();
+
+  if (!qvdb_replace_file(args.output, source_bytes, error)) {
+    fprintf(stderr, "qvdb: cannot write %s: %s\n", args.output, strerror(error));
+    return 1;
+  }
+  printf("Extracted %zu part%s of %s to %s.\n", texts.size(), texts.size() == 1 ? "" : "s",
+         args.database, args.output);
+  if (problems == 0) return 0;
+  fprintf(stderr, "qvdb: %zu problem%s: not everything in %s was carried over to %s\n",
+          problems, problems == 1 ? "" : "s", args.database, args.output);
+  return 1;
 }

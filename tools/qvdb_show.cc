@@ -9,7 +9,7 @@
 
 #include "cp437.h"
 #include "qvdb_commands.h"
-#include "qvdb_extract.h"
+#include "qvdb_locate.h"
 
 namespace {
 

@@ -6,6 +6,17 @@
 
 namespace {
 
+constexpr char kSeparator = '%';
+
+// A line made only of "%" signs, one or more.
+bool only_separators(const std::string& bytes, size_t begin, size_t end) {
+  if (begin == end) return false;
+  for (size_t i = begin; i < end; ++i) {
+    if (bytes[i] != kSeparator) return false;
+  }
+  return true;
+}
+
 struct SourceReader {
   const std::string& bytes;
   bool cp437;
@@ -67,7 +78,9 @@ bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource&
     bool has_end = newline != std::string::npos;
     size_t end = has_end ? newline : bytes.size();
     size_t content_end = has_end && end > pos && bytes[end - 1] == '\r' ? end - 1 : end;
-    separator_last = content_end - pos == 1 && bytes[pos] == '%';
+    separator_last = content_end - pos == 1 && bytes[pos] == kSeparator;
+    // "%%" stands for a text line "%", "%%%" for "%%".
+    if (!separator_last && only_separators(bytes, pos, content_end)) ++pos;
     if (separator_last) {
       source.first_lines.push_back(part_first_line);
       source.texts.push_back(reader.text);
@@ -88,6 +101,38 @@ bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource&
     source.texts.push_back(reader.text);
   }
   return problems.size() == first_problem;
+}
+
+std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
+                                   std::vector<BuildProblem>& problems) {
+  std::string out;
+  for (size_t n = 0; n < texts.size(); ++n) {
+    const std::string& text = texts[n];
+    if (n > 0) out += std::string(1, kSeparator) + "\n";
+    int line = 1;
+    for (size_t pos = 0; pos < text.size();) {
+      size_t newline = text.find('\n', pos);
+      size_t end = newline == std::string::npos ? text.size() : newline;
+      if (only_separators(text, pos, end)) out += kSeparator;
+      std::string bytes = text.substr(pos, end - pos);
+      out += cp437 ? bytes : cp437_to_source_utf8(bytes);
+      if (newline == std::string::npos) {
+        if (n + 1 < texts.size()) {
+          problems.push_back({static_cast<int>(n) + 1, line, static_cast<int>(end - pos) + 1,
+                              "the text ends without a line end; the source gives it one"});
+          out += '\n';
+        }
+        break;
+      }
+      out += '\n';
+      pos = newline + 1;
+      ++line;
+    }
+  }
+  // A "%" on the last line ends the last part, so an empty last part needs
+  // one of its own.
+  if (!texts.empty() && texts.back().empty()) out += std::string(1, kSeparator) + "\n";
+  return out;
 }
 
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {

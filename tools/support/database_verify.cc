@@ -142,14 +142,15 @@ void hidden_marker(const Verifier& v, std::vector<BuildProblem>& problems, int m
   add(v, problems, chars_before(v, at, 1), what);
 }
 
-// qvdb check takes a text that holds its own marker as a digit run for the
-// sign of a search that stopped at a false match, so none may.
+// qvdb check takes a text that holds its own marker on a line of its own
+// for the sign of a search that stopped at a false match, so none may.
 void own_marker(const Verifier& v, std::vector<BuildProblem>& problems, int part,
                 const std::string& text) {
   for (size_t at = find_own_marker(text, part); at != std::string::npos;
        at = find_own_marker(text, part, at + 1)) {
     add(v, problems, raw_of_extracted(v, part, at),
-        "repeats the marker of part " + std::to_string(part) + " inside its text");
+        "stands on a line of its own inside the text, as the marker of part " +
+            std::to_string(part) + " does");
   }
 }
 
@@ -231,13 +232,10 @@ void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
 }
 
 size_t find_own_marker(const std::string& text, int part, size_t from) {
-  std::string digits = marker_text(part);
-  for (size_t at = text.find(digits, from); at != std::string::npos;
-       at = text.find(digits, at + 1)) {
-    size_t after = at + digits.size();
-    bool starts = at == 0 || !is_digit(static_cast<unsigned char>(text[at - 1]));
-    bool ends = after == text.size() || !is_digit(static_cast<unsigned char>(text[after]));
-    if (starts && ends) return at;
+  std::string line = marker_text(part) + "\n";
+  for (size_t at = text.find(line, from); at != std::string::npos;
+       at = text.find(line, at + 1)) {
+    if (at == 0 || text[at - 1] == '\n') return at;
   }
   return std::string::npos;
 }

@@ -17,13 +17,17 @@ bool check_text_bytes(const std::vector<std::string>& texts, std::vector<BuildPr
 // Runs the locator for every part on the layout of `texts` and adds one
 // problem per unsafe place (unsorted): a part not found, found at the wrong
 // place, ended early or late, not extracted as written, over the text
-// capacity, or whose text repeats its own marker.
+// capacity, or whose text holds its own marker on a line of its own.
 void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
                    std::vector<BuildProblem>& problems);
 
-// Where, at or after `from`, the text of `part` holds its own marker as a
-// whole digit run (no digit on either side), or npos. qvdb check takes
-// such a run for the sign of a search that stopped at a false match.
+// Where, at or after `from`, the text of `part` holds its own marker the
+// way a database lays a marker out: its digits as a line of their own (at
+// the start of the text or after a line feed, and followed by one), or
+// npos. qvdb check takes such a line for the real marker, left inside the
+// text by a search that stopped at a false match before it; the number
+// mentioned in the middle of a line is harmless, as the search has already
+// stopped at the real marker.
 size_t find_own_marker(const std::string& text, int part, size_t from = 0);
 
 #endif

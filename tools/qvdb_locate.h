@@ -1,6 +1,6 @@
 // One part located and copied by qrvn's own locator, with where it stood.
-#ifndef QVDB_EXTRACT_H
-#define QVDB_EXTRACT_H
+#ifndef QVDB_LOCATE_H
+#define QVDB_LOCATE_H
 
 #include <cstdint>
 #include <string>
@@ -11,6 +11,7 @@ struct Extraction {
   bool found = false;  // the start marker was accepted
   bool ended = false;  // and the end marker met after it
   long start = -1;     // raw offset where the text begins
+  long stop = -1;      // raw offset behind the end marker's test, once ended
   std::string text;    // the whole text as copied (LF line ends), even past
                        // the capacity of qrvn's text buffer
 };

@@ -1,0 +1,28 @@
+#include "qvdb_locate.h"
+
+#include <memory>
+
+#include "locator.h"
+#include "records.h"
+
+Extraction extract_part(DosReader& reader, int16_t number) {
+  Extraction out;
+  out.found = find_part_start(reader, number);
+  if (!out.found) return out;
+  out.start = dos_tell(reader);
+  // The ASCII sink sees every character copied, the text buffer stops at
+  // its capacity; reading drops every CR, so the CRs in the sink are the
+  // ones its LF conversion added.
+  std::string copied;
+  auto writer = std::make_unique<DosWriter>();
+  dos_writer_open_memory(*writer, &copied);
+  TextSinks sinks{nullptr, false, writer.get()};
+  out.ended = copy_part_text(reader, number, sinks);
+  if (out.ended) out.stop = dos_tell(reader);
+  dos_flush(*writer);
+  out.text.reserve(copied.size());
+  for (char c : copied) {
+    if (c != '\r') out.text += c;
+  }
+  return out;
+}

@@ -1,0 +1,37 @@
+// Every part of a database located by qrvn's own locator, and the faults
+// that what it finds can show: a part not found, found out of order, over
+// capacity, cut off by the end of the data, started at a false match, or
+// ended early. qvdb check reports them; qvdb extract names what it cannot
+// carry over with the same lines.
+#ifndef QVDB_SURVEY_H
+#define QVDB_SURVEY_H
+
+#include <string>
+#include <vector>
+
+#include "qvdb_locate.h"
+
+struct Problem {
+  int first;         // the part it names, or the first of a run of parts
+  int last;          // the last of the run (first for one part)
+  std::string line;  // "part N: ..." as check prints it
+};
+
+struct Survey {
+  std::string bytes;  // the database
+  // By part number, 1 to kLastPart ([0] unused).
+  std::vector<Extraction> parts;
+  std::vector<bool> in_order;  // found, and not among those out of order
+  std::vector<long> marker_at; // raw offset of the accepted marker's first digit
+  std::vector<long> end_at;    // raw offset of the end marker's first digit
+  std::vector<Problem> problems;  // sorted by part
+};
+
+// Locates every part 1 to kLastPart in survey.bytes.
+void survey_database(Survey& survey);
+
+// True when no problem names a part of volume v (an index of kVolumes):
+// qrvn shows every part of it whole.
+bool volume_complete(const Survey& survey, int v);
+
+#endif
