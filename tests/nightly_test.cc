@@ -75,6 +75,10 @@ struct Board {
   Board() {
     if (geteuid() != 0) return;
     chmod(root.path.c_str(), 0755);  // so that nobody can reach the board
+    // The build tree may stand where nobody cannot reach it (a clone in a
+    // 0700 directory), so nobody runs a copy, as an installed qrvn would be.
+    RunResult copied = shell(root.path, "mkdir -p bin && cp " + sh_quoted(QRVN_BINARY) + " bin/qrvn");
+    EXPECT_EQ(copied.status, 0) << copied.err;
     std::vector<std::string> setup = readme_block("useradd");
     EXPECT_FALSE(setup.empty()) << "no set-up block in the README";
     for (std::string line : setup) {
@@ -90,14 +94,12 @@ struct Board {
   }
 
   // command run by sh as nobody, in the minimal environment cron and
-  // systemd give a job, with the built qrvn first on PATH.
+  // systemd give a job, with a copy of the built qrvn first on PATH.
   RunResult run_as_nobody(std::string command, const std::string& path) const {
     replace_all(command, "/var/lib/qrvn", dir);
-    std::string build_dir = QRVN_BINARY;
-    build_dir.erase(build_dir.rfind('/'));
     return e2e::run_program("/usr/bin/setpriv", root.path,
                             {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "/usr/bin/env", "-i",
-                             "PATH=" + build_dir + ":" + path, "HOME=/nonexistent", "/bin/sh", "-c", command});
+                             "PATH=" + (root / "bin") + ":" + path, "HOME=/nonexistent", "/bin/sh", "-c", command});
   }
 
   uid_t owner(const std::string& name) const {
