@@ -8,10 +8,12 @@ void console_print(const char* message) { fputs(message, stdout); }
 
 void console_printf(const char* format, const char* argument) { printf(format, argument); }
 
-void console_error_line(int error) {
+void console_error_line(int error) { console_error_text(strerror(error)); }
+
+void console_error_text(const char* text) {
   // Standard output first, so a terminal shows message and error in order.
   fflush(stdout);
-  fprintf(stderr, ": %s\n", strerror(error));
+  fprintf(stderr, ": %s\n", text);
   fflush(stderr);
 }
 
