@@ -139,7 +139,7 @@ bool create_temporary(OutputFile& file, int& error) {
     // 0600 until the final mode is set: the new contents of a private
     // file are never readable by others.
     file.fd = openat(file.where.dir_fd, file.temporary_name,
-                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file.fd >= 0) return true;
     error = errno;
     unregister_output(file);

@@ -72,8 +72,6 @@ void protect_input(Run& run, const FileId& id, int error) {
 bool read_config_file(Run& run, int& error) {
   int fd = open_for_reading(kConfigPath, error);
   if (fd < 0) return false;
-  FileId id;
-  if (file_id_of_fd(fd, id)) protect_input(run, id, kErrorSameAsConfig);
   dos_reader_open_fd(run.in, fd);
   read_config(run.in, run.config);
   close(fd);
@@ -167,8 +165,10 @@ int run_bulletins(Run& run, int argc, char** argv) {
   apply_none_paths(head, run.flags.ansyes, run.flags.ascyes);
   part_text(run.r, run.part);
 
-  FileId database_id;
-  if (file_id_of_path(kDatabasePath, database_id)) protect_input(run, database_id, kErrorSameAsDatabase);
+  // QRVN.CFG as it stands after any rewrite.
+  FileId id;
+  if (file_id_of_path(kConfigPath, id)) protect_input(run, id, kErrorSameAsConfig);
+  if (file_id_of_path(kDatabasePath, id)) protect_input(run, id, kErrorSameAsDatabase);
   if (run.flags.ansyes == 1) {
     map_colours(run.config.table);
     create_bulletin(run, run.ansi_file, head.ansi, run.flags.ansyes, "\nCannot open ANSI bulletin file!\n");
