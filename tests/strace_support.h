@@ -43,9 +43,11 @@ inline std::vector<Call> trace(const std::string& program, const std::string& di
   std::map<std::string, int> counts;
   std::string line;
   while (std::getline(in, line)) {
-    size_t start = line.find(' ');  // after the process ID
+    // The process ID, then blanks that pad it to a width.
+    size_t start = line.find_first_not_of("0123456789");
+    start = start == std::string::npos ? start : line.find_first_not_of(' ', start);
     if (start == std::string::npos) continue;
-    line = line.substr(start + 1);
+    line = line.substr(start);
     size_t paren = line.find('(');
     if (paren == std::string::npos || line[0] == '+' || line[0] == '-') continue;
     std::string name = line.substr(0, paren);
