@@ -16,6 +16,9 @@ namespace strace {
 
 constexpr const char* kStrace = "/usr/bin/strace";
 constexpr const char* kMissing = "strace cannot trace here (install package strace; tracing must be allowed)";
+// LeakSanitizer cannot work under a tracer: a sanitizer build's traced runs
+// check no leaks (the same runs untraced do).
+constexpr const char* kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
 
 inline bool available() {
   static int usable = -1;
@@ -34,7 +37,8 @@ struct Call {
 inline std::vector<Call> trace(const std::string& program, const std::string& dir,
                                const std::vector<std::string>& args, const std::string& calls) {
   std::string log = dir + "/../.qrvn-strace-" + std::to_string(getpid());
-  std::vector<std::string> all = {"-f", "-qq", "-y", "-o", log, "-e", "trace=" + calls, "-e", "signal=none", program};
+  std::vector<std::string> all = {"-f", "-qq", "-y", "-E", kNoLeakCheck, "-o", log, "-e", "trace=" + calls,
+                                   "-e", "signal=none", program};
   all.insert(all.end(), args.begin(), args.end());
   e2e::run_program(kStrace, dir, all);
   std::istringstream in(e2e::read_file(log));
@@ -61,8 +65,8 @@ inline std::vector<Call> trace(const std::string& program, const std::string& di
 inline e2e::RunResult run_injected(const std::string& program, const std::string& dir,
                                    const std::vector<std::string>& args, const std::string& inject) {
   std::string name = inject.substr(0, inject.find(':'));
-  std::vector<std::string> all = {"-f", "-qq", "-o", "/dev/null", "-e", "trace=" + name, "-e", "inject=" + inject,
-                                  program};
+  std::vector<std::string> all = {"-f", "-qq", "-E", kNoLeakCheck, "-o", "/dev/null", "-e", "trace=" + name,
+                                  "-e", "inject=" + inject, program};
   all.insert(all.end(), args.begin(), args.end());
   return e2e::run_program(kStrace, dir, all);
 }
