@@ -265,8 +265,7 @@ void output_prepare_process() {
   for (int sig : kCleanupSignals) {
     struct sigaction old;
     // A signal ignored on purpose (nohup, say) stays ignored.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(sig, &action, nullptr);
+    if (sigaction(sig, &action, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
   }
 }
 
@@ -308,7 +307,8 @@ bool output_create(OutputFile& file, const char* path, const ProtectedFile* prot
     file.stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
     // Root may write any file; anyone else leaves alone a file they could
     // not open for writing, rather than replace it by a rename.
-    if (ok && !file.stream && faccessat(file.where.dir_fd, file.where.name, W_OK, AT_EACCESS) != 0) {
+    if (ok && !file.stream && geteuid() != 0 &&
+        faccessat(file.where.dir_fd, file.where.name, W_OK, AT_EACCESS) != 0) {
       ok = fail(error, errno);
     }
   } else {
