@@ -67,10 +67,11 @@ void protect_input(Run& run, const FileId& id, int error) {
   run.inputs[run.input_count++] = {id, error};
 }
 
-// A read error is no short file: the run stops before anything is
-// rewritten from what was read.
+// A link at QRVN.CFG is followed only as a bulletin path's would be. A read
+// error is no short file: the run stops before anything is rewritten from
+// what was read.
 bool read_config_file(Run& run, int& error) {
-  int fd = open_for_reading(kConfigPath, error);
+  int fd = open_path_for_reading(kConfigPath, error);
   if (fd < 0) return false;
   dos_reader_open_fd(run.in, fd);
   read_config(run.in, run.config);

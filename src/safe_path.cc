@@ -188,3 +188,17 @@ void release_path(ResolvedPath& resolved) {
   if (resolved.dir_fd >= 0) close(resolved.dir_fd);
   resolved.dir_fd = -1;
 }
+
+int open_path_for_reading(const char* path, int& error) {
+  ResolvedPath resolved;
+  if (!resolve_path(path, resolved, error)) return -1;
+  int fd = -1;
+  if (!resolved.exists) {
+    error = ENOENT;
+  } else {
+    fd = openat(resolved.dir_fd, resolved.name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) error = errno;
+  }
+  release_path(resolved);
+  return fd;
+}

@@ -36,4 +36,9 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error);
 // Closes the directory a resolve_path left open.
 void release_path(ResolvedPath& resolved);
 
+// Opens the file at path for reading, its links followed as resolve_path
+// follows them: a file descriptor, or -1 with error set (ENOENT for a
+// missing file, EISDIR for a directory).
+int open_path_for_reading(const char* path, int& error);
+
 #endif

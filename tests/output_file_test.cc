@@ -273,6 +273,10 @@ TEST(OutputFileTest, LinksInAStickyWorldWritableDirectory) {
     write_file(dir / "real/victim", "secret");
     ASSERT_EQ(symlink(k.points_to, (dir / k.link).c_str()), 0);
     ASSERT_EQ(lchown((dir / k.link).c_str(), k.owner, k.owner), 0);
+    int error = 0;
+    int fd = open_path_for_reading((dir / k.path).c_str(), error);
+    EXPECT_EQ(fd < 0 ? error : 0, k.error);
+    if (fd >= 0) close(fd);
     EXPECT_EQ(replace(dir / k.path, "bulletin"), k.error);
     EXPECT_EQ(read_file(dir / "real/victim"), k.error == 0 ? "bulletin" : "secret");
     EXPECT_TRUE(is_link(dir / k.link));
