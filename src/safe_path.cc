@@ -1,6 +1,7 @@
 #include "safe_path.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +41,34 @@ void enter(ResolvedPath& out, int fd, bool readable) {
   if (out.dir_fd >= 0) close(out.dir_fd);
   out.dir_fd = fd;
   out.dir_readable = readable;
+}
+
+// Ends a walk that failed: the directory is closed and error set.
+bool stop(ResolvedPath& out, int& error, int value) {
+  release_path(out);
+  error = value;
+  return false;
+}
+
+// The text of the link name in the directory dir, when the rule lets the
+// caller follow it.
+bool read_link(int dir, const char* name, const struct stat& link, char* target, int& error) {
+  struct stat holder;
+  if (fstat(dir, &holder) != 0) {
+    error = errno;
+    return false;
+  }
+  if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, geteuid()})) {
+    error = kErrorUnsafeLink;
+    return false;
+  }
+  ssize_t n = readlinkat(dir, name, target, PATH_MAX - 1);
+  if (n <= 0) {
+    error = n < 0 ? errno : ENOENT;
+    return false;
+  }
+  target[n] = '\0';
+  return true;
 }
 
 }  // namespace
@@ -87,11 +116,8 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
     while (*after == '/') ++after;
     bool last = *after == '\0';
     bool trailing_slash = last && end != nullptr;
-    if (length == 0 || length > NAME_MAX) {
-      error = length == 0 ? EISDIR : ENAMETOOLONG;
-      release_path(out);
-      return false;
-    }
+    if (length == 0) return stop(out, error, EISDIR);  // "/" alone
+    if (length > NAME_MAX) return stop(out, error, ENAMETOOLONG);
     char name[NAME_MAX + 1];
     memcpy(name, start, length);
     name[length] = '\0';
@@ -103,84 +129,43 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
         strcpy(out.name, name);
         break;
       }
-      release_path(out);
-      return false;
+      return stop(out, error, error);
     }
     if (S_ISLNK(st.st_mode)) {
-      struct stat dir;
-      if (++links > kMaxLinks) {
-        error = ELOOP;
-      } else if (fstat(out.dir_fd, &dir) != 0) {
-        error = errno;
-      } else if (!may_follow_link({st.st_uid, dir.st_uid, dir.st_mode, geteuid()})) {
-        error = kErrorUnsafeLink;
-      } else {
-        error = 0;
-      }
       char target[PATH_MAX];
-      ssize_t n = error == 0 ? readlinkat(out.dir_fd, name, target, sizeof target - 1) : -1;
-      if (error == 0 && n < 0) error = errno;
-      if (error == 0 && n == 0) error = ENOENT;
-      if (error == 0 && static_cast<size_t>(n) + 1 + strlen(after) >= sizeof rest) error = ENAMETOOLONG;
-      if (error != 0) {
-        release_path(out);
-        return false;
-      }
-      target[n] = '\0';
+      if (++links > kMaxLinks) return stop(out, error, ELOOP);
+      if (!read_link(out.dir_fd, name, st, target, error)) return stop(out, error, error);
       // The link's text replaces its name; a slash after the name stays.
       char joined[PATH_MAX];
-      strcpy(joined, target);
-      if (end != nullptr) strcat(joined, "/");
-      strcat(joined, after);
+      if (snprintf(joined, sizeof joined, "%s%s%s", target, end != nullptr ? "/" : "", after) >=
+          static_cast<int>(sizeof joined)) {
+        return stop(out, error, ENAMETOOLONG);
+      }
       strcpy(rest, joined);
       if (target[0] == '/') {
         fd = open_directory(AT_FDCWD, "/", readable);
-        if (fd < 0) {
-          error = errno;
-          release_path(out);
-          return false;
-        }
+        if (fd < 0) return stop(out, error, errno);
         enter(out, fd, readable);
         strcpy(out.path, "/");
       }
       continue;
     }
     if (last && !trailing_slash) {
-      if (S_ISDIR(st.st_mode)) {
-        error = EISDIR;
-        release_path(out);
-        return false;
-      }
+      if (S_ISDIR(st.st_mode)) return stop(out, error, EISDIR);
       out.exists = true;
       out.st = st;
       strcpy(out.name, name);
       break;
     }
-    if (!S_ISDIR(st.st_mode)) {
-      error = ENOTDIR;
-      release_path(out);
-      return false;
-    }
-    if (last) {  // "dir/": a directory is no file to write
-      error = EISDIR;
-      release_path(out);
-      return false;
-    }
+    if (!S_ISDIR(st.st_mode)) return stop(out, error, ENOTDIR);
+    if (last) return stop(out, error, EISDIR);  // "dir/": a directory is no file to write
     fd = open_directory(out.dir_fd, name, readable);
-    if (fd < 0 || !append(out.path, name, length) || !append(out.path, "/", 1)) {
-      error = fd < 0 ? errno : ENAMETOOLONG;
-      if (fd >= 0) close(fd);
-      release_path(out);
-      return false;
-    }
+    if (fd < 0) return stop(out, error, errno);
     enter(out, fd, readable);
+    if (!append(out.path, name, length) || !append(out.path, "/", 1)) return stop(out, error, ENAMETOOLONG);
     memmove(rest, after, strlen(after) + 1);
   }
-  if (!append(out.path, out.name, strlen(out.name))) {
-    error = ENAMETOOLONG;
-    release_path(out);
-    return false;
-  }
+  if (!append(out.path, out.name, strlen(out.name))) return stop(out, error, ENAMETOOLONG);
   return true;
 }
 
