@@ -2,6 +2,7 @@
 // directory others can write, beside other runs, under faults and signals:
 // the built program, run as the nightly job runs it.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -300,7 +301,12 @@ TEST(Signals, FileSizeLimitIsReportedNotFatal) {
 // by that signal, its temporaries are removed and the old files stay.
 TEST(Signals, InterruptedRunRemovesItsTemporaries) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
-  for (const char* sig : {"SIGINT", "SIGTERM", "SIGHUP"}) {
+  struct Case {
+    const char* name;
+    int number;
+  };
+  for (const Case& k : {Case{"SIGINT", SIGINT}, Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}}) {
+    const char* sig = k.name;
     SCOPED_TRACE(sig);
     std::string config = head("out.ans", "out.asc", 7) + kNames;
     Board board(config);
@@ -317,7 +323,7 @@ TEST(Signals, InterruptedRunRemovesItsTemporaries) {
     RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {},
                                          std::string("write:signal=") + sig + ":when=" + std::to_string(ordinal));
     EXPECT_EQ(got.status, -1);
-    EXPECT_NE(got.signal, 0);
+    EXPECT_EQ(got.signal, k.number);
     EXPECT_EQ(board.file("out.ans"), "old ANSI");
     EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
   }
