@@ -232,6 +232,18 @@ TEST(Concurrency, TwentySequentialRunsAtOnceEachShowTheirOwnPart) {
   EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
 }
 
+// A run that cannot take the lock stops before it reads QRVN.CFG. (The
+// wait that runs out is RunLockTest's: qrvn waits half a minute.)
+TEST(Concurrency, RunWithoutTheLockTouchesNothing) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  std::string config = head("out.ans", "out.asc", 7) + kNames;
+  Board board(config);
+  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {}, "flock:error=ENOLCK:when=1");
+  expect_run(got, 1, std::string(kBanner) + "\nCannot lock Quorvanth directory!\n", ": No locks available\n");
+  EXPECT_EQ(board.file("QRVN.CFG"), config);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+}
+
 // An operator who names a device (the null device, say) or a FIFO as a
 // bulletin gets the bulletin written into it; neither is replaced.
 TEST(SpecialFiles, DeviceAndFifoBulletinsStayWhatTheyAre) {
