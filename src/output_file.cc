@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -143,9 +144,16 @@ bool create_temporary(OutputFile& file, int& error) {
     if (file.fd >= 0) return true;
     error = errno;
     unregister_output(file);
-    if (error != EEXIST) return false;
+    if (error != EEXIST) break;
   }
-  return false;
+  // A file the caller may write in a directory they may not: the new
+  // contents wait in an unnamed file in memory, then go over the old ones.
+  if (!file.where.exists || (error != EACCES && error != EPERM)) return false;
+  file.temporary_name[0] = '\0';
+  file.fd = memfd_create("qrvn", MFD_CLOEXEC);
+  if (file.fd < 0) return fail(error, errno);
+  file.in_memory = true;
+  return true;
 }
 
 // A device or FIFO is opened without waiting for a reader (a FIFO with none
@@ -229,7 +237,7 @@ bool rewrite_in_place(OutputFile& file, int& error) {
 void close_and_remove(OutputFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
-  unlinkat(file.where.dir_fd, file.temporary_name, 0);
+  if (!file.in_memory) unlinkat(file.where.dir_fd, file.temporary_name, 0);
   unregister_output(file);
 }
 
@@ -239,7 +247,7 @@ void finish(OutputFile& file) { release_path(file.where); }
 bool set_attributes(OutputFile& file, bool& in_place, int& error) {
   const struct stat& old = file.where.st;
   if (!file.where.exists) return fchmod(file.fd, file.new_mode) == 0 || fail(error, errno);
-  in_place = old.st_nlink > 1;
+  in_place = file.in_memory || old.st_nlink > 1;
   if (in_place) return true;
   if (fchown(file.fd, old.st_uid, old.st_gid) != 0) {
     if (errno != EPERM) return fail(error, errno);
@@ -294,6 +302,7 @@ bool output_create(OutputFile& file, const char* path, const ProtectedFile* prot
   output_prepare_process();
   file.fd = -1;
   file.stream = false;
+  file.in_memory = false;
   file.temporary_name[0] = '\0';
   file.temporary[0] = '\0';
   if (!resolve_path(path, file.where, error)) return false;

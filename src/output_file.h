@@ -4,7 +4,9 @@
 // syncs the directory), giving it the old file's owner, group, mode and
 // extended attributes (ACLs among them) first. Where a rename would lose
 // something that cannot be copied (the owner, other hard links) the new
-// contents are written over the old file in place instead. A character
+// contents are written over the old file in place instead; so they are
+// when the directory does not let the caller create the temporary but the
+// file lets them write it (the new contents then wait in memory). A character
 // device, FIFO or socket is written as a stream and never replaced.
 //
 // Until the commit the old file stays as it was. A temporary that a killed
@@ -39,6 +41,7 @@ struct OutputFile {
   char temporary_name[NAME_MAX + 1];  // the new contents, in that directory
   char temporary[PATH_MAX];          // the temporary's whole path
   bool stream = false;               // written directly, never replaced
+  bool in_memory = false;            // the new contents wait in memory, for an in-place rewrite
   mode_t new_mode = 0;               // a new file's mode: 0666 less the umask
   int fd = -1;
   DosWriter writer;

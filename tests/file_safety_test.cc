@@ -460,4 +460,21 @@ TEST(AnotherUser, FilesTheRunCannotReplaceByRename) {
   EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
 }
 
+// The board's own bulletin in a directory only root may change: no
+// temporary can go beside it, so the new bulletin is written over it.
+TEST(AnotherUser, OwnFileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("NONE", "www/out.asc", 0) + kNames);
+  board.give_to_nobody();
+  ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
+  write_file(board.path("www/out.asc"), std::string(5000, 'o'));
+  ASSERT_EQ(chown(board.path("www/out.asc").c_str(), kNobody, kNogroup), 0);
+  expect_run(board.run_as_nobody({"n7"}), 0, kBanner + completed(7, "", "www/out.asc"), "");
+  std::string bulletin = board.file("www/out.asc");
+  EXPECT_EQ(bulletin.substr(0, 17), std::string(17, ' '));
+  EXPECT_EQ(bulletin.find('o' + std::string(20, 'o')), std::string::npos);  // the old tail is gone
+  EXPECT_EQ(stat_of(board.path("www/out.asc")).st_uid, kNobody);
+  EXPECT_EQ(e2e::list_dir(board.path("www")), Names{"out.asc"});
+}
+
 }  // namespace
