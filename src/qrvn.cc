@@ -28,8 +28,11 @@ constexpr const char* kLockPath = ".";
 constexpr int kErrorSameAsConfig = 4201;
 constexpr int kErrorSameAsDatabase = 4202;
 
+// QRVN.CFG and DATABASE.QV, which no bulletin may replace.
+constexpr int kInputFiles = 2;
+
 // Everything a run holds. The text buffer, the stream buffers and the
-// files' paths come to some 120 KB, more than belongs on the stack, and
+// files' paths come to about 160 KB, more than belongs on the stack, and
 // they live for the whole run: main keeps the one Run in static storage.
 struct Run {
   Config config;
@@ -41,7 +44,7 @@ struct Run {
   OutputFile config_file;
   OutputFile ansi_file;
   OutputFile ascii_file;
-  ProtectedFile inputs[2];
+  ProtectedFile inputs[kInputFiles];
   int input_count = 0;
   int lock_fd = -1;
   int status = 0;
