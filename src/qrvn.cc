@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "ansi_bulletin.h"
@@ -199,11 +200,22 @@ int run_bulletins(Run& run, int argc, char** argv) {
   return run.status;
 }
 
-// Progress that never reached standard output (a full disk, a closed pipe)
-// makes the run fail, with one line on standard error.
-bool finish_standard_output() {
-  bool failed = ferror(stdout) != 0;
-  errno = 0;
+// A standard stream the run was started without gets /dev/null, so that no
+// file the run opens takes its number and receives console text. True when
+// standard output was one of them.
+bool reserve_standard_streams() {
+  bool output_missing = fcntl(STDOUT_FILENO, F_GETFD) < 0;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+  }
+  return output_missing;
+}
+
+// Progress that never reached standard output (a full disk, a closed pipe,
+// none at all) makes the run fail, with one line on standard error.
+bool finish_standard_output(bool output_missing) {
+  bool failed = ferror(stdout) != 0 || output_missing;
+  errno = output_missing ? EBADF : 0;
   if (fflush(stdout) != 0) failed = true;
   if (!failed) return true;
   int error = errno != 0 ? errno : EIO;
@@ -214,12 +226,13 @@ bool finish_standard_output() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool output_missing = reserve_standard_streams();
   output_prepare_process();
   static Run run;
   int status = run_bulletins(run, argc, argv);
   // A bulletin not finished by now keeps the file at its path as it was.
   output_discard(run.ansi_file);
   output_discard(run.ascii_file);
-  if (!finish_standard_output()) status = 1;
+  if (!finish_standard_output(output_missing)) status = 1;
   return status;
 }

@@ -391,6 +391,17 @@ TEST(Failures, StandardOutputThatCannotBeWrittenFailsTheRun) {
   full.stdout_path = "/dev/full";
   expect_run(board.run({"n7"}, full), 1, "", "Cannot write to standard output: No space left on device\n");
   EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+
+  // Started with standard output closed: no file the run opens takes its
+  // place and gets the progress text.
+  Board closed(head("out.ans", "out.asc", 0) + kNames);
+  e2e::RunOptions no_output;
+  no_output.before_exec = [] { close(STDOUT_FILENO); };
+  expect_run(closed.run({"n7"}, no_output), 1, "", "Cannot write to standard output: Bad file descriptor\n");
+  for (const char* name : {"out.ans", "out.asc"}) {
+    EXPECT_EQ(closed.file(name).find("Searching"), std::string::npos) << name;
+  }
+  EXPECT_EQ(closed.file("out.asc").substr(0, 17), std::string(17, ' '));
 }
 
 // ---------------------------------------------------------------------------
