@@ -9,7 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QRVN_BENCH_BUILD:-$root/build-bench}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQRVN_BENCH=ON -DQRVN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qrvn locator_bench highlight_bench run_bench
+cmake --build "$build" -j"$(nproc)" --target qrvn sound_run locator_bench highlight_bench run_bench
 
 for name in locator highlight run; do
   "$build/bench/${name}_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \

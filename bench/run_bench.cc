@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,43 @@ void BM_RunTypical(benchmark::State& state) {
   run_or_fail(state, example_dir().path, {QRVN_BINARY, part});
 }
 BENCHMARK(BM_RunTypical)->Arg(7)->Arg(212)->Arg(kLastPart)->UseRealTime();
+
+// A small C program making only the system calls a sound run of part 212
+// needs: the lock, the reads (QRVN.CFG, and one 16 KB buffer of the
+// database from the part's seek offset), and for each bulletin of the same
+// size as qrvn's a write, fsync, rename and directory fsync.
+void BM_SoundRunYardstick(benchmark::State& state) {
+  run_or_fail(state, example_dir().path, {SOUND_RUN_BINARY, "222000", "16384", "1126", "864"});
+}
+BENCHMARK(BM_SoundRunYardstick)->UseRealTime();
+
+double now_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// The two in turn, so that the load of a shared machine, which moves the
+// absolute times by tens of percent, weighs on both alike: ratio is the
+// wall time of qrvn's runs over the yardstick's.
+void BM_RunOverYardstick(benchmark::State& state) {
+  double qrvn_seconds = 0, yardstick_seconds = 0, cpu_seconds = 0;
+  for (auto _ : state) {
+    double start = now_seconds();
+    int qrvn = spawn(example_dir().path, {QRVN_BINARY, "n212"}, cpu_seconds);
+    double middle = now_seconds();
+    int yardstick = spawn(example_dir().path, {SOUND_RUN_BINARY, "222000", "16384", "1126", "864"}, cpu_seconds);
+    double end = now_seconds();
+    if (qrvn != 0 || yardstick != 0) {
+      state.SkipWithError("a program failed");
+      break;
+    }
+    qrvn_seconds += middle - start;
+    yardstick_seconds += end - middle;
+  }
+  state.counters["ratio"] = qrvn_seconds / yardstick_seconds;
+}
+BENCHMARK(BM_RunOverYardstick)->UseRealTime();
 
 void BM_RunWorstCase(benchmark::State& state) {
   run_or_fail(state, dense_dir().path, {QRVN_BINARY, "n1"});

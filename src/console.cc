@@ -56,11 +56,13 @@ void console_printf(const char* format, ...) {
   va_end(arguments);
 }
 
-void console_error_line(int error) {
+void console_error_line(int error) { console_error_text(strerror(error)); }
+
+void console_error_text(const char* text) {
   release();
   // Standard output first, so a terminal shows message and error in order.
   fflush(stdout);
-  fprintf(stderr, ": %s\n", strerror(error));
+  fprintf(stderr, ": %s\n", text);
   fflush(stderr);
 }
 

@@ -10,6 +10,8 @@ void console_print(const char* message);
 [[gnu::format(printf, 1, 2)]] void console_printf(const char* format, ...);
 // ": " + the system's text for error + "\n" on standard error.
 void console_error_line(int error);
+// ": " + text + "\n" on standard error: an error line of the program's own.
+void console_error_text(const char* text);
 // printf-style note on standard error, never held back: it is about the
 // command itself, not the run.
 [[gnu::format(printf, 1, 2)]] void console_note(const char* format, ...);

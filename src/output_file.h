@@ -1,33 +1,83 @@
-// A file that replaces the one at its path only once it is complete: the
-// new contents go to a temporary file beside the target and are moved into
-// place by output_commit. Until then the old file stays as it was.
+// Every file qrvn and qvdb write goes through here. A regular file is
+// replaced only once its new contents are complete: they go to a temporary
+// file beside it, which output_commit syncs and renames over it (then
+// syncs the directory), giving it the old file's owner, group, mode and
+// extended attributes (ACLs among them) first. Where a rename would lose
+// something that cannot be copied (the owner, other hard links) the new
+// contents are written over the old file in place instead; so they are
+// when the directory does not let the caller create the temporary but the
+// file lets them write it (the new contents then wait in memory). A character
+// device, FIFO or socket is written as a stream and never replaced.
+//
+// Until the commit the old file stays as it was. A temporary that a killed
+// run left is recognised by its name and removed by the next one.
+//
+// An OutputFile holds a 16 KB buffer and two paths: keep it in static
+// storage or on the heap.
 #ifndef QRVN_OUTPUT_FILE_H
 #define QRVN_OUTPUT_FILE_H
 
 #include <climits>
+#include <sys/types.h>
 
 #include "dos_stream.h"
+#include "safe_path.h"
+
+// A file as the system knows it, whatever path names it.
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+};
+
+// A file that is never written over, and the error a target that is this
+// file gets (the driver's own code, beside errno values).
+struct ProtectedFile {
+  FileId id;
+  int error;
+};
 
 struct OutputFile {
-  char target[PATH_MAX];     // the file to replace (symbolic links followed)
-  char temporary[PATH_MAX];  // the new contents while they are written
+  ResolvedPath where;                // the target: its directory and name
+  char temporary_name[NAME_MAX + 1];  // the new contents, in that directory
+  char temporary[PATH_MAX];          // the temporary's whole path
+  bool stream = false;               // written directly, never replaced
+  bool in_memory = false;            // the new contents wait in memory, for an in-place rewrite
+  mode_t new_mode = 0;               // a new file's mode: 0666 less the umask
   int fd = -1;
   DosWriter writer;
 };
 
-// Creates the temporary file for path. False, with error set to an errno
-// value, when path cannot be a file: empty, a directory, in a missing
-// directory, or when the temporary cannot be created.
+// Ignores SIGXFSZ (a write past the file-size limit then fails and is
+// reported) and, on SIGINT, SIGTERM and SIGHUP, removes the temporaries
+// still open and ends the process by the signal. Called by output_create;
+// a program calls it first to have it from the start.
+void output_prepare_process();
+
+// Gets path ready to be written: checks it, removes what killed runs left
+// for it and creates the temporary (or opens a stream). False, with error
+// set, when it cannot be: an empty path, a directory, a missing
+// directory, a link the protected-symlinks rule refuses
+// (kErrorUnsafeLink), a block device, an existing file the caller may not
+// write (EACCES), one of the protected files (its error), or a failed
+// call.
+bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect, int protect_count,
+                   int& error);
 bool output_create(OutputFile& file, const char* path, int& error);
 
-// Flushes, syncs and closes the temporary, gives it the old file's
-// permission bits and renames it over the target. On failure the temporary
-// is removed, the old file is untouched, and error is set.
+// Finishes the file: a stream is flushed and closed; a replacement is
+// flushed, given the old file's attributes, synced, renamed over the
+// target and its directory synced. On failure, with error set, the
+// temporary is removed and the target is untouched, except when the
+// rename had already happened (the new file stands whole) or the file is
+// rewritten in place.
 bool output_commit(OutputFile& file, int& error);
 
 // Removes the temporary, if one is still open; the target is not touched.
 void output_discard(OutputFile& file);
 
 bool output_is_open(const OutputFile& file);
+
+bool file_id_of_fd(int fd, FileId& id);
+bool file_id_of_path(const char* path, FileId& id);
 
 #endif

@@ -1,6 +1,10 @@
 // qrvn: picks one part of DATABASE.QV and writes it as an ASCII and an ANSI
 // bulletin. One run, start to end; every message and exit is fixed.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "ansi_bulletin.h"
@@ -11,48 +15,79 @@
 #include "locator.h"
 #include "options.h"
 #include "output_file.h"
+#include "run_lock.h"
 #include "selection.h"
 
 namespace {
 
 constexpr const char* kConfigPath = "QRVN.CFG";
 constexpr const char* kDatabasePath = "DATABASE.QV";
+// The directory whose lock makes runs take turns: the one of QRVN.CFG.
+constexpr const char* kLockPath = ".";
 
+// A bulletin that is QRVN.CFG or DATABASE.QV is refused with these.
+constexpr int kErrorSameAsConfig = 4201;
+constexpr int kErrorSameAsDatabase = 4202;
+
+// QRVN.CFG and DATABASE.QV, which no bulletin may replace.
+constexpr int kInputFiles = 2;
+
+// Everything a run holds. The text buffer, the stream buffers and the
+// files' paths come to about 160 KB, more than belongs on the stack, and
+// they live for the whole run: main keeps the one Run in static storage.
 struct Run {
   Config config;
   RunFlags flags;
   int16_t r = 1;
   char part[kPartTextSize];
   TextBuffer text;
+  DosReader in;  // QRVN.CFG, then DATABASE.QV
+  OutputFile config_file;
   OutputFile ansi_file;
   OutputFile ascii_file;
+  ProtectedFile inputs[kInputFiles];
+  int input_count = 0;
+  int lock_fd = -1;
   int status = 0;
 };
+
+const char* error_text(int error) {
+  if (error == kErrorSameAsConfig) return "Same file as QRVN.CFG";
+  if (error == kErrorSameAsDatabase) return "Same file as DATABASE.QV";
+  return file_error_text(error);
+}
+
+void error_line(int error) { console_error_text(error_text(error)); }
 
 // A fatal exit: message, error line, normal cursor back, status 1.
 int fatal(const char* message, int error) {
   console_print(message);
-  console_error_line(error);
+  error_line(error);
   restore_text_cursor();
   return 1;
 }
 
-bool read_config_file(Config& config, int& error) {
-  int fd = open_for_reading(kConfigPath, error);
-  if (fd < 0) return false;
-  static DosReader in;
-  dos_reader_open_fd(in, fd);
-  read_config(in, config);
-  close(fd);
-  return true;
+void protect_input(Run& run, const FileId& id, int error) {
+  run.inputs[run.input_count++] = {id, error};
 }
 
-// The new configuration goes beside the old one and replaces it only once
-// it is complete, so a failed write never leaves a truncated file.
-bool write_config_file(const Config& config, int& error) {
-  static OutputFile file;
+// A link at QRVN.CFG is followed only as a bulletin path's would be. A read
+// error is no short file: the run stops before anything is rewritten from
+// what was read.
+bool read_config_file(Run& run, int& error) {
+  int fd = open_path_for_reading(kConfigPath, error);
+  if (fd < 0) return false;
+  dos_reader_open_fd(run.in, fd);
+  read_config(run.in, run.config);
+  close(fd);
+  error = run.in.error;
+  return error == 0;
+}
+
+bool write_config_file(Run& run, int& error) {
+  OutputFile& file = run.config_file;
   if (!output_create(file, kConfigPath, error)) return false;
-  write_config(file.writer, config);
+  write_config(file.writer, run.config);
   return output_commit(file, error);
 }
 
@@ -60,42 +95,46 @@ bool write_config_file(const Config& config, int& error) {
 bool choose_part(Run& run, Generator& generator, int& error) {
   HeadRecord& head = run.config.head;
   if (run.flags.boom == 1) return true;
-  if (head.day == 0) {
+  if (!is_sequential(head, run.flags)) {
     run.r = random_part(head, draw(generator));
     return true;
   }
   run.r = advance_day(head);
-  return write_config_file(run.config, error);
+  return write_config_file(run, error);
 }
 
-void create_bulletin(OutputFile& file, const char* path, int16_t& enabled, const char* message) {
+// A bulletin that cannot be created is off, and the run, which goes on,
+// fails in the end.
+void create_bulletin(Run& run, OutputFile& file, const char* path, int16_t& enabled, const char* message) {
   int error = 0;
-  if (output_create(file, path, error)) return;
+  if (output_create(file, path, run.inputs, run.input_count, error)) return;
   console_print(message);
-  console_error_line(error);
+  error_line(error);
   enabled = 0;
+  run.status = 1;
 }
 
-// Finds the part and copies it out; the ASCII bulletin is finished here.
-// False when the database ends first.
-bool extract_part(Run& run, DosReader& database) {
-  const HeadRecord& head = run.config.head;
+// Finds the part and copies its text to the text buffer and the ASCII
+// bulletin. False when the database ends first.
+bool extract_part(Run& run) {
   bool ascii = run.flags.ascyes == 1;
-  if (!find_part_start(database, run.r)) return false;
+  if (!find_part_start(run.in, run.r)) return false;
   console_print("Found it!  Creating bulletins... \n");
-  if (ascii) write_ascii_header(run.ascii_file.writer, head);
+  if (ascii) write_ascii_header(run.ascii_file.writer, run.config.head);
   TextSinks sinks{&run.text, run.flags.ansyes == 1, ascii ? &run.ascii_file.writer : nullptr};
-  if (!copy_part_text(database, run.r, sinks)) return false;
-  if (!ascii) return true;
-  write_ascii_trailer(run.ascii_file.writer, head, run.flags);
+  return copy_part_text(run.in, run.r, sinks);
+}
+
+// The trailer and the commit; the closing message comes at the end of the
+// run.
+void finish_ascii_bulletin(Run& run) {
+  write_ascii_trailer(run.ascii_file.writer, run.config.head, run.flags);
   int error = 0;
-  if (!output_commit(run.ascii_file, error)) {
-    console_print("\nCannot write ASCII bulletin file!\n");
-    console_error_line(error);
-    run.flags.ascyes = 0;
-    run.status = 1;
-  }
-  return true;
+  if (output_commit(run.ascii_file, error)) return;
+  console_print("\nCannot write ASCII bulletin file!\n");
+  error_line(error);
+  run.flags.ascyes = 0;
+  run.status = 1;
 }
 
 void finish_ansi_bulletin(Run& run) {
@@ -107,7 +146,7 @@ void finish_ansi_bulletin(Run& run) {
     return;
   }
   console_print("\nCannot write ANSI bulletin file!\n");
-  console_error_line(error);
+  error_line(error);
   run.status = 1;
 }
 
@@ -117,7 +156,10 @@ int run_bulletins(Run& run, int argc, char** argv) {
   seed_generator(generator, static_cast<long long>(time(nullptr)));
 
   int error = 0;
-  if (!read_config_file(run.config, error)) {
+  if (!lock_directory(kLockPath, kLockWaitMilliseconds, run.lock_fd, error)) {
+    return fatal("\nCannot lock Quorvanth directory!\n", error);
+  }
+  if (!read_config_file(run, error)) {
     return fatal("\nCannot open Quorvanth configuration file!\n", error);
   }
   HeadRecord& head = run.config.head;
@@ -128,23 +170,29 @@ int run_bulletins(Run& run, int argc, char** argv) {
   apply_none_paths(head, run.flags.ansyes, run.flags.ascyes);
   part_text(run.r, run.part);
 
+  // QRVN.CFG as it stands after any rewrite.
+  FileId id;
+  if (file_id_of_path(kConfigPath, id)) protect_input(run, id, kErrorSameAsConfig);
+  if (file_id_of_path(kDatabasePath, id)) protect_input(run, id, kErrorSameAsDatabase);
   if (run.flags.ansyes == 1) {
     map_colours(run.config.table);
-    create_bulletin(run.ansi_file, head.ansi, run.flags.ansyes, "\nCannot open ANSI bulletin file!\n");
+    create_bulletin(run, run.ansi_file, head.ansi, run.flags.ansyes, "\nCannot open ANSI bulletin file!\n");
   }
   if (run.flags.ascyes == 1) {
-    create_bulletin(run.ascii_file, head.ascii, run.flags.ascyes, "\nCannot open ASCII bulletin file!\n");
+    create_bulletin(run, run.ascii_file, head.ascii, run.flags.ascyes, "\nCannot open ASCII bulletin file!\n");
   }
   if (run.flags.ansyes == 0 && run.flags.ascyes == 0) return 1;
 
   int fd = open_for_reading(kDatabasePath, error);
   if (fd < 0) return fatal("\nCannot open Quorvanth database!\n", error);
   console_printf("\nSearching for part %s...\n\n", run.part);
-  static DosReader database;
-  dos_reader_open_fd(database, fd);
-  bool extracted = extract_part(run, database);
+  dos_reader_open_fd(run.in, fd);
+  bool extracted = extract_part(run);
   close(fd);
+  // A read error is no end of the database: the earlier bulletins stay.
+  if (run.in.error != 0) return fatal("\nCannot read Quorvanth database!\n", run.in.error);
   if (!extracted) return 1;
+  if (run.flags.ascyes == 1) finish_ascii_bulletin(run);
   console_print("\n");
 
   if (run.flags.ansyes == 1) finish_ansi_bulletin(run);
@@ -152,29 +200,55 @@ int run_bulletins(Run& run, int argc, char** argv) {
   return run.status;
 }
 
+// A standard stream the run was started without gets /dev/null, so that no
+// file the run opens takes its number and receives console text. True when
+// standard output was one of them.
+bool reserve_standard_streams() {
+  bool output_missing = fcntl(STDOUT_FILENO, F_GETFD) < 0;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+  }
+  return output_missing;
+}
+
+// Progress that never reached standard output (a full disk, a closed pipe,
+// none at all) makes the run fail, with one line on standard error.
+bool finish_standard_output(bool output_missing) {
+  bool failed = ferror(stdout) != 0 || output_missing;
+  errno = output_missing ? EBADF : 0;
+  if (fflush(stdout) != 0) failed = true;
+  if (!failed) return true;
+  int error = errno != 0 ? errno : EIO;
+  fprintf(stderr, "Cannot write to standard output: %s\n", strerror(error));
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool output_missing = reserve_standard_streams();
   // Read before anything else, so help and version touch no file.
   CommandLine command_line = read_command_line(argc, argv);
   if (command_line.request == Request::kHelp) {
     console_print(kUsage);
-    return 0;
+    return finish_standard_output(output_missing) ? 0 : 1;
   }
   if (command_line.request == Request::kVersion) {
     console_printf("qrvn %s\n", QRVN_VERSION);
-    return 0;
+    return finish_standard_output(output_missing) ? 0 : 1;
   }
   for (int i = 1; i < argc; ++i) {
     if (is_ignored_argument(argv[i])) console_note("qrvn: ignoring argument '%s'\n", argv[i]);
   }
   if (command_line.quiet) console_hold_output();
 
+  output_prepare_process();
   static Run run;
   int status = run_bulletins(run, argc, argv);
-  console_end_run(status);
   // A bulletin not finished by now keeps the file at its path as it was.
   output_discard(run.ansi_file);
   output_discard(run.ascii_file);
+  console_end_run(status);
+  if (!finish_standard_output(output_missing)) status = 1;
   return status;
 }

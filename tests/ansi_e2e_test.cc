@@ -110,7 +110,9 @@ TEST(AnsiEndToEnd, FailedWriteKeepsTheEarlierBulletin) {
   e2e::write_file(dir / "QRVN.CFG", config("0 1 0 1 0", "Default 7 0 1\nCaps 14 1 1\nAnn 12 0 1\n"));
   e2e::write_file(dir / "DATABASE.QV", database(many_names()));
   e2e::write_file(dir / "QRVN.ANS", "earlier ANSI bulletin\r\n");
-  e2e::RunResult result = e2e::run_qrvn(dir.path, {"n5"}, {.file_size_limit = 1500});
+  e2e::RunOptions limit;
+  limit.file_size_limit = 1500;
+  e2e::RunResult result = e2e::run_qrvn(dir.path, {"n5"}, limit);
   std::string ascii = "@MOREON@" + kAsciiTitle + dos(many_names()) + "@MOREOFF@";
   ASSERT_LT(ascii.size(), 1500u);
   EXPECT_EQ(result.status, 1);

@@ -3,6 +3,7 @@
 #define QRVN_TESTS_E2E_SUPPORT_H
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,36 +118,57 @@ inline std::vector<std::string> lines(const std::string& text) {
 
 struct RunResult {
   int status = -1;  // exit status, or -1 when the program did not exit
+  int signal = 0;   // the signal that ended it, or 0
   std::string out;
   std::string err;
 };
 
 struct RunOptions {
-  long file_size_limit = -1;  // bytes (RLIMIT_FSIZE), with SIGXFSZ ignored
+  long file_size_limit = -1;  // bytes (RLIMIT_FSIZE)
+  bool ignore_sigxfsz = true;  // with the limit: the program gets SIGXFSZ ignored
+  std::string stdout_path;    // standard output goes here instead of being captured
+  uid_t uid = 0;              // run as this user and group (0: as the test)
+  gid_t gid = 0;
+  std::function<void()> before_exec;  // called in the child just before exec
 };
 
-// Runs a program in dir with args (argv[0] is the program itself) and no
-// standard input; captures standard output and standard error.
-inline RunResult run_program(const std::string& program, const std::string& dir,
-                             const std::vector<std::string>& args, RunOptions options = {}) {
-  std::string out_path = dir + "/../" + ".qrvn-test-out-" + std::to_string(getpid());
-  std::string err_path = out_path + "-err";
-  pid_t pid = fork();
-  if (pid == 0) {
+// A program started by start_program, with the files that catch its
+// output.
+struct Started {
+  pid_t pid = -1;
+  std::string out_path;
+  std::string err_path;
+};
+
+// Starts a program in dir with args (argv[0] is the program itself) and no
+// standard input; its standard output and standard error go to files.
+inline Started start_program(const std::string& program, const std::string& dir,
+                             const std::vector<std::string>& args, const RunOptions& options = {}) {
+  static int started = 0;
+  Started s;
+  s.out_path = dir + "/../" + ".qrvn-test-out-" + std::to_string(getpid()) + "-" + std::to_string(++started);
+  s.err_path = s.out_path + "-err";
+  const std::string& out_file = options.stdout_path.empty() ? s.out_path : options.stdout_path;
+  s.pid = fork();
+  if (s.pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(s.err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     if (options.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, options.ignore_sigxfsz ? SIG_IGN : SIG_DFL);
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
       setrlimit(RLIMIT_FSIZE, &limit);
     }
+    if (options.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0)) {
+      _exit(126);
+    }
+    if (options.before_exec) options.before_exec();
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -153,16 +176,27 @@ inline RunResult run_program(const std::string& program, const std::string& dir,
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  return s;
+}
+
+// Waits for a started program and collects what it printed.
+inline RunResult finish_program(const Started& s) {
   RunResult result;
   int wstatus = 0;
-  if (pid > 0 && waitpid(pid, &wstatus, 0) == pid && WIFEXITED(wstatus)) {
-    result.status = WEXITSTATUS(wstatus);
+  if (s.pid > 0 && waitpid(s.pid, &wstatus, 0) == s.pid) {
+    if (WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    if (WIFSIGNALED(wstatus)) result.signal = WTERMSIG(wstatus);
   }
-  result.out = read_file(out_path);
-  result.err = read_file(err_path);
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
+  result.out = read_file(s.out_path);
+  result.err = read_file(s.err_path);
+  unlink(s.out_path.c_str());
+  unlink(s.err_path.c_str());
   return result;
+}
+
+inline RunResult run_program(const std::string& program, const std::string& dir,
+                             const std::vector<std::string>& args, const RunOptions& options = {}) {
+  return finish_program(start_program(program, dir, args, options));
 }
 
 #ifdef QRVN_BINARY

@@ -1,6 +1,13 @@
 #include "output_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "file_rules.h"
+#include "run_lock.h"
 
 namespace {
 
@@ -32,6 +41,66 @@ mode_t mode_of(const std::string& path) {
 bool is_link(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Writes contents to path through the layer; the error of the first step
+// that failed, or 0.
+int replace(const std::string& path, const std::string& contents) {
+  auto file = std::make_unique<OutputFile>();
+  int error = 0;
+  if (!output_create(*file, path.c_str(), error)) return error;
+  dos_write_raw(file->writer, contents.data(), contents.size());
+  return output_commit(*file, error) ? 0 : error;
+}
+
+TEST(FileRulesTest, LinksAreFollowedWhereTheProtectedSymlinksRuleAllows) {
+  struct Case {
+    LinkFacts facts;
+    bool followed;
+  };
+  const uid_t root = 0, user = 1000, other = 1001;
+  const Case cases[] = {
+      {{other, root, 01777, root}, false},  // another user's link in /tmp
+      {{other, root, 01777, user}, false},
+      {{root, root, 01777, root}, true},    // the caller's own
+      {{user, user, 01777, root}, true},    // the directory owner's
+      {{other, root, 01773, root}, false},  // sticky and writable by others, not readable
+      {{other, root, 0777, root}, true},    // not sticky
+      {{other, root, 01775, root}, true},   // not world-writable
+      {{other, root, 0755, root}, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.facts.link_owner << " " << std::oct << k.facts.dir_mode);
+    EXPECT_EQ(may_follow_link(k.facts), k.followed);
+  }
+}
+
+TEST(FileRulesTest, TemporaryNamesCarryTheRandomBytesAndAreRecognisedExactly) {
+  const unsigned char random[kTemporaryRandomBytes] = {0x00, 0x1f, 0xa0, 0xff, 0x12, 0x34, 0x56, 0x78};
+  char name[64];
+  ASSERT_TRUE(temporary_name("out.asc", random, name, sizeof name));
+  EXPECT_STREQ(name, ".out.asc.qrvn-001fa0ff12345678");
+  EXPECT_FALSE(temporary_name("out.asc", random, name, 30));  // does not fit
+  struct Case {
+    const char* entry;
+    bool recognised;
+  };
+  const Case cases[] = {
+      {".out.asc.qrvn-001fa0ff12345678", true},
+      {".out.asc.qrvn-001FA0FF12345678", false},   // upper case is never made
+      {".out.asc.qrvn-001fa0ff1234567", false},    // one digit short
+      {".out.asc.qrvn-001fa0ff123456789", false},  // one too many
+      {".out.asc.qrvn-001fa0ff1234567g", false},
+      {".out.ascx.qrvn-001fa0ff12345678", false},  // another target's
+      {".out.as.qrvn-001fa0ff12345678", false},
+      {"out.asc.qrvn-001fa0ff12345678", false},
+      {".out.asc.qrvn-1234-0", false},
+      {".out.asc", false},
+  };
+  for (const Case& k : cases) EXPECT_EQ(is_temporary_of(k.entry, "out.asc"), k.recognised) << k.entry;
 }
 
 TEST(OutputFileTest, ReplacesTheFileOnlyWhenCommitted) {
@@ -165,6 +234,244 @@ TEST(OutputFileTest, FailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(output_is_open(*file));
   EXPECT_EQ(read_file(dir / "out.txt"), "old contents");
   EXPECT_EQ(list_dir(dir.path), Names{"out.txt"});
+}
+
+}  // namespace
+
+namespace {
+
+bool is_root() { return geteuid() == 0; }
+
+// Links in a sticky, world-writable directory, at the end of the path or in
+// its middle: another user's is refused, the caller's and the directory
+// owner's are followed, whatever the system's setting says.
+TEST(OutputFileTest, LinksInAStickyWorldWritableDirectory) {
+  if (!is_root()) GTEST_SKIP() << "needs root to give links other owners";
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "pub").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((dir / "pub").c_str(), 01777), 0);
+  ASSERT_EQ(mkdir((dir / "own").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((dir / "own").c_str(), 01777), 0);
+  ASSERT_EQ(chown((dir / "own").c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+  write_file(dir / "real/victim", "secret");
+  struct Case {
+    const char* link;
+    const char* points_to;
+    uid_t owner;
+    const char* path;  // written through
+    int error;
+  };
+  const Case cases[] = {
+      {"pub/other.lnk", "../real/victim", kNobody, "pub/other.lnk", kErrorUnsafeLink},
+      {"pub/dir.lnk", "../real", kNobody, "pub/dir.lnk/victim", kErrorUnsafeLink},
+      {"pub/mine.lnk", "../real/victim", 0, "pub/mine.lnk", 0},
+      {"own/owner.lnk", "../real/victim", kNobody, "own/owner.lnk", 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.path);
+    write_file(dir / "real/victim", "secret");
+    ASSERT_EQ(symlink(k.points_to, (dir / k.link).c_str()), 0);
+    ASSERT_EQ(lchown((dir / k.link).c_str(), k.owner, k.owner), 0);
+    int error = 0;
+    int fd = open_path_for_reading((dir / k.path).c_str(), error);
+    EXPECT_EQ(fd < 0 ? error : 0, k.error);
+    if (fd >= 0) close(fd);
+    EXPECT_EQ(replace(dir / k.path, "bulletin"), k.error);
+    EXPECT_EQ(read_file(dir / "real/victim"), k.error == 0 ? "bulletin" : "secret");
+    EXPECT_TRUE(is_link(dir / k.link));
+  }
+  EXPECT_EQ(list_dir(dir / "real"), Names{"victim"});
+}
+
+TEST(OutputFileTest, TemporaryIsPrivateRandomAndBesideItsTarget) {
+  TempDir dir;
+  mode_t old_mask = umask(0);
+  auto first = std::make_unique<OutputFile>();
+  auto second = std::make_unique<OutputFile>();
+  int error = 0;
+  bool created = output_create(*first, (dir / "out.txt").c_str(), error) &&
+                 output_create(*second, (dir / "out.txt").c_str(), error);
+  umask(old_mask);
+  ASSERT_TRUE(created);
+  struct stat st;
+  ASSERT_EQ(fstat(first->fd, &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  EXPECT_TRUE(is_temporary_of(first->temporary_name, "out.txt")) << first->temporary_name;
+  EXPECT_STRNE(first->temporary_name, second->temporary_name);
+  EXPECT_EQ(list_dir(dir.path).size(), 2u);
+  // One target twice (both bulletins at one path): the second create left
+  // the first one's temporary alone, and the last commit wins.
+  dos_puts(first->writer, "first");
+  dos_puts(second->writer, "second");
+  ASSERT_TRUE(output_commit(*first, error));
+  ASSERT_TRUE(output_commit(*second, error));
+  EXPECT_EQ(read_file(dir / "out.txt"), "second");
+  EXPECT_EQ(mode_of(dir / "out.txt"), 0666u);
+}
+
+// A run killed with its temporaries open leaves them; the next create for
+// the same target removes them, and nothing else.
+TEST(OutputFileTest, StaleTemporariesOfTheTargetAreRemoved) {
+  TempDir dir;
+  const Names kept{".out.txt.qrvn-1234-0", ".out.txt.qrvn-0123456789abcde", ".other.qrvn-0123456789abcdef",
+                   "keep.me"};
+  for (const std::string& name : kept) write_file(dir / name, "x");
+  write_file(dir / ".out.txt.qrvn-0123456789abcdef", "stale");
+  write_file(dir / ".out.txt.qrvn-fedcba9876543210", "stale");
+  EXPECT_EQ(replace(dir / "out.txt", "new"), 0);
+  Names expected = kept;
+  expected.push_back("out.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(list_dir(dir.path), expected);
+}
+
+// Owner, group, set-user-ID bit and extended attributes survive the rename.
+TEST(OutputFileTest, ReplacementKeepsOwnerModeAndAttributes) {
+  if (!is_root()) GTEST_SKIP() << "needs root to give the file another owner";
+  TempDir dir;
+  const std::string path = dir / "out.txt";
+  write_file(path, "old");
+  ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(path.c_str(), 04751), 0);
+  ASSERT_EQ(setxattr(path.c_str(), "user.board", "night", 5, 0), 0);
+  ASSERT_EQ(replace(path, "new"), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNogroup);
+  EXPECT_EQ(st.st_mode & 07777, 04751u);
+  char value[16] = {};
+  EXPECT_EQ(getxattr(path.c_str(), "user.board", value, sizeof value), 5);
+  EXPECT_STREQ(value, "night");
+  EXPECT_EQ(read_file(path), "new");
+  EXPECT_EQ(list_dir(dir.path), Names{"out.txt"});
+}
+
+// A file with another hard link is rewritten in place: every name shows
+// the new contents, longer or shorter than the old.
+TEST(OutputFileTest, HardLinkedFileIsRewrittenInPlace) {
+  TempDir dir;
+  write_file(dir / "out.txt", "the old contents");
+  ASSERT_EQ(link((dir / "out.txt").c_str(), (dir / "other.txt").c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat((dir / "out.txt").c_str(), &before), 0);
+  for (const std::string contents : {"short", "a good deal longer than what stood there"}) {
+    ASSERT_EQ(replace(dir / "out.txt", contents), 0);
+    EXPECT_EQ(read_file(dir / "other.txt"), contents);
+    EXPECT_EQ(read_file(dir / "out.txt"), contents);
+  }
+  struct stat after;
+  ASSERT_EQ(stat((dir / "out.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(list_dir(dir.path), (Names{"other.txt", "out.txt"}));
+}
+
+// A FIFO, a character device and a socket get the bytes as a stream and
+// stay what they are; a block device is refused.
+TEST(OutputFileTest, SpecialFilesAreWrittenAsStreams) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(replace(dir / "fifo", "through the fifo"), 0);
+  char got[64] = {};
+  EXPECT_EQ(read(reader, got, sizeof got - 1), 16);
+  EXPECT_STREQ(got, "through the fifo");
+  close(reader);
+  EXPECT_EQ(replace(dir / "fifo", "nobody reads"), ENXIO);  // no waiting for a reader
+
+  int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  snprintf(address.sun_path, sizeof address.sun_path, "%s", (dir / "sock").c_str());
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  ASSERT_EQ(replace(dir / "sock", "through the socket"), 0);
+  int peer = accept(server, nullptr, nullptr);
+  ASSERT_GE(peer, 0);
+  memset(got, 0, sizeof got);
+  EXPECT_EQ(read(peer, got, sizeof got - 1), 18);
+  EXPECT_STREQ(got, "through the socket");
+  close(peer);
+  close(server);
+
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(lstat((dir / "sock").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  if (is_root()) {
+    ASSERT_EQ(mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    EXPECT_EQ(replace(dir / "null", "into the null device"), 0);
+    ASSERT_EQ(lstat((dir / "null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    ASSERT_EQ(mknod((dir / "disk").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+    EXPECT_EQ(replace(dir / "disk", "never"), kErrorBlockDevice);
+    ASSERT_EQ(lstat((dir / "disk").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISBLK(st.st_mode));
+  }
+  Names expected{"fifo", "sock"};
+  if (is_root()) expected = {"disk", "fifo", "null", "sock"};
+  EXPECT_EQ(list_dir(dir.path), expected);
+}
+
+// A protected file is refused by any name: its own, a link, a hard link.
+TEST(OutputFileTest, ProtectedFileIsRefusedByAnyName) {
+  TempDir dir;
+  write_file(dir / "input", "input");
+  ASSERT_EQ(symlink("input", (dir / "soft").c_str()), 0);
+  ASSERT_EQ(link((dir / "input").c_str(), (dir / "hard").c_str()), 0);
+  FileId id;
+  ASSERT_TRUE(file_id_of_path((dir / "input").c_str(), id));
+  const ProtectedFile protect[] = {{{id.dev, id.ino + 1}, 1}, {id, 1234}};
+  for (const char* name : {"input", "soft", "hard"}) {
+    auto file = std::make_unique<OutputFile>();
+    int error = 0;
+    EXPECT_FALSE(output_create(*file, (dir / name).c_str(), protect, 2, error)) << name;
+    EXPECT_EQ(error, 1234) << name;
+  }
+  auto file = std::make_unique<OutputFile>();
+  int error = 0;
+  EXPECT_TRUE(output_create(*file, (dir / "other").c_str(), protect, 2, error));
+  output_discard(*file);
+  EXPECT_EQ(read_file(dir / "input"), "input");
+  EXPECT_EQ(list_dir(dir.path), (Names{"hard", "input", "soft"}));
+}
+
+long elapsed_ms(const timespec& since) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+}
+
+// A second lock on the directory waits for the first: it gives up when
+// the wait runs out, and takes the lock the moment it is freed.
+TEST(RunLockTest, SecondRunWaitsAndGivesUpInTime) {
+  TempDir dir;
+  int held = -1;
+  int error = 0;
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, held, error));
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int second = -1;
+  EXPECT_FALSE(lock_directory(dir.path.c_str(), 200, second, error));
+  EXPECT_EQ(error, kErrorLockTimeout);
+  EXPECT_GE(elapsed_ms(start), 200);
+  EXPECT_LT(elapsed_ms(start), 2000);
+  EXPECT_EQ(second, -1);
+
+  pid_t child = fork();
+  if (child == 0) {
+    usleep(100000);
+    _exit(0);  // ends holding a copy of the lock, which goes with it
+  }
+  close(held);  // the child's copy still holds it
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  EXPECT_TRUE(lock_directory(dir.path.c_str(), 5000, second, error));
+  EXPECT_LT(elapsed_ms(start), 2000);
+  waitpid(child, nullptr, 0);
+  close(second);
 }
 
 }  // namespace

@@ -200,6 +200,8 @@ TEST(RunTest, StoppedRunsKeepEarlierBulletins) {
   }
 }
 
+// The run goes on with the other bulletin but fails in the end: cron and
+// systemd must see that a bulletin was not made.
 TEST(RunTest, BulletinThatCannotBeCreatedIsSwitchedOff) {
   struct Case {
     std::string config;
@@ -214,15 +216,15 @@ TEST(RunTest, BulletinThatCannotBeCreatedIsSwitchedOff) {
   const std::string no_file = ": No such file or directory\n";
   const Case cases[] = {
       {head("out.ans", "missing/out.asc", "1 1 1 0 0 0 0 0"), {"n7"}, ascii_error + searching("7") + finished("out.ans", ""),
-       no_file, 0, {"out.ans"}},
+       no_file, 1, {"out.ans"}},
       {head("out.ans", "adir", "1 1 1 0 0 0 0 0"), {"n7"}, ascii_error + searching("7") + finished("out.ans", ""),
-       ": Is a directory\n", 0, {"out.ans"}},
+       ": Is a directory\n", 1, {"out.ans"}},
       {head("adir", "out.asc", "1 1 1 0 0 0 0 0"), {"n7"}, ansi_error + searching("7") + finished("", "out.asc"),
-       ": Is a directory\n", 0, {"out.asc"}},
+       ": Is a directory\n", 1, {"out.asc"}},
       {head("missing/a", "missing/b", "1 1 1 0 0 0 0 0"), {"n7"}, ansi_error + ascii_error, no_file + no_file, 1, {}},
       // A head record of one path: the ASCII path is empty, and with no
       // volume in play the part is 1.
-      {"out.ans\r\n", {}, ascii_error + searching("1") + finished("out.ans", ""), no_file, 0, {"out.ans"}},
+      {"out.ans\r\n", {}, ascii_error + searching("1") + finished("out.ans", ""), no_file, 1, {"out.ans"}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.config);

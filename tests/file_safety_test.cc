@@ -1,0 +1,491 @@
+// What a run does to the files around it when it runs as root in a
+// directory others can write, beside other runs, under faults and signals:
+// the built program, run as the nightly job runs it.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+#include "strace_support.h"
+
+namespace {
+
+using e2e::kBanner;
+using e2e::read_file;
+using e2e::RunResult;
+using e2e::write_file;
+using Names = std::vector<std::string>;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+const char* const kNeedsRoot = "needs root: the test gives files other owners and drops to nobody";
+
+const std::string kOpenAscii = "\nCannot open ASCII bulletin file!\n";
+const std::string kOpenAnsi = "\nCannot open ANSI bulletin file!\n";
+const std::string kFound = "Found it!  Creating bulletins... \n";
+const std::string kNames = "Default 7 0 0\r\nCapitals 14 1 0\r\n";
+
+std::string head(const std::string& ansi, const std::string& ascii, int day) {
+  return ansi + " " + ascii + " 1 1 1 0 0 0 0 " + std::to_string(day) + "\r\n";
+}
+
+std::string searching(int part) { return "\nSearching for part " + std::to_string(part) + "...\n\n"; }
+
+// The console text of a run of part that made the bulletins named.
+std::string completed(int part, const std::string& ansi, const std::string& ascii) {
+  std::string out = searching(part) + kFound + "\n";
+  if (!ansi.empty()) out += "Finished ANSI bulletin " + ansi + ".\n";
+  if (!ascii.empty()) out += "Finished ASCII bulletin " + ascii + ".\n";
+  return out;
+}
+
+const std::string& example_database() {
+  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
+  return bytes;
+}
+
+// The board's directory: QRVN.CFG and the example DATABASE.QV.
+struct Board {
+  e2e::TempDir dir;
+  explicit Board(const std::string& config) {
+    write_file(dir / "QRVN.CFG", config);
+    write_file(dir / "DATABASE.QV", example_database());
+  }
+  std::string file(const std::string& name) const { return read_file(dir / name); }
+  std::string path(const std::string& name) const { return dir / name; }
+  Names files() const { return e2e::list_dir(dir.path); }
+  RunResult run(const std::vector<std::string>& args = {}, const e2e::RunOptions& options = {}) const {
+    return e2e::run_qrvn(dir.path, args, options);
+  }
+  RunResult run_as_nobody(const std::vector<std::string>& args = {}) const {
+    e2e::RunOptions options;
+    options.uid = kNobody;
+    options.gid = kNogroup;
+    return run(args, options);
+  }
+  // Hands the directory to nobody, as a board's own account has it.
+  void give_to_nobody() const { EXPECT_EQ(chown(dir.path.c_str(), kNobody, kNogroup), 0); }
+};
+
+struct stat stat_of(const std::string& path) {
+  struct stat st = {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return st;
+}
+
+bool is_root() { return geteuid() == 0; }
+
+void expect_run(const RunResult& got, int status, const std::string& out, const std::string& err) {
+  EXPECT_EQ(got.status, status);
+  EXPECT_EQ(got.out, out);
+  EXPECT_EQ(got.err, err);
+}
+
+// Another user plants a link at the bulletin path in a sticky,
+// world-writable directory, pointing at a file only root may read. The
+// root run refuses it, says why, and makes the other bulletin.
+TEST(LinkAttack, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("out.ans", "pub/out.asc", 0) + kNames);
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(board.path("pub").c_str(), 01777), 0);
+  ASSERT_EQ(chmod(board.path("pub").c_str(), 01777), 0);
+  write_file(board.path("secret"), "root's secret");
+  ASSERT_EQ(chmod(board.path("secret").c_str(), 0600), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    if (setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(1);
+    _exit(symlink(board.path("secret").c_str(), board.path("pub/out.asc").c_str()) == 0 ? 0 : 1);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  ASSERT_EQ(wstatus, 0);
+
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii + completed(7, "out.ans", ""),
+             ": Symbolic link in a sticky world-writable directory, owned by neither you nor the directory's "
+             "owner\n");
+  EXPECT_EQ(board.file("secret"), "root's secret");
+  EXPECT_EQ(stat_of(board.path("secret")).st_mode & 07777, 0600u);
+  EXPECT_TRUE(S_ISLNK(stat_of(board.path("pub/out.asc")).st_mode));
+  EXPECT_EQ(e2e::list_dir(board.path("pub")), Names{"out.asc"});
+}
+
+// An I/O error in the middle of QRVN.CFG is no short file: the run stops
+// and the file is not rewritten from the records read before it.
+TEST(ReadError, ConfigurationReadErrorIsFatalAndNothingIsRewritten) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  std::string config = head("out.ans", "out.asc", 7) + kNames;
+  for (int i = 0; config.size() < 20000; ++i) config += std::string(400, ' ') + "Name" + std::to_string(i) + " 1 0 1\r\n";
+  int ordinal = 0;
+  int reads = 0;
+  for (const strace::Call& call : strace::trace(QRVN_BINARY, Board(config).dir.path, {}, "read")) {
+    if (call.line.find("QRVN.CFG>") != std::string::npos && ++reads == 2) ordinal = call.ordinal;
+  }
+  ASSERT_GT(ordinal, 0) << "QRVN.CFG was read in fewer than two reads";
+  Board board(config);
+  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {}, "read:error=EIO:when=" + std::to_string(ordinal));
+  expect_run(got, 1, std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n", ": Input/output error\n");
+  EXPECT_EQ(board.file("QRVN.CFG"), config);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+}
+
+// A bulletin path that names QRVN.CFG or DATABASE.QV, by itself, a link
+// or a hard link: refused, and both inputs stay as they were. In
+// sequential mode QRVN.CFG is checked as rewritten.
+TEST(SameFile, BulletinThatIsAnInputIsRefused) {
+  struct Case {
+    const char* ascii;
+    int day;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"DATABASE.QV", 0, "Same file as DATABASE.QV"},
+      {"db.lnk", 0, "Same file as DATABASE.QV"},
+      {"db.hard", 0, "Same file as DATABASE.QV"},
+      {"QRVN.CFG", 0, "Same file as QRVN.CFG"},
+      {"QRVN.CFG", 7, "Same file as QRVN.CFG"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.ascii);
+    std::string config = head("out.ans", k.ascii, k.day) + kNames;
+    Board board(config);
+    ASSERT_EQ(symlink("DATABASE.QV", board.path("db.lnk").c_str()), 0);
+    ASSERT_EQ(link(board.path("DATABASE.QV").c_str(), board.path("db.hard").c_str()), 0);
+    int part = k.day == 0 ? 7 : k.day;
+    RunResult got = board.run(k.day == 0 ? std::vector<std::string>{"n7"} : std::vector<std::string>{});
+    expect_run(got, 1, kBanner + kOpenAscii + completed(part, "out.ans", ""), std::string(": ") + k.reason + "\n");
+    EXPECT_EQ(board.file("DATABASE.QV"), example_database());
+    EXPECT_EQ(board.file("QRVN.CFG"), k.day == 0 ? config : head("out.ans", k.ascii, k.day + 1) + kNames);
+    EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "db.hard", "db.lnk", "out.ans"}));
+  }
+}
+
+// A root run over files of the board's account: owner, group, mode (the
+// set-user-ID bit too) and extended attributes stay, and a second hard
+// link to a bulletin shows the new one.
+TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("out.ans", "out.asc", 7) + kNames);
+  write_file(board.path("out.asc"), "old ASCII");
+  write_file(board.path("out.ans"), "old ANSI");
+  ASSERT_EQ(link(board.path("out.ans").c_str(), board.path("board.ans").c_str()), 0);
+  struct Kept {
+    const char* name;
+    mode_t mode;
+  };
+  const Kept kept[] = {{"QRVN.CFG", 0600}, {"out.asc", 04750}, {"out.ans", 0640}};
+  for (const Kept& k : kept) {
+    ASSERT_EQ(chown(board.path(k.name).c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chmod(board.path(k.name).c_str(), k.mode), 0);
+    ASSERT_EQ(setxattr(board.path(k.name).c_str(), "user.board", "night", 5, 0), 0);
+  }
+  ino_t ansi_inode = stat_of(board.path("out.ans")).st_ino;
+
+  expect_run(board.run(), 0, kBanner + completed(7, "out.ans", "out.asc"), "");
+  EXPECT_EQ(board.file("QRVN.CFG"), head("out.ans", "out.asc", 8) + kNames);
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.name);
+    struct stat st = stat_of(board.path(k.name));
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, kNogroup);
+    EXPECT_EQ(st.st_mode & 07777, k.mode);
+    char value[16] = {};
+    EXPECT_EQ(getxattr(board.path(k.name).c_str(), "user.board", value, sizeof value), 5);
+  }
+  EXPECT_NE(board.file("out.asc"), "old ASCII");
+  EXPECT_EQ(board.file("board.ans"), board.file("out.ans"));
+  EXPECT_NE(board.file("out.ans"), "old ANSI");
+  EXPECT_EQ(stat_of(board.path("out.ans")).st_ino, ansi_inode);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "board.ans", "out.ans", "out.asc"}));
+}
+
+// Twenty sequential runs started at once take turns: the counter moves on
+// twenty times and each run shows its own part.
+TEST(Concurrency, TwentySequentialRunsAtOnceEachShowTheirOwnPart) {
+  constexpr int kRuns = 20;
+  Board board(head("out.ans", "out.asc", 1) + kNames);
+  std::vector<e2e::Started> started;
+  for (int i = 0; i < kRuns; ++i) started.push_back(e2e::start_program(QRVN_BINARY, board.dir.path, {}));
+  std::set<int> parts;
+  for (const e2e::Started& s : started) {
+    RunResult got = e2e::finish_program(s);
+    EXPECT_EQ(got.status, 0) << got.out << got.err;
+    size_t at = got.out.find("Searching for part ");
+    ASSERT_NE(at, std::string::npos) << got.out;
+    parts.insert(std::stoi(got.out.substr(at + 19)));
+  }
+  EXPECT_EQ(parts.size(), static_cast<size_t>(kRuns));
+  EXPECT_EQ(*parts.begin(), 1);
+  EXPECT_EQ(*parts.rbegin(), kRuns);
+  EXPECT_EQ(board.file("QRVN.CFG"), head("out.ans", "out.asc", kRuns + 1) + kNames);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+}
+
+// A run that cannot take the lock stops before it reads QRVN.CFG. (The
+// wait that runs out is RunLockTest's: qrvn waits half a minute.)
+TEST(Concurrency, RunWithoutTheLockTouchesNothing) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  std::string config = head("out.ans", "out.asc", 7) + kNames;
+  Board board(config);
+  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {}, "flock:error=ENOLCK:when=1");
+  expect_run(got, 1, std::string(kBanner) + "\nCannot lock Quorvanth directory!\n", ": No locks available\n");
+  EXPECT_EQ(board.file("QRVN.CFG"), config);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+}
+
+// An operator who names a device (the null device, say) or a FIFO as a
+// bulletin gets the bulletin written into it; neither is replaced.
+TEST(SpecialFiles, DeviceAndFifoBulletinsStayWhatTheyAre) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("fifo.ans", "null.asc", 0) + kNames);
+  ASSERT_EQ(mknod(board.path("null.asc").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  ASSERT_EQ(mkfifo(board.path("fifo.ans").c_str(), 0644), 0);
+  int reader = open(board.path("fifo.ans").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  expect_run(board.run({"n7"}), 0, kBanner + completed(7, "fifo.ans", "null.asc"), "");
+  std::string got(65536, '\0');
+  ssize_t n = read(reader, got.data(), got.size());
+  close(reader);
+  ASSERT_GT(n, 0);
+  got.resize(static_cast<size_t>(n));
+  EXPECT_EQ(got.substr(0, 4), "\x1b[40");  // the ANSI title
+  EXPECT_EQ(got.substr(got.size() - 10), "\r\n\x1b[0m255D");
+  EXPECT_TRUE(S_ISCHR(stat_of(board.path("null.asc")).st_mode));
+  EXPECT_TRUE(S_ISFIFO(stat_of(board.path("fifo.ans")).st_mode));
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "fifo.ans", "null.asc"}));
+}
+
+// Names another user could guess and plant (the old ".NAME.qrvn-PID-N",
+// for the run's own process ID) do not stop a run.
+TEST(Temporaries, PlantedNamesDoNotStopARun) {
+  Board board(head("NONE", "out.asc", 0) + kNames);
+  std::string dir = board.dir.path;
+  e2e::RunOptions options;
+  options.before_exec = [dir] {
+    for (int n = 0; n < 100; ++n) {
+      std::string name = dir + "/.out.asc.qrvn-" + std::to_string(getpid()) + "-" + std::to_string(n);
+      close(open(name.c_str(), O_WRONLY | O_CREAT, 0644));
+    }
+  };
+  RunResult got = board.run({"n7"}, options);
+  expect_run(got, 0, kBanner + completed(7, "", "out.asc"), "");
+  EXPECT_EQ(board.files().size(), 103u);  // the inputs, the bulletin and the planted names
+}
+
+// The temporaries a killed run left for these targets are gone after the
+// next run; other files that only look alike stay.
+TEST(Temporaries, KilledRunsTemporariesAreRemovedByTheNext) {
+  Board board(head("out.ans", "out.asc", 3) + kNames);
+  for (const char* name : {".out.asc.qrvn-00112233445566ff", ".out.ans.qrvn-8899aabbccddeeff",
+                           ".QRVN.CFG.qrvn-0123456789abcdef", ".out.asc.qrvn-notmine"}) {
+    write_file(board.path(name), "left by a killed run");
+  }
+  expect_run(board.run(), 0, kBanner + completed(3, "out.ans", "out.asc"), "");
+  EXPECT_EQ(board.files(), (Names{".out.asc.qrvn-notmine", "DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+}
+
+// Under a file-size limit the write fails and is reported; the run is not
+// killed by SIGXFSZ.
+TEST(Signals, FileSizeLimitIsReportedNotFatal) {
+  Board board(head("NONE", "out.asc", 0) + kNames);
+  write_file(board.path("out.asc"), "old ASCII");
+  e2e::RunOptions limit;
+  limit.file_size_limit = 200;
+  limit.ignore_sigxfsz = false;
+  expect_run(board.run({"n7"}, limit), 1,
+             kBanner + searching(7) + kFound + "\nCannot write ASCII bulletin file!\n\n", ": File too large\n");
+  EXPECT_EQ(board.file("out.asc"), "old ASCII");
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.asc"}));
+}
+
+// SIGINT, SIGTERM or SIGHUP while the bulletins are written: the run ends
+// by that signal, its temporaries are removed and the old files stay.
+TEST(Signals, InterruptedRunRemovesItsTemporaries) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  struct Case {
+    const char* name;
+    int number;
+  };
+  for (const Case& k : {Case{"SIGINT", SIGINT}, Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}}) {
+    const char* sig = k.name;
+    SCOPED_TRACE(sig);
+    std::string config = head("out.ans", "out.asc", 7) + kNames;
+    Board board(config);
+    write_file(board.path("out.ans"), "old ANSI");
+    write_file(board.path("out.asc"), "old ASCII");
+    int ordinal = 0;
+    for (const strace::Call& call : strace::trace(QRVN_BINARY, board.dir.path, {}, "write")) {
+      if (ordinal == 0 && call.line.find(".out.ans.qrvn-") != std::string::npos) ordinal = call.ordinal;
+    }
+    ASSERT_GT(ordinal, 0);
+    write_file(board.path("QRVN.CFG"), config);
+    write_file(board.path("out.ans"), "old ANSI");
+    write_file(board.path("out.asc"), "old ASCII");
+    RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {},
+                                         std::string("write:signal=") + sig + ":when=" + std::to_string(ordinal));
+    EXPECT_EQ(got.status, -1);
+    EXPECT_EQ(got.signal, k.number);
+    EXPECT_EQ(board.file("out.ans"), "old ANSI");
+    EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+  }
+}
+
+// Each rename is followed by an fsync of the directory it happened in, so
+// the new name survives a power cut.
+TEST(Durability, EveryRenameIsFollowedByASyncOfItsDirectory) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  Board board(head("out.ans", "sub/out.asc", 7) + kNames);
+  ASSERT_EQ(mkdir(board.path("sub").c_str(), 0755), 0);
+  std::vector<strace::Call> calls = strace::trace(QRVN_BINARY, board.dir.path, {}, "renameat,rename,renameat2,fsync");
+  int renames = 0;
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i].name.rfind("rename", 0) != 0) continue;
+    ++renames;
+    // renameat(3</dir>, ".x.qrvn-...", 3</dir>, "x") = 0: the directory is
+    // the first argument.
+    std::string dir_fd = calls[i].line.substr(calls[i].name.size() + 1);
+    dir_fd = dir_fd.substr(0, dir_fd.find(','));
+    bool synced = i + 1 < calls.size() && calls[i + 1].line.rfind("fsync(" + dir_fd + ")", 0) == 0;
+    EXPECT_TRUE(synced) << calls[i].line;
+  }
+  EXPECT_EQ(renames, 3) << calls.size();  // QRVN.CFG and both bulletins
+}
+
+// An I/O error while DATABASE.QV is read is reported, not taken for the
+// end of the database; the earlier bulletins stay.
+TEST(Failures, DatabaseReadErrorIsReported) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  Board board(head("out.ans", "out.asc", 0) + kNames);
+  write_file(board.path("out.ans"), "old ANSI");
+  write_file(board.path("out.asc"), "old ASCII");
+  int ordinal = 0;
+  for (const strace::Call& call : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "read")) {
+    if (ordinal == 0 && call.line.find("DATABASE.QV>") != std::string::npos) ordinal = call.ordinal;
+  }
+  ASSERT_GT(ordinal, 0);
+  write_file(board.path("out.ans"), "old ANSI");
+  write_file(board.path("out.asc"), "old ASCII");
+  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"}, "read:error=EIO:when=" + std::to_string(ordinal));
+  expect_run(got, 1, kBanner + searching(7) + "\nCannot read Quorvanth database!\n", ": Input/output error\n");
+  EXPECT_EQ(board.file("out.ans"), "old ANSI");
+  EXPECT_EQ(board.file("out.asc"), "old ASCII");
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+}
+
+// Progress that cannot be written (standard output on a full disk) fails
+// the run, with one line on standard error; the bulletins are made.
+TEST(Failures, StandardOutputThatCannotBeWrittenFailsTheRun) {
+  Board board(head("out.ans", "out.asc", 0) + kNames);
+  e2e::RunOptions full;
+  full.stdout_path = "/dev/full";
+  expect_run(board.run({"n7"}, full), 1, "", "Cannot write to standard output: No space left on device\n");
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+
+  // Started with standard output closed: no file the run opens takes its
+  // place and gets the progress text.
+  Board closed(head("out.ans", "out.asc", 0) + kNames);
+  e2e::RunOptions no_output;
+  no_output.before_exec = [] { close(STDOUT_FILENO); };
+  expect_run(closed.run({"n7"}, no_output), 1, "", "Cannot write to standard output: Bad file descriptor\n");
+  for (const char* name : {"out.ans", "out.asc"}) {
+    EXPECT_EQ(closed.file(name).find("Searching"), std::string::npos) << name;
+  }
+  EXPECT_EQ(closed.file("out.asc").substr(0, 17), std::string(17, ' '));
+}
+
+// ---------------------------------------------------------------------------
+// As the board's own account (nobody)
+// ---------------------------------------------------------------------------
+
+// The board's 0600 QRVN.CFG with an ACL entry, after a root run: owner,
+// mode and ACL are kept, and the board's own next run works.
+TEST(AnotherUser, OwnerModeAndAclOfTheConfigurationSurviveARootRun) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  if (std::system("command -v setfacl >/dev/null && command -v getfacl >/dev/null") != 0) {
+    GTEST_SKIP() << "setfacl and getfacl are missing (install package acl)";
+  }
+  Board board(head("out.ans", "out.asc", 7) + kNames);
+  board.give_to_nobody();
+  for (const char* name : {"QRVN.CFG", "out.ans", "out.asc"}) {
+    if (std::string(name) != "QRVN.CFG") write_file(board.path(name), "old");
+    ASSERT_EQ(chown(board.path(name).c_str(), kNobody, kNogroup), 0);
+  }
+  ASSERT_EQ(chmod(board.path("QRVN.CFG").c_str(), 0600), 0);
+  std::string cfg = board.path("QRVN.CFG");
+  ASSERT_EQ(std::system(("setfacl -m u:daemon:r,m::- '" + cfg + "'").c_str()), 0);
+  std::string acl_file = board.dir.path + "/../.qrvn-acl-" + std::to_string(getpid());
+  std::string get_acl = "getfacl -cp '" + cfg + "' > '" + acl_file + "' 2>/dev/null";
+  ASSERT_EQ(std::system(get_acl.c_str()), 0);
+  std::string acl = read_file(acl_file);
+  ASSERT_NE(acl.find("user:daemon:r--"), std::string::npos) << acl;
+  ASSERT_EQ(stat_of(cfg).st_mode & 07777, 0600u);
+
+  expect_run(board.run(), 0, kBanner + completed(7, "out.ans", "out.asc"), "");
+  struct stat st = stat_of(cfg);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(std::system(get_acl.c_str()), 0);
+  EXPECT_EQ(read_file(acl_file), acl);
+  unlink(acl_file.c_str());
+
+  expect_run(board.run_as_nobody(), 0, kBanner + completed(8, "out.ans", "out.asc"), "");
+  EXPECT_EQ(board.file("QRVN.CFG"), head("out.ans", "out.asc", 9) + kNames);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+}
+
+// A file the board's account may write but whose owner it cannot give a
+// new file (root's, group-writable): rewritten in place, owner kept.
+// A file it may not write: left alone, the bulletin cannot be made.
+TEST(AnotherUser, FilesTheRunCannotReplaceByRename) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("out.ans", "out.asc", 0) + kNames);
+  board.give_to_nobody();
+  write_file(board.path("out.ans"), "root's ANSI, group-writable");
+  ASSERT_EQ(chown(board.path("out.ans").c_str(), 0, kNogroup), 0);
+  ASSERT_EQ(chmod(board.path("out.ans").c_str(), 0664), 0);
+  write_file(board.path("out.asc"), "root's ASCII, read-only");
+  ASSERT_EQ(chmod(board.path("out.asc").c_str(), 0644), 0);
+  ino_t ansi_inode = stat_of(board.path("out.ans")).st_ino;
+
+  expect_run(board.run_as_nobody({"n7"}), 1, kBanner + kOpenAscii + completed(7, "out.ans", ""),
+             ": Permission denied\n");
+  struct stat st = stat_of(board.path("out.ans"));
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_ino, ansi_inode);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(board.file("out.ans").substr(0, 4), "\x1b[40");
+  EXPECT_EQ(board.file("out.asc"), "root's ASCII, read-only");
+  EXPECT_EQ(stat_of(board.path("out.asc")).st_uid, 0u);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+}
+
+// The board's own bulletin in a directory only root may change: no
+// temporary can go beside it, so the new bulletin is written over it.
+TEST(AnotherUser, OwnFileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("NONE", "www/out.asc", 0) + kNames);
+  board.give_to_nobody();
+  ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
+  write_file(board.path("www/out.asc"), std::string(5000, 'o'));
+  ASSERT_EQ(chown(board.path("www/out.asc").c_str(), kNobody, kNogroup), 0);
+  expect_run(board.run_as_nobody({"n7"}), 0, kBanner + completed(7, "", "www/out.asc"), "");
+  std::string bulletin = board.file("www/out.asc");
+  EXPECT_EQ(bulletin.substr(0, 17), std::string(17, ' '));
+  EXPECT_EQ(bulletin.find('o' + std::string(20, 'o')), std::string::npos);  // the old tail is gone
+  EXPECT_EQ(stat_of(board.path("www/out.asc")).st_uid, kNobody);
+  EXPECT_EQ(e2e::list_dir(board.path("www")), Names{"out.asc"});
+}
+
+}  // namespace
