@@ -200,9 +200,25 @@ inline RunResult run_program(const std::string& program, const std::string& dir,
 }
 
 #ifdef QRVN_BINARY
+// The build tree may stand where another user cannot reach it (a clone in a
+// 0700 directory), so a run as another user runs a copy of qrvn in a
+// directory of its own that everyone may enter, as an installed qrvn is.
+inline const std::string& qrvn_for_everyone() {
+  static TempDir bin;
+  static const std::string copy = [] {
+    std::string path = bin / "qrvn";
+    chmod(bin.path.c_str(), 0755);
+    std::string command = "cp '" + std::string(QRVN_BINARY) + "' '" + path + "' && chmod 0755 '" + path + "'";
+    if (std::system(command.c_str()) != 0) abort();
+    return path;
+  }();
+  return copy;
+}
+
 inline RunResult run_qrvn(const std::string& dir, const std::vector<std::string>& args = {},
                           RunOptions options = {}) {
-  return run_program(QRVN_BINARY, dir, args, options);
+  bool other_user = options.uid != 0;
+  return run_program(other_user ? qrvn_for_everyone() : std::string(QRVN_BINARY), dir, args, options);
 }
 #endif
 
