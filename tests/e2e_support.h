@@ -109,6 +109,7 @@ struct RunResult {
 
 struct RunOptions {
   long file_size_limit = -1;  // bytes (RLIMIT_FSIZE), with SIGXFSZ ignored
+  long data_limit = -1;       // bytes of heap and private memory (RLIMIT_DATA)
 };
 
 // Runs a program in dir with args (argv[0] is the program itself) and no
@@ -132,6 +133,11 @@ inline RunResult run_program(const std::string& program, const std::string& dir,
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.data_limit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.data_limit);
+      setrlimit(RLIMIT_DATA, &limit);
     }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));

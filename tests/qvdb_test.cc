@@ -1,10 +1,13 @@
 // qvdb build, check and show, run as the operator runs them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
+#include "qvdb_files.h"
 
 namespace {
 
@@ -265,6 +268,125 @@ TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
             "part 341: the data ends before its end marker 342\n"
             "part 342 to 455: not found\n"
             "DATABASE.QV: 2 problems in 455 parts\n");
+}
+
+// `qvdb COMMAND --help` for every command the general usage lists.
+TEST(QvdbConventionsTest, EveryCommandHasHelpAndThereIsAVersion) {
+  e2e::TempDir dir;
+  e2e::RunResult version = qvdb(dir.path, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("qvdb ") + QRVN_VERSION + "\n");
+  e2e::RunResult usage = qvdb(dir.path, {"--help"});
+  ASSERT_EQ(usage.status, 0);
+  std::vector<std::string> commands;
+  for (const std::string& line : lines(usage.out)) {
+    if (line.compare(0, 7, "  qvdb ") != 0 || line[7] == '-' || line[7] == 'C') continue;
+    commands.push_back(line.substr(7, line.find(' ', 7) - 7));
+  }
+  EXPECT_EQ(commands, (std::vector<std::string>{"build", "check", "show", "preview"}));
+  for (const std::string& command : commands) {
+    for (const char* flag : {"--help", "-h"}) {
+      e2e::RunResult help = qvdb(dir.path, {command, flag});
+      EXPECT_EQ(help.status, 0) << command << " " << flag;
+      EXPECT_EQ(help.out.compare(0, 12 + command.size(), "usage: qvdb " + command), 0)
+          << command << ": " << help.out;
+      EXPECT_GT(lines(help.out).size(), 1u) << command << ": a usage line alone says too little";
+      EXPECT_EQ(help.err, "") << command;
+    }
+    // After other arguments too, and bad usage shows the same text.
+    e2e::RunResult late = qvdb(dir.path, {command, "1", "--help"});
+    EXPECT_EQ(late.status, 0) << command;
+    e2e::RunResult bad = qvdb(dir.path, {command, "--no-such-option", "x", "y", "z"});
+    EXPECT_EQ(bad.status, 2) << command;
+    EXPECT_EQ(bad.err, late.out) << command;
+  }
+  EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{});
+}
+
+// An -o path that names the input in any way leaves the input alone.
+TEST(QvdbFilesTest, RefusesAnOutputThatIsTheInput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {{"build", "SAME.TXT", "-o", "SAME.TXT"}, "SAME.TXT"},
+      {{"build", "SAME.TXT", "-o", "./SAME.TXT"}, "./SAME.TXT"},
+      {{"build", "SAME.TXT", "-o", "LINK.TXT"}, "LINK.TXT"},
+      {{"build", "SAME.TXT", "-o", "HARD.TXT"}, "HARD.TXT"},
+      {{"build", "LINK.TXT", "-o", "SAME.TXT"}, "SAME.TXT"},
+      {{"preview", "SAME.TXT", "-o", "HARD.TXT"}, "HARD.TXT"},
+  };
+  const std::string source = "\nOne part.\n%\n\nAnother.\n";
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "SAME.TXT", source);
+    ASSERT_EQ(symlink("SAME.TXT", (dir / "LINK.TXT").c_str()), 0);
+    ASSERT_EQ(link((dir / "SAME.TXT").c_str(), (dir / "HARD.TXT").c_str()), 0);
+    e2e::RunResult run = qvdb(dir.path, c.args);
+    EXPECT_EQ(run.status, 1) << c.args[2] << " " << c.output;
+    EXPECT_EQ(run.err, "qvdb: the output " + c.output + " is the input " + c.args[1] +
+                           "; nothing written\n");
+    EXPECT_EQ(e2e::read_file(dir / "SAME.TXT"), source) << c.output;
+    EXPECT_EQ(e2e::list_dir(dir.path),
+              (std::vector<std::string>{"HARD.TXT", "LINK.TXT", "SAME.TXT"}));
+  }
+}
+
+// Every file qvdb reads is bounded: /dev/zero never ends, and a sparse file
+// one byte over the limit is refused just the same, while one at the limit
+// is read.
+TEST(QvdbFilesTest, RefusesInputsOverTheLimit) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "OVER.QV", "");
+  ASSERT_EQ(truncate((dir / "OVER.QV").c_str(), static_cast<off_t>(kMaxInputBytes) + 1), 0);
+  e2e::write_file(dir / "LIMIT.QV", "");
+  ASSERT_EQ(truncate((dir / "LIMIT.QV").c_str(), static_cast<off_t>(kMaxInputBytes)), 0);
+  const std::string over = ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MB (" +
+                           std::to_string(kMaxInputBytes) +
+                           " bytes), the most qvdb reads\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"check", "/dev/zero"},         {"check", "OVER.QV"},
+      {"show", "1", "/dev/zero"},     {"show", "1", "OVER.QV"},
+      {"build", "/dev/zero", "-o", "NEW.QV"}, {"build", "OVER.QV", "-o", "NEW.QV"},
+      {"preview", "/dev/zero"},       {"preview", "OVER.QV"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    e2e::RunResult run = qvdb(dir.path, args);
+    EXPECT_EQ(run.status, 1) << args[0] << " " << args[args.size() - 1];
+    EXPECT_EQ(run.out, "") << args[0];
+    const std::string& input = args[0] == "show" ? args[2] : args[1];
+    EXPECT_EQ(run.err, "qvdb: cannot read " + input + over) << args[0];
+  }
+  e2e::RunResult at_limit = qvdb(dir.path, {"check", "LIMIT.QV"});
+  EXPECT_EQ(at_limit.status, 1);
+  EXPECT_EQ(at_limit.err, "");
+  EXPECT_EQ(at_limit.out, "part 1 to 455: not found\nLIMIT.QV: 1 problem in 455 parts\n");
+  EXPECT_FALSE(e2e::file_exists(dir / "NEW.QV"));
+}
+
+// Under a memory limit a failed allocation is reported, not a core dump.
+TEST(QvdbFilesTest, OutOfMemoryIsReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more memory than the limit allows";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "AddressSanitizer reserves more memory than the limit allows";
+#endif
+#endif
+  e2e::TempDir dir;
+  e2e::write_file(dir / "LIMIT.QV", "");
+  ASSERT_EQ(truncate((dir / "LIMIT.QV").c_str(), static_cast<off_t>(kMaxInputBytes)), 0);
+  e2e::RunOptions limited;
+  limited.data_limit = 12L << 20;  // room to start, not to hold the file
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"check", "LIMIT.QV"},
+                                             {"build", "LIMIT.QV", "-o", "NEW.QV"}}) {
+    e2e::RunResult run = e2e::run_program(QVDB_BINARY, dir.path, args, limited);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_EQ(run.err, "qvdb: out of memory\n") << args[0];
+  }
+  EXPECT_FALSE(e2e::file_exists(dir / "NEW.QV"));
 }
 
 }  // namespace

@@ -10,9 +10,18 @@
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 
+const char* const kBuildUsage =
+    "usage: qvdb build SOURCE -o DATABASE.QV [--cp437] [--cycle]\n"
+    "Lays out a database from SOURCE, a text file of parts separated by lines\n"
+    "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
+    "  -o DATABASE.QV  the database to write; an old one is replaced only once\n"
+    "                  the new one is complete, and never when it is SOURCE\n"
+    "  --cp437         SOURCE is in code page 437 rather than UTF-8\n"
+    "  --cycle         repeat the parts in order until every part number that\n"
+    "                  qrvn can draw holds one\n";
+
 namespace {
 
-constexpr const char* kUsage = "usage: qvdb build SOURCE -o DATABASE.QV [--cp437]\n";
 
 struct BuildArgs {
   const char* source = nullptr;
@@ -41,13 +50,14 @@ bool parse_args(int argc, char** argv, BuildArgs& args) {
 int qvdb_build(int argc, char** argv) {
   BuildArgs args;
   if (!parse_args(argc, argv, args)) {
-    fputs(kUsage, stderr);
+    fputs(kBuildUsage, stderr);
     return 2;
   }
+  if (qvdb_refuse_same_file(args.source, args.output)) return 1;
   std::string bytes;
   int error = 0;
   if (!qvdb_read_file(args.source, bytes, error)) {
-    fprintf(stderr, "qvdb: cannot read %s: %s\n", args.source, strerror(error));
+    qvdb_report_read_error(args.source, error);
     return 1;
   }
   DatabaseSource source;

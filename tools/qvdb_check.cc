@@ -15,9 +15,13 @@
 #include "records.h"
 #include "selection.h"
 
+const char* const kCheckUsage =
+    "usage: qvdb check [DATABASE.QV]\n"
+    "Runs qrvn's search for every part of DATABASE.QV (./DATABASE.QV when none\n"
+    "is named) and prints one line per part that qrvn would not show whole.\n";
+
 namespace {
 
-constexpr const char* kUsage = "usage: qvdb check [DATABASE.QV]\n";
 
 struct Problem {
   int part;
@@ -84,31 +88,31 @@ void out_of_order(const std::vector<Extraction>& parts, std::vector<Problem>& pr
   }
 }
 
-void text_problems(const std::vector<Extraction>& parts, std::vector<Problem>& problems) {
-  for (int n = 1; n <= kMaxParts; ++n) {
-    const Extraction& part = parts[static_cast<size_t>(n)];
-    if (!part.found) continue;
-    if (!part.ended) {
-      int end = end_marker_number(static_cast<int16_t>(n));
-      problems.push_back({n, part_name(n) + ": the data ends before its end marker " +
-                                 std::to_string(end)});
-    }
-    size_t at = find_own_marker(part.text, n);
-    if (at != std::string::npos) {
-      size_t line_start = part.text.rfind('\n', at == 0 ? 0 : at - 1);
-      line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
-      size_t line = 1;
-      for (size_t i = 0; i < line_start; ++i) line += part.text[i] == '\n';
-      problems.push_back({n, part_name(n) + ": its text holds its own marker " +
-                                 std::to_string(n) + " at line " + std::to_string(line) +
-                                 ", column " + std::to_string(at - line_start + 1) +
-                                 ": the search stopped at a false match"});
-    }
-    if (part.text.size() > kTextCapacity) {
-      problems.push_back({n, part_name(n) + ": its text of " + std::to_string(part.text.size()) +
-                                 " bytes is over the capacity of " +
-                                 std::to_string(kTextCapacity)});
-    }
+// The problems of one part's text, found as soon as it is extracted: the
+// texts of a damaged database can overlap and each run to its end, so
+// holding every text at once would cost the database's size for every part.
+void text_problems(int n, const Extraction& part, std::vector<Problem>& problems) {
+  if (!part.found) return;
+  if (!part.ended) {
+    int end = end_marker_number(static_cast<int16_t>(n));
+    problems.push_back({n, part_name(n) + ": the data ends before its end marker " +
+                               std::to_string(end)});
+  }
+  size_t at = find_own_marker(part.text, n);
+  if (at != std::string::npos) {
+    size_t line_start = part.text.rfind('\n', at == 0 ? 0 : at - 1);
+    line_start = line_start == std::string::npos || at == 0 ? 0 : line_start + 1;
+    size_t line = 1;
+    for (size_t i = 0; i < line_start; ++i) line += part.text[i] == '\n';
+    problems.push_back({n, part_name(n) + ": its text holds its own marker " +
+                               std::to_string(n) + " at line " + std::to_string(line) +
+                               ", column " + std::to_string(at - line_start + 1) +
+                               ": the search stopped at a false match"});
+  }
+  if (part.text.size() > kTextCapacity) {
+    problems.push_back({n, part_name(n) + ": its text of " + std::to_string(part.text.size()) +
+                               " bytes is over the capacity of " +
+                               std::to_string(kTextCapacity)});
   }
 }
 
@@ -116,26 +120,30 @@ void text_problems(const std::vector<Extraction>& parts, std::vector<Problem>& p
 
 int qvdb_check(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    fputs(kUsage, stderr);
+    fputs(kCheckUsage, stderr);
     return 2;
   }
   const char* path = argc == 2 ? argv[1] : "DATABASE.QV";
   std::string bytes;
   int error = 0;
   if (!qvdb_read_file(path, bytes, error)) {
-    fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(error));
+    qvdb_report_read_error(path, error);
     return 1;
   }
   auto reader = std::make_unique<DosReader>();
   std::vector<Extraction> parts(static_cast<size_t>(kMaxParts) + 1);
+  std::vector<Problem> text_lines;
   for (int n = 1; n <= kMaxParts; ++n) {
+    Extraction& part = parts[static_cast<size_t>(n)];
     dos_reader_open_memory(*reader, bytes.data(), bytes.size());
-    parts[static_cast<size_t>(n)] = extract_part(*reader, static_cast<int16_t>(n));
+    part = extract_part(*reader, static_cast<int16_t>(n));
+    text_problems(n, part, text_lines);
+    std::string().swap(part.text);
   }
   std::vector<Problem> problems;
   not_found(parts, problems);
   out_of_order(parts, problems);
-  text_problems(parts, problems);
+  problems.insert(problems.end(), text_lines.begin(), text_lines.end());
   std::stable_sort(problems.begin(), problems.end(),
                    [](const Problem& a, const Problem& b) { return a.part < b.part; });
   for (const Problem& problem : problems) printf("%s\n", problem.line.c_str());

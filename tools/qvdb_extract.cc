@@ -1,5 +1,6 @@
 #include "qvdb_extract.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "locator.h"
@@ -19,9 +20,7 @@ Extraction extract_part(DosReader& reader, int16_t number) {
   TextSinks sinks{nullptr, false, writer.get()};
   out.ended = copy_part_text(reader, number, sinks);
   dos_flush(*writer);
-  out.text.reserve(copied.size());
-  for (char c : copied) {
-    if (c != '\r') out.text += c;
-  }
+  copied.erase(std::remove(copied.begin(), copied.end(), '\r'), copied.end());
+  out.text = std::move(copied);
   return out;
 }
