@@ -46,9 +46,9 @@ std::vector<std::string> uniform(int parts, const std::string& text) {
 
 std::string build_or_fail(const std::vector<std::string>& texts) {
   std::string database;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   bool built = build_database(texts, database, problems);
-  for (const BuildProblem& p : problems) ADD_FAILURE() << format_problem(p, nullptr);
+  for (const BuildProblem& p : problems.first) ADD_FAILURE() << format_problem(p, nullptr);
   EXPECT_TRUE(built);
   return database;
 }
@@ -134,11 +134,11 @@ TEST(BuildDatabaseTest, RefusesTextsThatCannotBeStoredSafely) {
     std::vector<std::string> texts = uniform(100, "a text\n");
     texts[static_cast<size_t>(r.part) - 1] = r.text;
     std::string database = "old";
-    std::vector<BuildProblem> problems;
+    BuildProblems problems;
     EXPECT_FALSE(build_database(texts, database, problems)) << r.name;
     EXPECT_EQ(database, "") << r.name;
-    ASSERT_FALSE(problems.empty()) << r.name;
-    const BuildProblem& p = problems[0];
+    ASSERT_FALSE(problems.first.empty()) << r.name;
+    const BuildProblem& p = problems.first[0];
     EXPECT_EQ(p.part, r.problem_part) << r.name;
     EXPECT_EQ(p.line, r.line) << r.name;
     EXPECT_EQ(p.column, r.column) << r.name;
@@ -156,15 +156,15 @@ TEST(BuildDatabaseTest, DigitsThatNoSearchMeetsAreKept) {
 
 TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   std::string database;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   EXPECT_FALSE(build_database(uniform(kMaxParts + 1, "a\n"), database, problems));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].part, 456);
-  EXPECT_EQ(problems[0].message, "more than 455 parts: the three volumes end at part 455");
-  problems.clear();
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(problems.first[0].part, 456);
+  EXPECT_EQ(problems.first[0].message, "more than 455 parts: the three volumes end at part 455");
+  problems = BuildProblems{};
   EXPECT_FALSE(build_database({}, database, problems));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(format_problem(problems[0], nullptr), "the source holds no part");
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr), "the source holds no part");
 }
 
 TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
@@ -185,7 +185,7 @@ TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
   };
   for (const Case& c : cases) {
     DatabaseSource source;
-    std::vector<BuildProblem> problems;
+    BuildProblems problems;
     EXPECT_TRUE(parse_database_source(c.source, false, source, problems)) << c.name;
     EXPECT_EQ(source.texts, c.texts) << c.name;
     EXPECT_EQ(source.first_lines, c.first_lines) << c.name;
@@ -194,22 +194,22 @@ TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
 
 TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
   DatabaseSource source;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   ASSERT_TRUE(parse_database_source("caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\n", false, source,
                                     problems));
   EXPECT_EQ(source.texts[0], "caf\x82 \xC9\xCD\n");
 
   const std::string bad = "a\n%\nfine\nan \xE2\x82\xAC sign\nbad \xC3( byte\n";
   EXPECT_FALSE(parse_database_source(bad, false, source, problems));
-  ASSERT_EQ(problems.size(), 2u);
-  EXPECT_EQ(format_problem(problems[0], &source),
+  ASSERT_EQ(problems.count, 2u);
+  EXPECT_EQ(format_problem(problems.first[0], &source),
             "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form");
-  EXPECT_EQ(format_problem(problems[1], &source), "5:5: part 2: malformed UTF-8");
+  EXPECT_EQ(format_problem(problems.first[1], &source), "5:5: part 2: malformed UTF-8");
 }
 
 TEST(ParseSourceTest, Cp437SourcesPassThroughByteForByte) {
   DatabaseSource source;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   ASSERT_TRUE(parse_database_source("\xC9\xCD\xBB\x82\r\n%\n\xFF", true, source, problems));
   EXPECT_EQ(source.texts, (std::vector<std::string>{"\xC9\xCD\xBB\x82\n", "\xFF"}));
 }

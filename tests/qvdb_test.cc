@@ -74,6 +74,8 @@ TEST(QvdbBuildTest, Cp437SourcesAreStoredAsTheyAre) {
 TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
   std::string many;
   for (int n = 1; n <= 456; ++n) many += n > 1 ? "%\nx\n" : "x\n";
+  std::string lines_of_50;
+  for (int n = 0; n < 1201; ++n) lines_of_50 += std::string(49, 'b') + "\n";
   struct Case {
     const char* name;
     std::string source;
@@ -90,8 +92,8 @@ TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
        "ab\xFF\n",
        {"SOURCE.TXT:1:3: part 1: malformed UTF-8"}},
       {"over capacity",
-       "a\n%\n" + std::string(60000, 'b') + "\n",
-       {"SOURCE.TXT:3:60001: part 2: part 2 goes past the text capacity of 60000 bytes here"}},
+       "a\n%\n" + lines_of_50,
+       {"SOURCE.TXT:1203:1: part 2: part 2 goes past the text capacity of 60000 bytes here"}},
       {"too many parts",
        many,
        {"SOURCE.TXT:911:1: part 456: more than 455 parts: the three volumes end at part 455"}},
