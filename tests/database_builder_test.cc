@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -167,6 +168,55 @@ TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   EXPECT_EQ(format_problem(problems.first[0], nullptr), "the source holds no part");
 }
 
+TEST(BuildDatabaseTest, FindsDigitProblemsBesideBytesThatCannotBeStored) {
+  std::vector<std::string> texts = uniform(20, "a text\n");
+  texts[4] = "a\rb and 6 more\n";  // part 5
+  std::string database;
+  BuildProblems problems;
+  EXPECT_FALSE(build_database(texts, database, problems));
+  ASSERT_EQ(problems.count, 2u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr),
+            "1:2: part 5: a carriage return outside a line end would be lost");
+  EXPECT_EQ(format_problem(problems.first[1], nullptr),
+            "1:9: part 5: digit run \"6\" would end part 5 early");
+  EXPECT_EQ(database, "");
+}
+
+TEST(BuildProblemsTest, KeepsTheFirstByPlaceWhateverTheOrderAndCountsAll) {
+  BuildProblems problems;
+  const size_t total = kKeptProblems + 10;
+  // Added last place first, with a second problem at the first place.
+  for (size_t n = total; n >= 1; --n) {
+    add_problem(problems, {static_cast<int>(n % 3) + 1, static_cast<int>(n), 1, "p"});
+  }
+  add_problem(problems, {1, 3, 1, "second at 1:3"});
+  EXPECT_EQ(problems.count, total + 1);
+  ASSERT_EQ(problems.first.size(), kKeptProblems);
+  EXPECT_TRUE(std::is_sorted(problems.first.begin(), problems.first.end(), problem_before));
+  EXPECT_EQ(problems.first[0].part, 1);
+  EXPECT_EQ(problems.first[0].line, 3);
+  EXPECT_EQ(problems.first[1].message, "second at 1:3");
+  // Part 1 holds 11 (lines 3 ... 30 and the second at 3), part 2 lines 1,
+  // 4 ... 28: the 20th is part 2's ninth, and nothing of part 3 is kept.
+  static_assert(kKeptProblems == 20);
+  EXPECT_EQ(problems.first.back().part, 2);
+  EXPECT_EQ(problems.first.back().line, 25);
+}
+
+TEST(ParseSourceTest, CycleRepeatsThePartsWithTheirSourceLines) {
+  DatabaseSource source;
+  source.texts = {"a\n", "b\n", "c\n"};
+  source.first_lines = {1, 3, 5};
+  cycle_parts(source, 7);
+  EXPECT_EQ(source.texts, (std::vector<std::string>{"a\n", "b\n", "c\n", "a\n", "b\n", "c\n", "a\n"}));
+  EXPECT_EQ(source.first_lines, (std::vector<int>{1, 3, 5, 1, 3, 5, 1}));
+  cycle_parts(source, 2);  // never cut
+  EXPECT_EQ(source.texts.size(), 7u);
+  DatabaseSource empty;
+  cycle_parts(empty, 7);
+  EXPECT_TRUE(empty.texts.empty());
+}
+
 TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
   struct Case {
     const char* name;
@@ -205,6 +255,8 @@ TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
   EXPECT_EQ(format_problem(problems.first[0], &source),
             "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form");
   EXPECT_EQ(format_problem(problems.first[1], &source), "5:5: part 2: malformed UTF-8");
+  // Each unreadable character holds its column, so later places stay right.
+  EXPECT_EQ(source.texts[1], "fine\nan ? sign\nbad ?( byte\n");
 }
 
 TEST(ParseSourceTest, Cp437SourcesPassThroughByteForByte) {

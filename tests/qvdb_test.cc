@@ -119,6 +119,179 @@ TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
   }
 }
 
+// Encoding, stray bytes and digits of one source, all in one run; the
+// unreadable character keeps its column, so the digit after it is placed
+// right.
+TEST(QvdbBuildTest, ReportsEveryProblemInOnePass) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "SOURCE.TXT", "one\n%\ntwo \xFF and 3 more\n%\nthree\r\rx\n");
+  e2e::RunResult run = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lines(run.err),
+            (std::vector<std::string>{
+                "SOURCE.TXT:3:5: part 2: malformed UTF-8",
+                "SOURCE.TXT:3:11: part 2: digit run \"3\" would end part 2 early",
+                "SOURCE.TXT:5:6: part 3: a carriage return outside a line end would be lost",
+                "SOURCE.TXT:5:7: part 3: a carriage return outside a line end would be lost",
+                "qvdb: 4 problems in SOURCE.TXT; DB.QV not written"}));
+  EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
+}
+
+// However many problems a source has, 20 are listed, the rest counted.
+TEST(QvdbBuildTest, ListsTwentyProblemsAndCountsTheRest) {
+  e2e::TempDir dir;
+  std::string thirty;
+  for (int n = 1; n <= 30; ++n) thirty += std::string(n > 1 ? "%\n" : "") + "bad \xFF\n";
+  e2e::write_file(dir / "THIRTY.TXT", thirty);
+  e2e::RunResult run = qvdb(dir.path, {"build", "THIRTY.TXT", "-o", "DB.QV"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 20; ++n) {
+    expected.push_back("THIRTY.TXT:" + std::to_string(2 * n - 1) + ":5: part " +
+                       std::to_string(n) + ": malformed UTF-8");
+  }
+  expected.push_back("qvdb: 10 more problems in THIRTY.TXT not listed");
+  expected.push_back("qvdb: 30 problems in THIRTY.TXT; DB.QV not written");
+  EXPECT_EQ(lines(run.err), expected);
+
+  // A megabyte of binary junk (a fixed sequence) has a problem in nearly
+  // every other byte, and long lines: 20 warnings and 20 problems.
+  std::string junk;
+  uint32_t x = 12345;
+  for (int i = 0; i < (1 << 20); ++i) {
+    x = x * 1103515245u + 12345u;
+    junk += static_cast<char>(x >> 24);
+  }
+  e2e::write_file(dir / "JUNK.BIN", junk);
+  e2e::RunResult binary = qvdb(dir.path, {"build", "JUNK.BIN", "-o", "DB.QV"});
+  EXPECT_EQ(binary.status, 1);
+  std::vector<std::string> report = lines(binary.err);
+  ASSERT_EQ(report.size(), 43u);
+  EXPECT_NE(report[20].find(" more warnings in JUNK.BIN not listed"), std::string::npos);
+  EXPECT_NE(report[41].find(" more problems in JUNK.BIN not listed"), std::string::npos);
+  EXPECT_NE(report[42].find(" problems in JUNK.BIN; DB.QV not written"), std::string::npos);
+  EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
+}
+
+// A line a caller's 80-column screen would wrap is warned of, placed at its
+// first column past 79, and the database is built all the same.
+TEST(QvdbBuildTest, WarnsOfLinesWiderThanTheScreen) {
+  const std::string w = "; an 80-column screen wraps it after column 79";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"79 columns", std::string(79, 'a') + "\n", {}},
+      {"80 columns", std::string(80, 'a') + "\n",
+       {"SOURCE.TXT:2:80: part 1: warning: a line of 80 columns" + w}},
+      {"second line, no line end", "short\n" + std::string(85, 'b'),
+       {"SOURCE.TXT:3:80: part 1: warning: a line of 85 columns" + w}},
+      {"tabs to 80", "\t\t\t\t\t\t\t\t\t\t\n",
+       {"SOURCE.TXT:2:10: part 1: warning: a line of 80 columns" + w}},
+      {"tabs to 72 and 7 more", "\t\t\t\t\t\t\t\t\tabcdefg\n", {}},
+      {"UTF-8 counts characters", std::string(26, 'x') + [] {
+         std::string box;
+         for (int i = 0; i < 53; ++i) box += "\xE2\x95\x90";
+         return box;
+       }() + "\n", {}},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "SOURCE.TXT", "\n" + c.text);
+    e2e::RunResult run = qvdb(dir.path, {"build", "--cycle", "SOURCE.TXT", "-o", "DB.QV"});
+    EXPECT_EQ(run.status, 0) << c.name << run.err;
+    EXPECT_EQ(lines(run.err), c.warnings) << c.name;
+  }
+  // The warnings are listed like problems: 20, then a count.
+  e2e::TempDir dir;
+  std::string wide;
+  for (int n = 0; n < 25; ++n) wide += std::string(100, 'c') + "\n";
+  e2e::write_file(dir / "SOURCE.TXT", wide);
+  e2e::RunResult run = qvdb(dir.path, {"build", "--cycle", "SOURCE.TXT", "-o", "DB.QV"});
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> report = lines(run.err);
+  ASSERT_EQ(report.size(), 21u);
+  EXPECT_EQ(report[19], "SOURCE.TXT:20:80: part 1: warning: a line of 100 columns" + w);
+  EXPECT_EQ(report[20], "qvdb: 5 more warnings in SOURCE.TXT not listed");
+}
+
+// A collection smaller than the volumes is built, with a warning that names
+// the missing numbers and what qrvn does on drawing one; both claims are
+// then shown true.
+TEST(QvdbSmallCollectionTest, WarnsWhichPartsAreMissing) {
+  const std::string effect =
+      ": a qrvn run that draws one of them ends with status 1 and makes no bulletin, and a "
+      "sequential run moves its counter on all the same";
+  const std::string cure =
+      "qvdb: to fill them, build with --cycle (the parts repeat in order) or add parts; or keep "
+      "only complete volumes in play";
+  e2e::TempDir dir;
+  e2e::write_file(dir / "ONE.TXT", "\nThe only part.\n");
+  e2e::RunResult one = qvdb(dir.path, {"build", "ONE.TXT", "-o", "DATABASE.QV"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, "Built DATABASE.QV: 1 part, " +
+                         std::to_string(e2e::read_file(dir / "DATABASE.QV").size()) + " bytes.\n");
+  EXPECT_EQ(lines(one.err), (std::vector<std::string>{
+                                "qvdb: warning: part 2 to 455 missing from DATABASE.QV" + effect,
+                                cure}));
+
+  e2e::write_file(dir / "QRVN.CFG", "QRVN.ANS QRVN.ASC 1 1 1 0 0 0 0 2\r\n");
+  e2e::RunResult drawn = e2e::run_qrvn(dir.path);
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_FALSE(e2e::file_exists(dir / "QRVN.ASC"));
+  EXPECT_FALSE(e2e::file_exists(dir / "QRVN.ANS"));
+  EXPECT_NE(e2e::read_file(dir / "QRVN.CFG").find(" 3\r\n"), std::string::npos)
+      << e2e::read_file(dir / "QRVN.CFG");
+
+  std::string source;
+  for (int n = 1; n <= 454; ++n) source += std::string(n > 1 ? "%\n" : "") + "\nA part.\n";
+  e2e::write_file(dir / "MOST.TXT", source);
+  e2e::RunResult most = qvdb(dir.path, {"build", "MOST.TXT", "-o", "MOST.QV"});
+  ASSERT_EQ(most.status, 0) << most.err;
+  EXPECT_EQ(lines(most.err),
+            (std::vector<std::string>{
+                "qvdb: warning: part 455 missing from MOST.QV: a qrvn run that draws it ends with "
+                "status 1 and makes no bulletin, and a sequential run moves its counter on all "
+                "the same",
+                "qvdb: to fill it, build with --cycle (the parts repeat in order) or add parts; or "
+                "keep only complete volumes in play"}));
+  e2e::write_file(dir / "ALL.TXT", source + "%\n\nThe last.\n");
+  e2e::RunResult all = qvdb(dir.path, {"build", "ALL.TXT", "-o", "ALL.QV"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.err, "");
+}
+
+// --cycle repeats the parts in order up to the last part number, so every
+// draw finds one; a problem of a repeated part is placed in the source.
+TEST(QvdbSmallCollectionTest, CycleFillsEveryPartNumber) {
+  e2e::TempDir dir;
+  const std::vector<std::string> texts = {"\nThe first.\n", "\nThe second.\n", "\nThe third.\n"};
+  e2e::write_file(dir / "THREE.TXT", join_parts(texts));
+  e2e::RunResult run = qvdb(dir.path, {"build", "THREE.TXT", "--cycle", "-o", "DATABASE.QV"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "Built DATABASE.QV: 455 parts (3 given, repeated in order), " +
+                         std::to_string(e2e::read_file(dir / "DATABASE.QV").size()) + " bytes.\n");
+  EXPECT_EQ(qvdb(dir.path, {"check"}).out, "DATABASE.QV: all 455 parts sound\n");
+  for (int n : {1, 2, 3, 4, 33, 34, 174, 175, 317, 318, 454, 455}) {
+    e2e::RunResult shown = qvdb(dir.path, {"show", std::to_string(n)});
+    std::string expected = texts[static_cast<size_t>(n - 1) % 3];
+    if (n == 33) expected += "34\n" + texts[33 % 3];
+    EXPECT_EQ(shown.out, expected) << n;
+  }
+
+  e2e::write_file(dir / "SEAS.TXT", "\nThe first.\n%\n\nthe 7 seas\n");
+  e2e::RunResult seas = qvdb(dir.path, {"build", "--cycle", "SEAS.TXT", "-o", "SEAS.QV"});
+  EXPECT_EQ(seas.status, 1);
+  EXPECT_EQ(lines(seas.err),
+            (std::vector<std::string>{
+                "SEAS.TXT:5:5: part 2: digit run \"7\" would be taken for the marker of part 7",
+                "SEAS.TXT:5:5: part 6: digit run \"7\" would end part 6 early",
+                "qvdb: 2 problems in SEAS.TXT; SEAS.QV not written"}));
+}
+
 TEST(QvdbBuildTest, UsageAndFileErrors) {
   e2e::TempDir dir;
   e2e::write_file(dir / "S.TXT", "a\n");
