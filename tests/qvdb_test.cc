@@ -408,6 +408,26 @@ TEST(QvdbCheckTest, NamesPlantedFaults) {
   }
 }
 
+// Every part found, each text running to the end of the file because its
+// end marker stands before it: check looks at one text at a time, so its
+// memory stays near the file's size instead of 455 times it.
+TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATime) {
+  std::string database(520000, 'x');  // past the offset of the last band
+  for (int n = 455; n >= 1; --n) database += std::to_string(n) + "\r\n";
+  database.resize(1 << 20, 'a');
+  e2e::TempDir dir;
+  e2e::write_file(dir / "BAD.QV", database);
+  e2e::RunOptions limited;
+  limited.data_limit = 64L << 20;
+  e2e::RunResult run = e2e::run_program(QVDB_BINARY, dir.path, {"check", "BAD.QV"}, limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> report = lines(run.out);
+  ASSERT_FALSE(report.empty());
+  EXPECT_NE(report[0].find("part 1: found out of order"), std::string::npos) << report[0];
+  EXPECT_NE(report.back().find(" problems in 455 parts"), std::string::npos) << report.back();
+}
+
 // Several hundred parts with code page 437 letters and digits no search
 // meets, built by qvdb and shown by qrvn part by part.
 TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
