@@ -11,6 +11,19 @@
 
 namespace {
 
+// AddressSanitizer reserves far more memory than the tests' memory limits.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 const std::string kExamples = std::string(QRVN_SOURCE_DIR) + "/examples";
 
 constexpr const char* kAsciiTitle =
@@ -418,7 +431,7 @@ TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATime) {
   e2e::TempDir dir;
   e2e::write_file(dir / "BAD.QV", database);
   e2e::RunOptions limited;
-  limited.data_limit = 64L << 20;
+  if (!kUnderAddressSanitizer) limited.data_limit = 64L << 20;
   e2e::RunResult run = e2e::run_program(QVDB_BINARY, dir.path, {"check", "BAD.QV"}, limited);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
@@ -562,13 +575,7 @@ TEST(QvdbFilesTest, RefusesInputsOverTheLimit) {
 
 // Under a memory limit a failed allocation is reported, not a core dump.
 TEST(QvdbFilesTest, OutOfMemoryIsReported) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more memory than the limit allows";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "AddressSanitizer reserves more memory than the limit allows";
-#endif
-#endif
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more memory than the limit";
   e2e::TempDir dir;
   e2e::write_file(dir / "LIMIT.QV", "");
   ASSERT_EQ(truncate((dir / "LIMIT.QV").c_str(), static_cast<off_t>(kMaxInputBytes)), 0);
