@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -46,9 +47,9 @@ std::vector<std::string> uniform(int parts, const std::string& text) {
 
 std::string build_or_fail(const std::vector<std::string>& texts) {
   std::string database;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   bool built = build_database(texts, database, problems);
-  for (const BuildProblem& p : problems) ADD_FAILURE() << format_problem(p, nullptr);
+  for (const BuildProblem& p : problems.first) ADD_FAILURE() << format_problem(p, nullptr);
   EXPECT_TRUE(built);
   return database;
 }
@@ -136,11 +137,11 @@ TEST(BuildDatabaseTest, RefusesTextsThatCannotBeStoredSafely) {
     std::vector<std::string> texts = uniform(100, "a text\n");
     texts[static_cast<size_t>(r.part) - 1] = r.text;
     std::string database = "old";
-    std::vector<BuildProblem> problems;
+    BuildProblems problems;
     EXPECT_FALSE(build_database(texts, database, problems)) << r.name;
     EXPECT_EQ(database, "") << r.name;
-    ASSERT_FALSE(problems.empty()) << r.name;
-    const BuildProblem& p = problems[0];
+    ASSERT_FALSE(problems.first.empty()) << r.name;
+    const BuildProblem& p = problems.first[0];
     EXPECT_EQ(p.part, r.problem_part) << r.name;
     EXPECT_EQ(p.line, r.line) << r.name;
     EXPECT_EQ(p.column, r.column) << r.name;
@@ -163,15 +164,64 @@ TEST(BuildDatabaseTest, DigitsThatNoSearchMeetsAreKept) {
 
 TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   std::string database;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   EXPECT_FALSE(build_database(uniform(kLastPart + 1, "a\n"), database, problems));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(problems[0].part, 456);
-  EXPECT_EQ(problems[0].message, "more than 455 parts: the three volumes end at part 455");
-  problems.clear();
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(problems.first[0].part, 456);
+  EXPECT_EQ(problems.first[0].message, "more than 455 parts: the three volumes end at part 455");
+  problems = BuildProblems{};
   EXPECT_FALSE(build_database({}, database, problems));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(format_problem(problems[0], nullptr), "the source holds no part");
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr), "the source holds no part");
+}
+
+TEST(BuildDatabaseTest, FindsDigitProblemsBesideBytesThatCannotBeStored) {
+  std::vector<std::string> texts = uniform(20, "a text\n");
+  texts[4] = "a\rb and 6 more\n";  // part 5
+  std::string database;
+  BuildProblems problems;
+  EXPECT_FALSE(build_database(texts, database, problems));
+  ASSERT_EQ(problems.count, 2u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr),
+            "1:2: part 5: a carriage return outside a line end would be lost");
+  EXPECT_EQ(format_problem(problems.first[1], nullptr),
+            "1:9: part 5: digit run \"6\" would end part 5 early");
+  EXPECT_EQ(database, "");
+}
+
+TEST(BuildProblemsTest, KeepsTheFirstByPlaceWhateverTheOrderAndCountsAll) {
+  BuildProblems problems;
+  const size_t total = kKeptProblems + 10;
+  // Added last place first, with a second problem at the first place.
+  for (size_t n = total; n >= 1; --n) {
+    add_problem(problems, {static_cast<int>(n % 3) + 1, static_cast<int>(n), 1, "p"});
+  }
+  add_problem(problems, {1, 3, 1, "second at 1:3"});
+  EXPECT_EQ(problems.count, total + 1);
+  ASSERT_EQ(problems.first.size(), kKeptProblems);
+  EXPECT_TRUE(std::is_sorted(problems.first.begin(), problems.first.end(), problem_before));
+  EXPECT_EQ(problems.first[0].part, 1);
+  EXPECT_EQ(problems.first[0].line, 3);
+  EXPECT_EQ(problems.first[1].message, "second at 1:3");
+  // Part 1 holds 11 (lines 3 ... 30 and the second at 3), part 2 lines 1,
+  // 4 ... 28: the 20th is part 2's ninth, and nothing of part 3 is kept.
+  static_assert(kKeptProblems == 20);
+  EXPECT_EQ(problems.first.back().part, 2);
+  EXPECT_EQ(problems.first.back().line, 25);
+}
+
+TEST(ParseSourceTest, CycleRepeatsThePartsWithTheirSourceLines) {
+  DatabaseSource source;
+  source.texts = {"a\n", "b\n", "c\n"};
+  source.first_lines = {1, 3, 5};
+  cycle_parts(source, 7);
+  EXPECT_EQ(source.texts, (std::vector<std::string>{"a\n", "b\n", "c\n", "a\n", "b\n", "c\n", "a\n"}));
+  EXPECT_EQ(source.first_lines, (std::vector<int>{1, 3, 5, 1, 3, 5, 1}));
+  cycle_parts(source, 2);  // never cut
+  EXPECT_EQ(source.texts.size(), 7u);
+  DatabaseSource empty;
+  cycle_parts(empty, 7);
+  EXPECT_TRUE(empty.texts.empty());
 }
 
 TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
@@ -193,7 +243,7 @@ TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
   };
   for (const Case& c : cases) {
     DatabaseSource source;
-    std::vector<BuildProblem> problems;
+    BuildProblems problems;
     EXPECT_TRUE(parse_database_source(c.source, false, source, problems)) << c.name;
     EXPECT_EQ(source.texts, c.texts) << c.name;
     EXPECT_EQ(source.first_lines, c.first_lines) << c.name;
@@ -202,22 +252,24 @@ TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
 
 TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
   DatabaseSource source;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   ASSERT_TRUE(parse_database_source("caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\n", false, source,
                                     problems));
   EXPECT_EQ(source.texts[0], "caf\x82 \xC9\xCD\n");
 
   const std::string bad = "a\n%\nfine\nan \xE2\x82\xAC sign\nbad \xC3( byte\n";
   EXPECT_FALSE(parse_database_source(bad, false, source, problems));
-  ASSERT_EQ(problems.size(), 2u);
-  EXPECT_EQ(format_problem(problems[0], &source),
+  ASSERT_EQ(problems.count, 2u);
+  EXPECT_EQ(format_problem(problems.first[0], &source),
             "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form");
-  EXPECT_EQ(format_problem(problems[1], &source), "5:5: part 2: malformed UTF-8");
+  EXPECT_EQ(format_problem(problems.first[1], &source), "5:5: part 2: malformed UTF-8");
+  // Each unreadable character holds its column, so later places stay right.
+  EXPECT_EQ(source.texts[1], "fine\nan ? sign\nbad ?( byte\n");
 }
 
 TEST(ParseSourceTest, Cp437SourcesPassThroughByteForByte) {
   DatabaseSource source;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   ASSERT_TRUE(parse_database_source("\xC9\xCD\xBB\x82\r\n%\n\xFF", true, source, problems));
   EXPECT_EQ(source.texts, (std::vector<std::string>{"\xC9\xCD\xBB\x82\n", "\xFF"}));
 }
@@ -235,9 +287,9 @@ TEST(FormatSourceTest, ParsesBackToTheSameTexts) {
   };
   for (bool cp437 : {false, true}) {
     for (const auto& texts : collections) {
-      std::vector<BuildProblem> problems;
+      BuildProblems problems;
       std::string written = format_database_source(texts, cp437, problems);
-      EXPECT_TRUE(problems.empty()) << written;
+      EXPECT_EQ(problems.count, 0u) << written;
       DatabaseSource source;
       ASSERT_TRUE(parse_database_source(written, cp437, source, problems)) << written;
       EXPECT_EQ(source.texts, texts) << written;
@@ -246,10 +298,10 @@ TEST(FormatSourceTest, ParsesBackToTheSameTexts) {
 }
 
 TEST(FormatSourceTest, GivesATextWithoutAFinalLineEndOneAndSaysWhere) {
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   std::string written = format_database_source({"\nfirst\nends here", "next\n"}, false, problems);
   EXPECT_EQ(written, "\nfirst\nends here\n%\nnext\n");
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_EQ(format_problem(problems[0], nullptr),
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr),
             "3:10: part 1: the text ends without a line end; the source gives it one");
 }

@@ -126,6 +126,7 @@ struct RunResult {
 struct RunOptions {
   long file_size_limit = -1;  // bytes (RLIMIT_FSIZE)
   bool ignore_sigxfsz = true;  // with the limit: the program gets SIGXFSZ ignored
+  long data_limit = -1;       // bytes of heap and private memory (RLIMIT_DATA)
   std::string stdout_path;    // standard output goes here instead of being captured
   uid_t uid = 0;              // run as this user and group (0: as the test)
   gid_t gid = 0;
@@ -164,6 +165,11 @@ inline Started start_program(const std::string& program, const std::string& dir,
       struct rlimit limit;
       limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.data_limit >= 0) {
+      struct rlimit limit;
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.data_limit);
+      setrlimit(RLIMIT_DATA, &limit);
     }
     if (options.uid != 0 && (setgroups(0, nullptr) != 0 || setgid(options.gid) != 0 || setuid(options.uid) != 0)) {
       _exit(126);

@@ -161,9 +161,25 @@ TEST(QvdbExtractTest, NamesPartsItCannotCarryInCheckWords) {
   std::vector<std::string> err = lines(run.err);
   ASSERT_GE(err.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(err.begin(), err.begin() + 2), expected);
-  // Part 76 runs on to a 77 far ahead: build would refuse it.
-  EXPECT_NE(run.err.find("\nS.TXT:"), std::string::npos);
-  EXPECT_NE(run.err.find(": part 76: part 76 goes past the text capacity"), std::string::npos);
+  // Part 76 runs on to a 77 far ahead: build would refuse it, and extract
+  // lists the lines that build lists, under the same cap, then counts the
+  // rest.
+  EXPECT_NE(run.err.find("\nS.TXT:1475:1: part 76: digit run \"78\" would be taken for the "
+                         "marker of part 78\n"),
+            std::string::npos);
+  e2e::RunResult build = qvdb(dir.path, {"build", "S.TXT", "-o", "NEW.QV"});
+  ASSERT_EQ(build.status, 1);
+  auto listed = [](const std::vector<std::string>& report) {
+    std::vector<std::string> out;
+    for (const std::string& line : report) {
+      if (line.compare(0, 6, "S.TXT:") == 0) out.push_back(line);
+    }
+    return out;
+  };
+  EXPECT_EQ(listed(err), listed(lines(build.err)));
+  EXPECT_EQ(listed(err).size(), 20u);
+  EXPECT_NE(run.err.find("\nqvdb: 81 more problems in S.TXT not listed\n"), std::string::npos)
+      << run.err;
   EXPECT_EQ(err.back().compare(0, 6, "qvdb: "), 0);
   EXPECT_NE(err.back().find(" problems: not everything in BAD.QV was carried over to S.TXT"),
             std::string::npos);
@@ -211,8 +227,8 @@ TEST(QvdbExtractTest, NeverWritesOverItsInput) {
   for (const char* output : {"DB.QV", "LINK.QV", "HARD.QV", "./DB.QV"}) {
     e2e::RunResult run = qvdb(dir.path, {"extract", "DB.QV", "-o", output});
     EXPECT_EQ(run.status, 1) << output;
-    EXPECT_EQ(run.err, std::string("qvdb: ") + output + " is the database DB.QV itself; nothing "
-                                                         "written\n");
+    EXPECT_EQ(run.err, std::string("qvdb: the output ") + output + " is the input DB.QV; nothing "
+                                                                  "written\n");
   }
   EXPECT_TRUE(e2e::read_file(dir / "DB.QV") == example);
   EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"DB.QV", "HARD.QV", "LINK.QV"}));
@@ -246,7 +262,7 @@ TEST(QvdbExtractTest, UsageAndFileErrors) {
   EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"DB.QV"}));
   e2e::RunResult help = qvdb(dir.path, {"extract", "--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, usage);
+  EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
   e2e::RunResult listed = qvdb(dir.path, {"--help"});
   EXPECT_NE(listed.out.find("qvdb extract [DATABASE.QV] -o SOURCE [--cp437]"), std::string::npos);

@@ -1,13 +1,30 @@
 // qvdb build, check and show, run as the operator runs them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
 #include "e2e_support.h"
 #include "hand_laid_database.h"
+#include "qvdb_files.h"
+#include "qvdb_survey.h"
 
 namespace {
+
+// AddressSanitizer reserves far more memory than the tests' memory limits.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
 
 const std::string kExamples = std::string(QRVN_SOURCE_DIR) + "/examples";
 
@@ -62,6 +79,8 @@ TEST(QvdbBuildTest, Cp437SourcesAreStoredAsTheyAre) {
 TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
   std::string many;
   for (int n = 1; n <= 456; ++n) many += n > 1 ? "%\nx\n" : "x\n";
+  std::string lines_of_50;
+  for (int n = 0; n < 1201; ++n) lines_of_50 += std::string(49, 'b') + "\n";
   struct Case {
     const char* name;
     std::string source;
@@ -78,8 +97,8 @@ TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
        "ab\xFF\n",
        {"SOURCE.TXT:1:3: part 1: malformed UTF-8"}},
       {"over capacity",
-       "a\n%\n" + std::string(60000, 'b') + "\n",
-       {"SOURCE.TXT:3:60001: part 2: part 2 goes past the text capacity of 60000 bytes here"}},
+       "a\n%\n" + lines_of_50,
+       {"SOURCE.TXT:1203:1: part 2: part 2 goes past the text capacity of 60000 bytes here"}},
       {"too many parts",
        many,
        {"SOURCE.TXT:911:1: part 456: more than 455 parts: the three volumes end at part 455"}},
@@ -103,6 +122,179 @@ TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
     EXPECT_EQ(e2e::read_file(dir / "OLD.QV"), "old contents") << c.name;
     EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"OLD.QV", "SOURCE.TXT"}));
   }
+}
+
+// Encoding, stray bytes and digits of one source, all in one run; the
+// unreadable character keeps its column, so the digit after it is placed
+// right.
+TEST(QvdbBuildTest, ReportsEveryProblemInOnePass) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "SOURCE.TXT", "one\n%\ntwo \xFF and 3 more\n%\nthree\r\rx\n");
+  e2e::RunResult run = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lines(run.err),
+            (std::vector<std::string>{
+                "SOURCE.TXT:3:5: part 2: malformed UTF-8",
+                "SOURCE.TXT:3:11: part 2: digit run \"3\" would end part 2 early",
+                "SOURCE.TXT:5:6: part 3: a carriage return outside a line end would be lost",
+                "SOURCE.TXT:5:7: part 3: a carriage return outside a line end would be lost",
+                "qvdb: 4 problems in SOURCE.TXT; DB.QV not written"}));
+  EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
+}
+
+// However many problems a source has, 20 are listed, the rest counted.
+TEST(QvdbBuildTest, ListsTwentyProblemsAndCountsTheRest) {
+  e2e::TempDir dir;
+  std::string thirty;
+  for (int n = 1; n <= 30; ++n) thirty += std::string(n > 1 ? "%\n" : "") + "bad \xFF\n";
+  e2e::write_file(dir / "THIRTY.TXT", thirty);
+  e2e::RunResult run = qvdb(dir.path, {"build", "THIRTY.TXT", "-o", "DB.QV"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 20; ++n) {
+    expected.push_back("THIRTY.TXT:" + std::to_string(2 * n - 1) + ":5: part " +
+                       std::to_string(n) + ": malformed UTF-8");
+  }
+  expected.push_back("qvdb: 10 more problems in THIRTY.TXT not listed");
+  expected.push_back("qvdb: 30 problems in THIRTY.TXT; DB.QV not written");
+  EXPECT_EQ(lines(run.err), expected);
+
+  // A megabyte of binary junk (a fixed sequence) has a problem in nearly
+  // every other byte, and long lines: 20 warnings and 20 problems.
+  std::string junk;
+  uint32_t x = 12345;
+  for (int i = 0; i < (1 << 20); ++i) {
+    x = x * 1103515245u + 12345u;
+    junk += static_cast<char>(x >> 24);
+  }
+  e2e::write_file(dir / "JUNK.BIN", junk);
+  e2e::RunResult binary = qvdb(dir.path, {"build", "JUNK.BIN", "-o", "DB.QV"});
+  EXPECT_EQ(binary.status, 1);
+  std::vector<std::string> report = lines(binary.err);
+  ASSERT_EQ(report.size(), 43u);
+  EXPECT_NE(report[20].find(" more warnings in JUNK.BIN not listed"), std::string::npos);
+  EXPECT_NE(report[41].find(" more problems in JUNK.BIN not listed"), std::string::npos);
+  EXPECT_NE(report[42].find(" problems in JUNK.BIN; DB.QV not written"), std::string::npos);
+  EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
+}
+
+// A line a caller's 80-column screen would wrap is warned of, placed at its
+// first column past 79, and the database is built all the same.
+TEST(QvdbBuildTest, WarnsOfLinesWiderThanTheScreen) {
+  const std::string w = "; an 80-column screen wraps it after column 79";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> warnings;
+  };
+  const std::vector<Case> cases = {
+      {"79 columns", std::string(79, 'a') + "\n", {}},
+      {"80 columns", std::string(80, 'a') + "\n",
+       {"SOURCE.TXT:2:80: part 1: warning: a line of 80 columns" + w}},
+      {"second line, no line end", "short\n" + std::string(85, 'b'),
+       {"SOURCE.TXT:3:80: part 1: warning: a line of 85 columns" + w}},
+      {"tabs to 80", "\t\t\t\t\t\t\t\t\t\t\n",
+       {"SOURCE.TXT:2:10: part 1: warning: a line of 80 columns" + w}},
+      {"tabs to 72 and 7 more", "\t\t\t\t\t\t\t\t\tabcdefg\n", {}},
+      {"UTF-8 counts characters", std::string(26, 'x') + [] {
+         std::string box;
+         for (int i = 0; i < 53; ++i) box += "\xE2\x95\x90";
+         return box;
+       }() + "\n", {}},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "SOURCE.TXT", "\n" + c.text);
+    e2e::RunResult run = qvdb(dir.path, {"build", "--cycle", "SOURCE.TXT", "-o", "DB.QV"});
+    EXPECT_EQ(run.status, 0) << c.name << run.err;
+    EXPECT_EQ(lines(run.err), c.warnings) << c.name;
+  }
+  // The warnings are listed like problems: 20, then a count.
+  e2e::TempDir dir;
+  std::string wide;
+  for (int n = 0; n < 25; ++n) wide += std::string(100, 'c') + "\n";
+  e2e::write_file(dir / "SOURCE.TXT", wide);
+  e2e::RunResult run = qvdb(dir.path, {"build", "--cycle", "SOURCE.TXT", "-o", "DB.QV"});
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> report = lines(run.err);
+  ASSERT_EQ(report.size(), 21u);
+  EXPECT_EQ(report[19], "SOURCE.TXT:20:80: part 1: warning: a line of 100 columns" + w);
+  EXPECT_EQ(report[20], "qvdb: 5 more warnings in SOURCE.TXT not listed");
+}
+
+// A collection smaller than the volumes is built, with a warning that names
+// the missing numbers and what qrvn does on drawing one; both claims are
+// then shown true.
+TEST(QvdbSmallCollectionTest, WarnsWhichPartsAreMissing) {
+  const std::string effect =
+      ": a qrvn run that draws one of them ends with status 1 and makes no bulletin, and a "
+      "sequential run moves its counter on all the same";
+  const std::string cure =
+      "qvdb: to fill them, build with --cycle (the parts repeat in order) or add parts; or keep "
+      "only complete volumes in play";
+  e2e::TempDir dir;
+  e2e::write_file(dir / "ONE.TXT", "\nThe only part.\n");
+  e2e::RunResult one = qvdb(dir.path, {"build", "ONE.TXT", "-o", "DATABASE.QV"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_EQ(one.out, "Built DATABASE.QV: 1 part, " +
+                         std::to_string(e2e::read_file(dir / "DATABASE.QV").size()) + " bytes.\n");
+  EXPECT_EQ(lines(one.err), (std::vector<std::string>{
+                                "qvdb: warning: part 2 to 455 missing from DATABASE.QV" + effect,
+                                cure}));
+
+  e2e::write_file(dir / "QRVN.CFG", "QRVN.ANS QRVN.ASC 1 1 1 0 0 0 0 2\r\n");
+  e2e::RunResult drawn = e2e::run_qrvn(dir.path);
+  EXPECT_EQ(drawn.status, 1);
+  EXPECT_FALSE(e2e::file_exists(dir / "QRVN.ASC"));
+  EXPECT_FALSE(e2e::file_exists(dir / "QRVN.ANS"));
+  EXPECT_NE(e2e::read_file(dir / "QRVN.CFG").find(" 3\r\n"), std::string::npos)
+      << e2e::read_file(dir / "QRVN.CFG");
+
+  std::string source;
+  for (int n = 1; n <= 454; ++n) source += std::string(n > 1 ? "%\n" : "") + "\nA part.\n";
+  e2e::write_file(dir / "MOST.TXT", source);
+  e2e::RunResult most = qvdb(dir.path, {"build", "MOST.TXT", "-o", "MOST.QV"});
+  ASSERT_EQ(most.status, 0) << most.err;
+  EXPECT_EQ(lines(most.err),
+            (std::vector<std::string>{
+                "qvdb: warning: part 455 missing from MOST.QV: a qrvn run that draws it ends with "
+                "status 1 and makes no bulletin, and a sequential run moves its counter on all "
+                "the same",
+                "qvdb: to fill it, build with --cycle (the parts repeat in order) or add parts; or "
+                "keep only complete volumes in play"}));
+  e2e::write_file(dir / "ALL.TXT", source + "%\n\nThe last.\n");
+  e2e::RunResult all = qvdb(dir.path, {"build", "ALL.TXT", "-o", "ALL.QV"});
+  EXPECT_EQ(all.status, 0);
+  EXPECT_EQ(all.err, "");
+}
+
+// --cycle repeats the parts in order up to the last part number, so every
+// draw finds one; a problem of a repeated part is placed in the source.
+TEST(QvdbSmallCollectionTest, CycleFillsEveryPartNumber) {
+  e2e::TempDir dir;
+  const std::vector<std::string> texts = {"\nThe first.\n", "\nThe second.\n", "\nThe third.\n"};
+  e2e::write_file(dir / "THREE.TXT", join_parts(texts));
+  e2e::RunResult run = qvdb(dir.path, {"build", "THREE.TXT", "--cycle", "-o", "DATABASE.QV"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "Built DATABASE.QV: 455 parts (3 given, repeated in order), " +
+                         std::to_string(e2e::read_file(dir / "DATABASE.QV").size()) + " bytes.\n");
+  EXPECT_EQ(qvdb(dir.path, {"check"}).out, "DATABASE.QV: all 455 parts sound\n");
+  for (int n : {1, 2, 3, 4, 33, 34, 174, 175, 317, 318, 454, 455}) {
+    e2e::RunResult shown = qvdb(dir.path, {"show", std::to_string(n)});
+    std::string expected = texts[static_cast<size_t>(n - 1) % 3];
+    if (n == 33) expected += "34\n" + texts[33 % 3];
+    EXPECT_EQ(shown.out, expected) << n;
+  }
+
+  e2e::write_file(dir / "SEAS.TXT", "\nThe first.\n%\n\nthe 7 seas\n");
+  e2e::RunResult seas = qvdb(dir.path, {"build", "--cycle", "SEAS.TXT", "-o", "SEAS.QV"});
+  EXPECT_EQ(seas.status, 1);
+  EXPECT_EQ(lines(seas.err),
+            (std::vector<std::string>{
+                "SEAS.TXT:5:5: part 2: digit run \"7\" would be taken for the marker of part 7",
+                "SEAS.TXT:5:5: part 6: digit run \"7\" would end part 6 early",
+                "qvdb: 2 problems in SEAS.TXT; SEAS.QV not written"}));
 }
 
 TEST(QvdbBuildTest, UsageAndFileErrors) {
@@ -348,6 +540,42 @@ TEST(QvdbCheckTest, NoVolumeCompleteInAShortDatabase) {
                 "---");
 }
 
+// Every part found, each text running to the end of the file because its
+// end marker stands before it: check looks at one text at a time, so its
+// memory stays near the file's size instead of 455 times it, and extract
+// holds no more than its bound.
+TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATimeOrBounded) {
+  std::string database(520000, 'x');  // past the offset of the last band
+  for (int n = 455; n >= 1; --n) database += std::to_string(n) + "\r\n";
+  database.resize(1 << 20, 'a');
+  e2e::TempDir dir;
+  e2e::write_file(dir / "BAD.QV", database);
+  e2e::RunOptions limited;
+  if (!kUnderAddressSanitizer) limited.data_limit = 64L << 20;
+  e2e::RunResult run = e2e::run_program(QVDB_BINARY, dir.path, {"check", "BAD.QV"}, limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  std::vector<std::string> report = lines(run.out);
+  ASSERT_FALSE(report.empty());
+  EXPECT_NE(report[0].find("part 1: found out of order"), std::string::npos) << report[0];
+  EXPECT_NE(report.back().find(" problems in 455 parts"), std::string::npos) << report.back();
+
+  // extract needs the texts to write them: it holds them up to a bound,
+  // then refuses rather than run out of memory. Here they would come to
+  // 455 times 1.5 MB.
+  database.resize(2 << 20, 'a');
+  e2e::write_file(dir / "BAD.QV", database);
+  if (!kUnderAddressSanitizer) limited.data_limit = 256L << 20;
+  run = e2e::run_program(QVDB_BINARY, dir.path, {"extract", "BAD.QV", "-o", "S.TXT"}, limited);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "qvdb: the texts that qrvn finds in BAD.QV overlap, more than " +
+                         std::to_string(kMaxKeptTextBytes >> 20) +
+                         " MB in all: too much to hold; nothing written (qvdb check names the "
+                         "faults)\n");
+  EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{"BAD.QV"});
+}
+
 // Several hundred parts with code page 437 letters and digits no search
 // meets, built by qvdb and shown by qrvn part by part.
 TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
@@ -384,6 +612,127 @@ TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
   for (const std::string& line : volume_lines("++-")) report.push_back(line);
   report.push_back("DATABASE.QV: 2 problems in 455 parts");
   EXPECT_EQ(lines(check.out), report);
+}
+
+// `qvdb COMMAND --help` for every command the general usage lists.
+TEST(QvdbConventionsTest, EveryCommandHasHelpAndThereIsAVersion) {
+  e2e::TempDir dir;
+  e2e::RunResult version = qvdb(dir.path, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("qvdb ") + QRVN_VERSION + "\n");
+  e2e::RunResult usage = qvdb(dir.path, {"--help"});
+  ASSERT_EQ(usage.status, 0);
+  std::vector<std::string> commands;
+  for (const std::string& line : lines(usage.out)) {
+    if (line.compare(0, 7, "  qvdb ") != 0 || line[7] == '-' || line[7] == 'C') continue;
+    commands.push_back(line.substr(7, line.find(' ', 7) - 7));
+  }
+  EXPECT_EQ(commands, (std::vector<std::string>{"build", "check", "extract", "show", "preview",
+                                                "html"}));
+  for (const std::string& command : commands) {
+    for (const char* flag : {"--help", "-h"}) {
+      e2e::RunResult help = qvdb(dir.path, {command, flag});
+      EXPECT_EQ(help.status, 0) << command << " " << flag;
+      EXPECT_EQ(help.out.compare(0, 12 + command.size(), "usage: qvdb " + command), 0)
+          << command << ": " << help.out;
+      EXPECT_GT(lines(help.out).size(), 1u) << command << ": a usage line alone says too little";
+      EXPECT_EQ(help.err, "") << command;
+    }
+    // After other arguments too, and bad usage shows the same text.
+    e2e::RunResult late = qvdb(dir.path, {command, "1", "--help"});
+    EXPECT_EQ(late.status, 0) << command;
+    e2e::RunResult bad = qvdb(dir.path, {command, "--no-such-option", "x", "y", "z"});
+    EXPECT_EQ(bad.status, 2) << command;
+    EXPECT_EQ(bad.err, late.out) << command;
+  }
+  EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{});
+}
+
+// An -o path that names the input in any way leaves the input alone.
+TEST(QvdbFilesTest, RefusesAnOutputThatIsTheInput) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {{"build", "SAME.TXT", "-o", "SAME.TXT"}, "SAME.TXT"},
+      {{"build", "SAME.TXT", "-o", "./SAME.TXT"}, "./SAME.TXT"},
+      {{"build", "SAME.TXT", "-o", "LINK.TXT"}, "LINK.TXT"},
+      {{"build", "SAME.TXT", "-o", "HARD.TXT"}, "HARD.TXT"},
+      {{"build", "LINK.TXT", "-o", "SAME.TXT"}, "SAME.TXT"},
+      {{"preview", "SAME.TXT", "-o", "HARD.TXT"}, "HARD.TXT"},
+      {{"extract", "SAME.TXT", "-o", "LINK.TXT"}, "LINK.TXT"},
+      {{"html", "LINK.TXT", "-o", "HARD.TXT"}, "HARD.TXT"},
+  };
+  const std::string source = "\nOne part.\n%\n\nAnother.\n";
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "SAME.TXT", source);
+    ASSERT_EQ(symlink("SAME.TXT", (dir / "LINK.TXT").c_str()), 0);
+    ASSERT_EQ(link((dir / "SAME.TXT").c_str(), (dir / "HARD.TXT").c_str()), 0);
+    e2e::RunResult run = qvdb(dir.path, c.args);
+    EXPECT_EQ(run.status, 1) << c.args[2] << " " << c.output;
+    EXPECT_EQ(run.err, "qvdb: the output " + c.output + " is the input " + c.args[1] +
+                           "; nothing written\n");
+    EXPECT_EQ(e2e::read_file(dir / "SAME.TXT"), source) << c.output;
+    EXPECT_EQ(e2e::list_dir(dir.path),
+              (std::vector<std::string>{"HARD.TXT", "LINK.TXT", "SAME.TXT"}));
+  }
+}
+
+// Every file qvdb reads is bounded: /dev/zero never ends, and a sparse file
+// one byte over the limit is refused just the same, while one at the limit
+// is read.
+TEST(QvdbFilesTest, RefusesInputsOverTheLimit) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "OVER.QV", "");
+  ASSERT_EQ(truncate((dir / "OVER.QV").c_str(), static_cast<off_t>(kMaxInputBytes) + 1), 0);
+  e2e::write_file(dir / "LIMIT.QV", "");
+  ASSERT_EQ(truncate((dir / "LIMIT.QV").c_str(), static_cast<off_t>(kMaxInputBytes)), 0);
+  const std::string over = ": larger than " + std::to_string(kMaxInputBytes >> 20) + " MB (" +
+                           std::to_string(kMaxInputBytes) +
+                           " bytes), the most qvdb reads\n";
+  const std::vector<std::vector<std::string>> cases = {
+      {"check", "/dev/zero"},         {"check", "OVER.QV"},
+      {"show", "1", "/dev/zero"},     {"show", "1", "OVER.QV"},
+      {"build", "/dev/zero", "-o", "NEW.QV"}, {"build", "OVER.QV", "-o", "NEW.QV"},
+      {"preview", "/dev/zero"},       {"preview", "OVER.QV"},
+      {"extract", "/dev/zero", "-o", "S.TXT"}, {"extract", "OVER.QV", "-o", "S.TXT"},
+      {"html", "/dev/zero", "-o", "P.html"},   {"html", "OVER.QV", "-o", "P.html"},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    e2e::RunResult run = qvdb(dir.path, args);
+    EXPECT_EQ(run.status, 1) << args[0] << " " << args[args.size() - 1];
+    EXPECT_EQ(run.out, "") << args[0];
+    const std::string& input = args[0] == "show" ? args[2] : args[1];
+    EXPECT_EQ(run.err, "qvdb: cannot read " + input + over) << args[0];
+  }
+  e2e::RunResult at_limit = qvdb(dir.path, {"check", "LIMIT.QV"});
+  EXPECT_EQ(at_limit.status, 1);
+  EXPECT_EQ(at_limit.err, "");
+  std::vector<std::string> report = {"part 1 to 455: not found"};
+  for (const std::string& line : volume_lines("---")) report.push_back(line);
+  report.push_back("LIMIT.QV: 1 problem in 455 parts");
+  EXPECT_EQ(lines(at_limit.out), report);
+  EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"LIMIT.QV", "OVER.QV"}));
+}
+
+// Under a memory limit a failed allocation is reported, not a core dump.
+TEST(QvdbFilesTest, OutOfMemoryIsReported) {
+  if (kUnderAddressSanitizer) GTEST_SKIP() << "AddressSanitizer needs more memory than the limit";
+  e2e::TempDir dir;
+  e2e::write_file(dir / "LIMIT.QV", "");
+  ASSERT_EQ(truncate((dir / "LIMIT.QV").c_str(), static_cast<off_t>(kMaxInputBytes)), 0);
+  e2e::RunOptions limited;
+  limited.data_limit = 12L << 20;  // room to start, not to hold the file
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"check", "LIMIT.QV"},
+                                             {"build", "LIMIT.QV", "-o", "NEW.QV"}}) {
+    e2e::RunResult run = e2e::run_program(QVDB_BINARY, dir.path, args, limited);
+    EXPECT_EQ(run.status, 1) << args[0];
+    EXPECT_EQ(run.err, "qvdb: out of memory\n") << args[0];
+  }
+  EXPECT_FALSE(e2e::file_exists(dir / "NEW.QV"));
 }
 
 }  // namespace

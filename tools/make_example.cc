@@ -216,11 +216,11 @@ int main(int argc, char** argv) {
     source += text;
   }
   DatabaseSource parsed;
-  std::vector<BuildProblem> problems;
+  BuildProblems problems;
   std::string database;
   if (!parse_database_source(source, false, parsed, problems) ||
       !build_database(parsed.texts, database, problems)) {
-    for (const BuildProblem& problem : problems) {
+    for (const BuildProblem& problem : problems.first) {
       fprintf(stderr, "DATABASE.TXT:%s%s\n", problem.part == 0 ? " " : "",
               format_problem(problem, &parsed).c_str());
     }

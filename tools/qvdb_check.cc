@@ -2,7 +2,6 @@
 // reports each part that qrvn would not show whole, and says which volumes
 // qrvn shows whole, so that the others can be taken out of play.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "database_builder.h"
@@ -11,9 +10,13 @@
 #include "qvdb_survey.h"
 #include "numbering.h"
 
-namespace {
+const char* const kCheckUsage =
+    "usage: qvdb check [DATABASE.QV]\n"
+    "Runs qrvn's search for every part of DATABASE.QV (./DATABASE.QV when none\n"
+    "is named), prints one line per part that qrvn would not show whole, and\n"
+    "says which volumes qrvn shows whole.\n";
 
-constexpr const char* kUsage = "usage: qvdb check [DATABASE.QV]\n";
+namespace {
 
 // One line per volume, then how to keep only the complete ones in play.
 void print_volumes(const Survey& survey) {
@@ -43,17 +46,17 @@ void print_volumes(const Survey& survey) {
 
 int qvdb_check(int argc, char** argv) {
   if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    fputs(kUsage, stderr);
+    fputs(kCheckUsage, stderr);
     return 2;
   }
   const char* path = argc == 2 ? argv[1] : "DATABASE.QV";
   Survey survey;
   int error = 0;
   if (!qvdb_read_file(path, survey.bytes, error)) {
-    fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(error));
+    qvdb_report_read_error(path, error);
     return 1;
   }
-  survey_database(survey);
+  survey_database(survey, false);
   for (const Problem& problem : survey.problems) printf("%s\n", problem.line.c_str());
   if (survey.problems.empty()) {
     printf("%s: all %d parts sound\n", path, kLastPart);

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "database_builder.h"
@@ -14,26 +12,28 @@
 #include "database_source.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
+#include "qvdb_problems.h"
 #include "qvdb_survey.h"
 #include "selection.h"
 
-namespace {
+const char* const kExtractUsage =
+    "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n"
+    "Writes every part that qrvn finds in DATABASE.QV (./DATABASE.QV when none\n"
+    "is named) into a source that qvdb build reads, in UTF-8 unless --cp437,\n"
+    "and names what cannot be carried over.\n";
 
-constexpr const char* kUsage = "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n";
+namespace {
 
 struct ExtractArgs {
   const char* database = "DATABASE.QV";
   const char* output = nullptr;
   bool cp437 = false;
-  bool help = false;
 };
 
 bool parse_args(int argc, char** argv, ExtractArgs& args) {
   bool named = false;
   for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
-      args.help = true;
-    } else if (strcmp(argv[i], "-o") == 0) {
+    if (strcmp(argv[i], "-o") == 0) {
       if (i + 1 >= argc || args.output != nullptr) return false;
       args.output = argv[++i];
     } else if (strcmp(argv[i], "--cp437") == 0) {
@@ -45,16 +45,7 @@ bool parse_args(int argc, char** argv, ExtractArgs& args) {
       return false;
     }
   }
-  return args.help || args.output != nullptr;
-}
-
-// True when path names the file open as fd (the same device and inode,
-// through any link).
-bool same_file(const char* path, int fd) {
-  struct stat target;
-  struct stat input;
-  return stat(path, &target) == 0 && fstat(fd, &input) == 0 && target.st_dev == input.st_dev &&
-         target.st_ino == input.st_ino;
+  return args.output != nullptr;
 }
 
 // qrvn's text of part p without the parts that its end marker runs on
@@ -121,28 +112,23 @@ std::vector<std::string> carried_texts(const Survey& survey, const char* databas
 int qvdb_extract(int argc, char** argv) {
   ExtractArgs args;
   if (!parse_args(argc, argv, args)) {
-    fputs(kUsage, stderr);
+    fputs(kExtractUsage, stderr);
     return 2;
   }
-  if (args.help) {
-    fputs(kUsage, stdout);
-    return 0;
-  }
-  int error = 0;
-  int fd = open_for_reading(args.database, error);
-  if (fd >= 0 && same_file(args.output, fd)) {
-    close(fd);
-    fprintf(stderr, "qvdb: %s is the database %s itself; nothing written\n", args.output,
-            args.database);
-    return 1;
-  }
-  if (fd >= 0) close(fd);
+  if (qvdb_refuse_same_file(args.database, args.output)) return 1;
   Survey survey;
-  if (fd < 0 || !qvdb_read_file(args.database, survey.bytes, error)) {
-    fprintf(stderr, "qvdb: cannot read %s: %s\n", args.database, strerror(error));
+  int error = 0;
+  if (!qvdb_read_file(args.database, survey.bytes, error)) {
+    qvdb_report_read_error(args.database, error);
     return 1;
   }
-  survey_database(survey);
+  if (!survey_database(survey, true)) {
+    fprintf(stderr,
+            "qvdb: the texts that qrvn finds in %s overlap, more than %zu MB in all: too much "
+            "to hold; nothing written (qvdb check names the faults)\n",
+            args.database, kMaxKeptTextBytes >> 20);
+    return 1;
+  }
 
   size_t problems = survey.problems.size();
   for (const Problem& problem : survey.problems) {
@@ -150,19 +136,15 @@ int qvdb_extract(int argc, char** argv) {
   }
   std::vector<std::string> texts = carried_texts(survey, args.database, problems);
 
-  std::vector<BuildProblem> source_problems;
+  BuildProblems source_problems;
   std::string source_bytes = format_database_source(texts, args.cp437, source_problems);
   // What qvdb build will say of the source, at the places it will name.
   DatabaseSource source;
   std::string rebuilt;
-  if (parse_database_source(source_bytes, args.cp437, source, source_problems)) {
-    build_database(source.texts, rebuilt, source_problems);
-  }
-  for (const BuildProblem& problem : source_problems) {
-    fprintf(stderr, "%s:%s%s\n", args.output, problem.part == 0 ? " " : "",
-            format_problem(problem, &source).c_str());
-  }
-  problems += source_problems.size();
+  parse_database_source(source_bytes, args.cp437, source, source_problems);
+  build_database(source.texts, rebuilt, source_problems);
+  qvdb_list_problems(args.output, source, source_problems, "problem");
+  problems += source_problems.count;
 
   if (!qvdb_replace_file(args.output, source_bytes, error)) {
     fprintf(stderr, "qvdb: cannot write %s: %s\n", args.output, strerror(error));

@@ -1,29 +1,67 @@
 #include "qvdb_files.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dos_stream.h"
 #include "output_file.h"
 
-bool qvdb_read_file(const char* path, std::string& bytes, int& error) {
-  int fd = open_for_reading(path, error);
-  if (fd < 0) return false;
-  bytes.clear();
+namespace {
+
+// Reads into bytes until the end of the file or until one byte more than
+// kMaxInputBytes is held, for files whose size fstat does not tell (pipes,
+// devices) or that grow while they are read.
+bool read_bounded(int fd, std::string& bytes, int& error) {
   char buffer[65536];
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    size_t room = kMaxInputBytes + 1 - bytes.size();
+    ssize_t n = read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = errno;
-      close(fd);
       return false;
     }
-    if (n == 0) break;
+    if (n == 0) return true;
     bytes.append(buffer, static_cast<size_t>(n));
+    if (bytes.size() > kMaxInputBytes) {
+      error = EFBIG;
+      return false;
+    }
   }
+}
+
+}  // namespace
+
+bool qvdb_read_file(const char* path, std::string& bytes, int& error) {
+  bytes.clear();
+  int fd = open_for_reading(path, error);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = true;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (static_cast<unsigned long long>(st.st_size) > kMaxInputBytes) {
+      error = EFBIG;
+      ok = false;
+    } else {
+      bytes.reserve(static_cast<size_t>(st.st_size));
+    }
+  }
+  if (ok) ok = read_bounded(fd, bytes, error);
   close(fd);
-  return true;
+  if (!ok) bytes.clear();
+  return ok;
+}
+
+void qvdb_report_read_error(const char* path, int error) {
+  if (error == EFBIG) {
+    fprintf(stderr, "qvdb: cannot read %s: larger than %zu MB (%zu bytes), the most qvdb reads\n",
+            path, kMaxInputBytes >> 20, kMaxInputBytes);
+    return;
+  }
+  fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(error));
 }
 
 bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
@@ -31,4 +69,13 @@ bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
   if (!output_create(file, path, error)) return false;
   dos_write_raw(file.writer, bytes.data(), bytes.size());
   return output_commit(file, error);
+}
+
+bool qvdb_refuse_same_file(const char* input, const char* output) {
+  struct stat in;
+  struct stat out;
+  if (stat(input, &in) != 0 || stat(output, &out) != 0) return false;
+  if (in.st_dev != out.st_dev || in.st_ino != out.st_ino) return false;
+  fprintf(stderr, "qvdb: the output %s is the input %s; nothing written\n", output, input);
+  return true;
 }

@@ -2,15 +2,35 @@
 #ifndef QVDB_FILES_H
 #define QVDB_FILES_H
 
+#include <cstddef>
 #include <string>
 
-// False, with error set to an errno value, when the file cannot be read.
+// The most qvdb reads of one file. A database is read at offsets below
+// 0.6 MB and the example database is 0.5 MB, so this leaves room for any
+// database, source or bulletin while keeping what a wrong file name (a
+// disk image, /dev/zero) costs in memory and time small.
+constexpr size_t kMaxInputBytes = 16u << 20;
+
+// Reads the whole file. False, with error set to an errno value, when it
+// cannot be read; EFBIG when it holds more than kMaxInputBytes, which a
+// regular file's size tells before anything is read.
 bool qvdb_read_file(const char* path, std::string& bytes, int& error);
+
+// "qvdb: cannot read PATH: ..." on standard error, for an error of
+// qvdb_read_file.
+void qvdb_report_read_error(const char* path, int error);
 
 // Writes bytes unchanged to a temporary file beside path and renames it over
 // path once it is complete, as qrvn replaces its bulletins: a failed write
 // leaves the old file whole, a replaced file keeps its mode, and a symbolic
 // link is followed.
 bool qvdb_replace_file(const char* path, const std::string& bytes, int& error);
+
+// True when output names the file that input names (the same device and
+// inode, symbolic links followed, so a hard link counts too), after saying
+// so on standard error: replacing it would destroy the input. False when
+// they differ or output does not exist yet. Every command that writes to
+// an -o path calls it before writing.
+bool qvdb_refuse_same_file(const char* input, const char* output);
 
 #endif

@@ -1,5 +1,6 @@
 #include "qvdb_locate.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "locator.h"
@@ -20,9 +21,7 @@ Extraction extract_part(DosReader& reader, int16_t number) {
   out.ended = copy_part_text(reader, number, sinks);
   if (out.ended) out.stop = dos_tell(reader);
   dos_flush(*writer);
-  out.text.reserve(copied.size());
-  for (char c : copied) {
-    if (c != '\r') out.text += c;
-  }
+  copied.erase(std::remove(copied.begin(), copied.end(), '\r'), copied.end());
+  out.text = std::move(copied);
   return out;
 }

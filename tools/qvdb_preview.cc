@@ -18,9 +18,13 @@
 #include <ansilove.h>
 #endif
 
-namespace {
+const char* const kPreviewUsage =
+    "usage: qvdb preview BULLETIN [-o FILE.png]\n"
+    "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
+    "@-codes: on this terminal in UTF-8, or with -o as a picture of an\n"
+    "80-column code page 437 screen (when qvdb was built with libansilove).\n";
 
-constexpr const char* kUsage = "usage: qvdb preview BULLETIN [-o FILE.png]\n";
+namespace {
 
 struct PreviewArgs {
   const char* bulletin = nullptr;
@@ -121,16 +125,17 @@ int no_renderer() {
 int qvdb_preview(int argc, char** argv) {
   PreviewArgs args;
   if (!parse_args(argc, argv, args)) {
-    std::fputs(kUsage, stderr);
+    std::fputs(kPreviewUsage, stderr);
     return 2;
   }
+  if (args.png != nullptr && qvdb_refuse_same_file(args.bulletin, args.png)) return 1;
 #ifndef QVDB_HAVE_ANSILOVE
   if (args.png != nullptr) return no_renderer();
 #endif
   std::string bytes;
   int error = 0;
   if (!qvdb_read_file(args.bulletin, bytes, error)) {
-    std::fprintf(stderr, "qvdb: cannot read %s: %s\n", args.bulletin, std::strerror(error));
+    qvdb_report_read_error(args.bulletin, error);
     return 1;
   }
   std::string shown = without_bbs_codes(bytes);

@@ -3,17 +3,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <unistd.h>
+#include <string>
 
 #include "cp437.h"
 #include "qvdb_commands.h"
+#include "qvdb_files.h"
 #include "qvdb_locate.h"
 
-namespace {
+const char* const kShowUsage =
+    "usage: qvdb show N [DATABASE.QV]\n"
+    "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
+    "no database is named).\n";
 
-constexpr const char* kUsage = "usage: qvdb show N [DATABASE.QV]\n";
+namespace {
 
 // A part number as qrvn holds one: a 16-bit signed number.
 bool parse_number(const char* text, int16_t& number) {
@@ -32,20 +35,19 @@ bool parse_number(const char* text, int16_t& number) {
 int qvdb_show(int argc, char** argv) {
   int16_t number = 0;
   if (argc < 2 || argc > 3 || !parse_number(argv[1], number)) {
-    fputs(kUsage, stderr);
+    fputs(kShowUsage, stderr);
     return 2;
   }
   const char* path = argc == 3 ? argv[2] : "DATABASE.QV";
+  std::string bytes;
   int error = 0;
-  int fd = open_for_reading(path, error);
-  if (fd < 0) {
-    fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(error));
+  if (!qvdb_read_file(path, bytes, error)) {
+    qvdb_report_read_error(path, error);
     return 1;
   }
   auto reader = std::make_unique<DosReader>();
-  dos_reader_open_fd(*reader, fd);
+  dos_reader_open_memory(*reader, bytes.data(), bytes.size());
   Extraction part = extract_part(*reader, number);
-  close(fd);
   if (!part.found) {
     fprintf(stderr, "qvdb: part %d not found in %s\n", number, path);
     return 1;

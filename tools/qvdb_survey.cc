@@ -104,38 +104,36 @@ void out_of_order(Survey& survey) {
   for (int n : in_order) survey.in_order[at(n)] = true;
 }
 
-// The faults each text shows by itself. Returns, by part, the raw offset of
-// the marker left inside its text by a false match (-1 for none).
-std::vector<long> text_problems(const std::string& bytes, Survey& survey) {
-  std::vector<long> left_inside(at(kLastPart) + 1, -1);
-  for (int n = 1; n <= kLastPart; ++n) {
-    const Extraction& part = survey.parts[at(n)];
-    if (!part.found) continue;
-    if (!part.ended) {
-      int end = end_marker_number(static_cast<int16_t>(n));
-      survey.problems.push_back(
-          {n, n, part_name(n) + ": the data ends before its end marker " + std::to_string(end)});
-    }
-    size_t index = find_own_marker(part.text, n);
-    if (index != std::string::npos) {
-      left_inside[at(n)] = raw_offset(bytes, part.start, index);
-      size_t line_start = part.text.rfind('\n', index == 0 ? 0 : index - 1);
-      line_start = line_start == std::string::npos || index == 0 ? 0 : line_start + 1;
-      size_t line = 1;
-      for (size_t i = 0; i < line_start; ++i) line += part.text[i] == '\n';
-      survey.problems.push_back({n, n,
-                                 part_name(n) + ": its text holds its own marker " +
-                                     std::to_string(n) + " at line " + std::to_string(line) +
-                                     ", column " + std::to_string(index - line_start + 1) +
-                                     ": the search stopped at a false match"});
-    }
-    if (part.text.size() > kTextCapacity) {
-      survey.problems.push_back({n, n,
-                                 part_name(n) + ": its text of " +
-                                     std::to_string(part.text.size()) +
-                                     " bytes is over the capacity of " +
-                                     std::to_string(kTextCapacity)});
-    }
+// The faults a part's text shows by itself, found as soon as it is copied:
+// the texts of a damaged database can overlap and each run to its end, so
+// holding them all would cost the database's size for every part. Returns
+// the raw offset of the marker left inside the text by a false match, or -1.
+long text_problems(const std::string& bytes, int n, const Extraction& part,
+                   std::vector<Problem>& problems) {
+  long left_inside = -1;
+  if (!part.found) return left_inside;
+  if (!part.ended) {
+    int end = end_marker_number(static_cast<int16_t>(n));
+    problems.push_back(
+        {n, n, part_name(n) + ": the data ends before its end marker " + std::to_string(end)});
+  }
+  size_t index = find_own_marker(part.text, n);
+  if (index != std::string::npos) {
+    left_inside = raw_offset(bytes, part.start, index);
+    size_t line_start = part.text.rfind('\n', index == 0 ? 0 : index - 1);
+    line_start = line_start == std::string::npos || index == 0 ? 0 : line_start + 1;
+    size_t line = 1;
+    for (size_t i = 0; i < line_start; ++i) line += part.text[i] == '\n';
+    problems.push_back({n, n,
+                        part_name(n) + ": its text holds its own marker " + std::to_string(n) +
+                            " at line " + std::to_string(line) + ", column " +
+                            std::to_string(index - line_start + 1) +
+                            ": the search stopped at a false match"});
+  }
+  if (part.text.size() > kTextCapacity) {
+    problems.push_back({n, n,
+                        part_name(n) + ": its text of " + std::to_string(part.text.size()) +
+                            " bytes is over the capacity of " + std::to_string(kTextCapacity)});
   }
   return left_inside;
 }
@@ -175,7 +173,7 @@ void ends_and_starts(Survey& survey, const std::vector<long>& left_inside) {
 
 }  // namespace
 
-void survey_database(Survey& survey) {
+bool survey_database(Survey& survey, bool keep_texts) {
   const std::string& bytes = survey.bytes;
   size_t slots = at(kLastPart) + 1;
   survey.parts.assign(slots, Extraction{});
@@ -183,6 +181,9 @@ void survey_database(Survey& survey) {
   survey.marker_at.assign(slots, -1);
   survey.end_at.assign(slots, -1);
   survey.problems.clear();
+  std::vector<long> left_inside(slots, -1);
+  std::vector<Problem> text_lines;
+  size_t kept = 0;
   auto reader = std::make_unique<DosReader>();
   for (int n = 1; n <= kLastPart; ++n) {
     dos_reader_open_memory(*reader, bytes.data(), bytes.size());
@@ -193,13 +194,25 @@ void survey_database(Survey& survey) {
       survey.end_at[at(n)] =
           candidate_before(bytes, part.stop, end_marker_number(static_cast<int16_t>(n)));
     }
+    left_inside[at(n)] = text_problems(bytes, n, part, text_lines);
+    if (!keep_texts) {
+      std::string().swap(part.text);
+      continue;
+    }
+    kept += part.text.size();
+    if (kept > kMaxKeptTextBytes) {
+      for (Extraction& held : survey.parts) std::string().swap(held.text);
+      return false;
+    }
+    part.text.shrink_to_fit();  // the copy grew by doubling
   }
   not_found(survey);
   out_of_order(survey);
-  std::vector<long> left_inside = text_problems(bytes, survey);
+  survey.problems.insert(survey.problems.end(), text_lines.begin(), text_lines.end());
   ends_and_starts(survey, left_inside);
   std::stable_sort(survey.problems.begin(), survey.problems.end(),
                    [](const Problem& a, const Problem& b) { return a.first < b.first; });
+  return true;
 }
 
 bool volume_complete(const Survey& survey, int v) {

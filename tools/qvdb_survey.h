@@ -6,10 +6,18 @@
 #ifndef QVDB_SURVEY_H
 #define QVDB_SURVEY_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "qvdb_files.h"
 #include "qvdb_locate.h"
+
+// The most text a survey keeps for qvdb extract. The texts of a sound
+// database come to about its size (a text that runs on past the next
+// part's marker holds that part's text too), while those of a damaged one
+// can overlap and each run to the end of the data: 455 times its size.
+constexpr size_t kMaxKeptTextBytes = 4 * kMaxInputBytes;
 
 struct Problem {
   int first;         // the part it names, or the first of a run of parts
@@ -19,7 +27,8 @@ struct Problem {
 
 struct Survey {
   std::string bytes;  // the database
-  // By part number, 1 to kLastPart ([0] unused).
+  // By part number, 1 to kLastPart ([0] unused). The texts are empty
+  // unless kept.
   std::vector<Extraction> parts;
   std::vector<bool> in_order;  // found, and not among those out of order
   std::vector<long> marker_at; // raw offset of the accepted marker's first digit
@@ -27,8 +36,12 @@ struct Survey {
   std::vector<Problem> problems;  // sorted by part
 };
 
-// Locates every part 1 to kLastPart in survey.bytes.
-void survey_database(Survey& survey);
+// Locates every part 1 to kLastPart in survey.bytes. Each text is looked
+// at as soon as it is copied, and kept in survey.parts only when
+// `keep_texts` and while the texts kept come to at most kMaxKeptTextBytes.
+// False, with every text dropped and the survey left unfinished, when they
+// would come to more.
+bool survey_database(Survey& survey, bool keep_texts);
 
 // True when no problem names a part of volume v (an index of kVolumes):
 // qrvn shows every part of it whole.

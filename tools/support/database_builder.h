@@ -12,8 +12,9 @@
 // Lays out the database for texts[0] = part 1 ... texts[N-1] = part N
 // (N <= kLastPart) and runs the locator for every part on the bytes. True
 // when every part is found and extracted whole; otherwise false, with one
-// problem per unsafe place, sorted by part, line and column.
+// problem added per unsafe place: all of them in one pass, those of bytes
+// no layout stores among them.
 bool build_database(const std::vector<std::string>& texts, std::string& database,
-                    std::vector<BuildProblem>& problems);
+                    BuildProblems& problems);
 
 #endif

@@ -1,5 +1,6 @@
 #include "database_source.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cp437.h"
@@ -21,7 +22,7 @@ struct SourceReader {
   const std::string& bytes;
   bool cp437;
   DatabaseSource& source;
-  std::vector<BuildProblem>& problems;
+  BuildProblems& problems;
   std::string text;       // the part being read
   int part_lines = 0;     // lines read into it
 };
@@ -49,6 +50,7 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
       reader.text += static_cast<char>(c);
       continue;
     }
+    reader.text += kPlaceholder;
     std::string message;
     if (u < 0) {
       message = "malformed UTF-8";
@@ -57,16 +59,30 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
       hex_code_point(message, u);
       message += ") has no CP437 form";
     }
-    reader.problems.push_back({part, reader.part_lines + 1, column, message});
+    add_problem(reader.problems, {part, reader.part_lines + 1, column, message});
   }
 }
 
 }  // namespace
 
+bool problem_before(const BuildProblem& a, const BuildProblem& b) {
+  if (a.part != b.part) return a.part < b.part;
+  if (a.line != b.line) return a.line < b.line;
+  return a.column < b.column;
+}
+
+void add_problem(BuildProblems& problems, const BuildProblem& problem) {
+  ++problems.count;
+  std::vector<BuildProblem>& first = problems.first;
+  if (first.size() == kKeptProblems && !problem_before(problem, first.back())) return;
+  first.insert(std::upper_bound(first.begin(), first.end(), problem, problem_before), problem);
+  if (first.size() > kKeptProblems) first.pop_back();
+}
+
 bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
-                           std::vector<BuildProblem>& problems) {
+                           BuildProblems& problems) {
   source = DatabaseSource{};
-  size_t first_problem = problems.size();
+  size_t first_problem = problems.count;
   SourceReader reader{bytes, cp437, source, problems, {}, 0};
   size_t pos = 0;
   if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
@@ -100,11 +116,50 @@ bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource&
     source.first_lines.push_back(part_first_line);
     source.texts.push_back(reader.text);
   }
-  return problems.size() == first_problem;
+  return problems.count == first_problem;
+}
+
+void check_line_widths(const std::vector<std::string>& texts, BuildProblems& warnings) {
+  for (size_t n = 0; n < texts.size(); ++n) {
+    const std::string& text = texts[n];
+    int line = 1;
+    int width = 0;
+    int past = 0;  // the first column past kWidestLine, in characters
+    int characters = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+      if (i == text.size() || text[i] == '\n') {
+        if (width > kWidestLine) {
+          add_problem(warnings, {static_cast<int>(n) + 1, line, past,
+                                 "warning: a line of " + std::to_string(width) +
+                                     " columns; an " + std::to_string(kWidestLine + 1) +
+                                     "-column screen wraps it after column " +
+                                     std::to_string(kWidestLine)});
+        }
+        ++line;
+        width = past = characters = 0;
+        continue;
+      }
+      ++characters;
+      width = text[i] == '\t' ? (width / 8 + 1) * 8 : width + 1;
+      if (width > kWidestLine && past == 0) past = characters;
+    }
+  }
+}
+
+void cycle_parts(DatabaseSource& source, int parts) {
+  size_t given = source.texts.size();
+  if (given < static_cast<size_t>(parts)) {
+    source.texts.reserve(static_cast<size_t>(parts));
+    source.first_lines.reserve(static_cast<size_t>(parts));
+  }
+  for (size_t n = given; given > 0 && n < static_cast<size_t>(parts); ++n) {
+    source.texts.push_back(source.texts[n % given]);
+    source.first_lines.push_back(source.first_lines[n % given]);
+  }
 }
 
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
-                                   std::vector<BuildProblem>& problems) {
+                                   BuildProblems& problems) {
   std::string out;
   for (size_t n = 0; n < texts.size(); ++n) {
     const std::string& text = texts[n];
@@ -118,8 +173,8 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
       out += cp437 ? bytes : cp437_to_source_utf8(bytes);
       if (newline == std::string::npos) {
         if (n + 1 < texts.size()) {
-          problems.push_back({static_cast<int>(n) + 1, line, static_cast<int>(end - pos) + 1,
-                              "the text ends without a line end; the source gives it one"});
+          add_problem(problems, {static_cast<int>(n) + 1, line, static_cast<int>(end - pos) + 1,
+                                 "the text ends without a line end; the source gives it one"});
           out += '\n';
         }
         break;

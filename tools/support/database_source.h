@@ -3,6 +3,7 @@
 #ifndef QVDB_DATABASE_SOURCE_H
 #define QVDB_DATABASE_SOURCE_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,29 @@ struct BuildProblem {
   int column;
   std::string message;
 };
+
+// How many of a source's problems qvdb lists; it counts the rest. Only
+// those are kept, so that a source of binary junk, which has a problem in
+// nearly every byte, costs no more memory than a sound one.
+constexpr size_t kKeptProblems = 20;
+
+// The problems found in a source, or its warnings.
+struct BuildProblems {
+  std::vector<BuildProblem> first;  // the first kKeptProblems by place
+  size_t count = 0;                 // all of them, kept or not
+};
+
+// Counts a problem and keeps it, in order of part, line and column (in the
+// order added among problems at one place), when it is among the first.
+void add_problem(BuildProblems& problems, const BuildProblem& problem);
+
+// Whether a comes before b by part, line and column.
+bool problem_before(const BuildProblem& a, const BuildProblem& b);
+
+// The widest line a caller's 80-column screen shows on one line: writing
+// the 80th column moves the cursor to the next line, so the line end then
+// adds an empty line.
+constexpr int kWidestLine = 79;
 
 // Part texts as read from a source file: CP437 bytes with LF line ends,
 // and the source line on which each part's text begins.
@@ -29,9 +53,20 @@ struct DatabaseSource {
 // line of one "%" fewer, so that a text can hold a lone "%" line. CR LF
 // line ends become LF. The source is UTF-8 (a leading byte-order mark is
 // dropped) unless `cp437`, and is converted to CP437. False, with
-// problems, for malformed UTF-8 or a character the code page cannot hold.
+// problems, for malformed UTF-8 or a character the code page cannot hold;
+// such a character is read as kPlaceholder, so that the rest of the text
+// keeps its columns and can still be proven.
 bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
-                           std::vector<BuildProblem>& problems);
+                           BuildProblems& problems);
+constexpr char kPlaceholder = '?';
+
+// A warning for each line of the texts wider than kWidestLine columns (a
+// tab moves to the next multiple of 8), at its first column past it.
+void check_line_widths(const std::vector<std::string>& texts, BuildProblems& warnings);
+
+// Repeats the parts in order, with the source lines they came from, until
+// there are `parts` of them. An empty source stays empty.
+void cycle_parts(DatabaseSource& source, int parts);
 
 // The source that parse_database_source reads back as `texts` (CP437, LF
 // line ends): UTF-8 through cp437_to_source_utf8 unless `cp437`, parts
@@ -40,7 +75,7 @@ bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource&
 // one, with a problem at its end. A Ctrl-Z or a CR in a text is written
 // as it is; build refuses it.
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
-                                   std::vector<BuildProblem>& problems);
+                                   BuildProblems& problems);
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
 // first_lines when given), or "message" for part 0.

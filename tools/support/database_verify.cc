@@ -1,5 +1,6 @@
 #include "database_verify.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "dos_stream.h"
@@ -142,35 +143,88 @@ void hidden_marker(const Verifier& v, std::vector<BuildProblem>& problems, int m
   add(v, problems, chars_before(v, at, 1), what);
 }
 
+bool same_place(const BuildProblem& a, const BuildProblem& b) {
+  return a.part == b.part && a.line == b.line && a.column == b.column;
+}
+
+// A walk forward along one text that gives the line and column of ever
+// later indexes, each character looked at once.
+struct TextWalk {
+  const std::string& text;
+  int line = 1;
+  size_t line_start = 0;
+  size_t walked = 0;
+};
+
+int walk_to(TextWalk& walk, size_t at) {
+  for (; walk.walked < at; ++walk.walked) {
+    if (walk.text[walk.walked] == '\n') {
+      ++walk.line;
+      walk.line_start = walk.walked + 1;
+    }
+  }
+  return static_cast<int>(at - walk.line_start) + 1;
+}
+
 // qvdb check takes a text that holds its own marker on a line of its own
-// for the sign of a search that stopped at a false match, so none may.
-void own_marker(const Verifier& v, std::vector<BuildProblem>& problems, int part,
-                const std::string& text) {
+// for the sign of a search that stopped at a false match, so none may. A
+// text can repeat its marker any number of times, so these go straight to
+// the bounded list, placed by walking along the texts (the occurrences come
+// in order); `located` (sorted) holds the other problems, which are few.
+void own_marker(const Verifier& v, const std::vector<BuildProblem>& located, int part,
+                BuildProblems& problems) {
+  std::string text = expected_text(v, part);
+  size_t index = static_cast<size_t>(part) - 1;
+  const std::string what = "stands on a line of its own inside the text, as the marker of part " +
+                           std::to_string(part) + " does";
+  // The extracted text is the part's own, but that of part 33 runs on
+  // through the marker 34 into the text of part 34.
+  TextWalk own{v.texts[index]};
+  bool runs_on = index + 1 < v.texts.size() && text.size() > own.text.size();
+  TextWalk next{runs_on ? v.texts[index + 1] : own.text};
+  size_t next_begins = text.size() - next.text.size();
+  // One problem for each text, whose place moves: most are only counted.
+  BuildProblem in_own = {part, 1, 1, "digit run \"" + marker_text(part) + "\" " + what};
+  BuildProblem in_next = {part + 1, 1, 1, in_own.message};
   for (size_t at = find_own_marker(text, part); at != std::string::npos;
        at = find_own_marker(text, part, at + 1)) {
-    add(v, problems, raw_of_extracted(v, part, at),
-        "stands on a line of its own inside the text, as the marker of part " +
-            std::to_string(part) + " does");
+    std::vector<BuildProblem> one;
+    const BuildProblem* problem = &in_own;
+    if (at < own.text.size()) {
+      in_own.column = walk_to(own, at);
+      in_own.line = own.line;
+    } else if (runs_on && at >= next_begins) {
+      in_next.column = walk_to(next, at - next_begins);
+      in_next.line = next.line;
+      problem = &in_next;
+    } else {
+      add(v, one, raw_of_extracted(v, part, at), what);
+      problem = &one[0];
+    }
+    auto same = std::lower_bound(located.begin(), located.end(), *problem, problem_before);
+    if (same == located.end() || !same_place(*same, *problem)) add_problem(problems, *problem);
   }
 }
 
-void verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
+// Finds where the locator goes wrong for part; true when it extracts the
+// part as written (its own markers not yet looked at).
+bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   std::string number = std::to_string(part);
   size_t index = static_cast<size_t>(part);
   int end = end_marker_number(static_cast<int16_t>(part));
   dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
   if (!find_part_start(*v.reader, static_cast<int16_t>(part))) {
     hidden_marker(v, problems, part, "would hide the marker of part " + number);
-    return;
+    return false;
   }
   long start = dos_tell(*v.reader);
   if (start < v.layout.after_marker[index]) {
     false_match(v, problems, start, part, "would be taken for the marker of part " + number);
-    return;
+    return false;
   }
   if (start > v.layout.after_marker[index]) {
     hidden_marker(v, problems, part, "would hide the marker of part " + number);
-    return;
+    return false;
   }
   v.text->p = 0;
   TextSinks sinks{v.text.get(), true, nullptr};
@@ -178,11 +232,11 @@ void verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   long stop = dos_tell(*v.reader);
   if (copied && stop < v.layout.after_marker[static_cast<size_t>(end)]) {
     false_match(v, problems, stop, end, "would end part " + number + " early");
-    return;
+    return false;
   }
   if (!copied || stop > v.layout.after_marker[static_cast<size_t>(end)]) {
     hidden_marker(v, problems, end, "would hide the end of part " + number);
-    return;
+    return false;
   }
   std::string expected = expected_text(v, part);
   if (expected.size() > kTextCapacity) {
@@ -200,35 +254,50 @@ void verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   if (v.text->p != kept || expected.compare(0, kept, reinterpret_cast<const char*>(v.text->text),
                                            kept) != 0) {
     problems.push_back({part, 1, 1, "part " + number + " is not extracted as written"});
-    return;
+    return false;
   }
-  own_marker(v, problems, part, expected);
+  return true;
 }
 
 }  // namespace
 
-bool check_text_bytes(const std::vector<std::string>& texts, std::vector<BuildProblem>& problems) {
+bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& problems) {
+  size_t first_problem = problems.count;
   for (size_t n = 0; n < texts.size(); ++n) {
     const std::string& text = texts[n];
+    // The place is counted along: a text of junk has a problem in most
+    // bytes.
+    int line = 1;
+    size_t line_start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
       const char* what = nullptr;
+      if (text[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
       if (text[i] == '\r') what = "a carriage return outside a line end would be lost";
       if (text[i] == '\x1a') what = "a Ctrl-Z would end the database here";
       if (what == nullptr) continue;
-      Location where = text_location(text, static_cast<int>(n) + 1, i);
-      problems.push_back({where.part, where.line, where.column, what});
+      add_problem(problems, {static_cast<int>(n) + 1, line, static_cast<int>(i - line_start) + 1,
+                             what});
     }
   }
-  return problems.empty();
+  return problems.count == first_problem;
 }
 
 
 void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
-                   std::vector<BuildProblem>& problems) {
+                   BuildProblems& problems) {
   Verifier verifier{texts, layout, std::make_unique<DosReader>(), std::make_unique<TextBuffer>()};
+  std::vector<BuildProblem> located;  // at most two a part
+  std::vector<int> whole;
   for (int part = 1; part <= static_cast<int>(texts.size()); ++part) {
-    verify_part(verifier, part, problems);
+    if (verify_part(verifier, part, located)) whole.push_back(part);
   }
+  std::stable_sort(located.begin(), located.end(), problem_before);
+  located.erase(std::unique(located.begin(), located.end(), same_place), located.end());
+  for (const BuildProblem& problem : located) add_problem(problems, problem);
+  for (int part : whole) own_marker(verifier, located, part, problems);
 }
 
 size_t find_own_marker(const std::string& text, int part, size_t from) {

@@ -12,14 +12,16 @@
 
 // One problem for each carriage return outside a line end and each Ctrl-Z
 // in the texts, which no layout can store. True when there are none.
-bool check_text_bytes(const std::vector<std::string>& texts, std::vector<BuildProblem>& problems);
+bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& problems);
 
 // Runs the locator for every part on the layout of `texts` and adds one
-// problem per unsafe place (unsorted): a part not found, found at the wrong
-// place, ended early or late, not extracted as written, over the text
-// capacity, or whose text holds its own marker on a line of its own.
+// problem per unsafe place: a part not found, found at the wrong place,
+// ended early or late, not extracted as written, over the text capacity,
+// or whose text holds its own marker on a line of its own. A place blamed
+// twice (one digit run that ends one part early and hides the next part's
+// marker, say) counts once.
 void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
-                   std::vector<BuildProblem>& problems);
+                   BuildProblems& problems);
 
 // Where, at or after `from`, the text of `part` holds its own marker the
 // way a database lays a marker out: its digits as a line of their own (at

@@ -1,0 +1,16 @@
+#include "qvdb_problems.h"
+
+#include <cstdio>
+
+void qvdb_list_problems(const char* path, const DatabaseSource& source,
+                        const BuildProblems& problems, const char* what) {
+  for (const BuildProblem& problem : problems.first) {
+    fprintf(stderr, "%s:%s%s\n", path, problem.part == 0 ? " " : "",
+            format_problem(problem, &source).c_str());
+  }
+  if (problems.count > problems.first.size()) {
+    size_t rest = problems.count - problems.first.size();
+    fprintf(stderr, "qvdb: %zu more %s%s in %s not listed\n", rest, what, rest == 1 ? "" : "s",
+            path);
+  }
+}
