@@ -1,6 +1,5 @@
 // qvdb html: a bulletin as one web page (or the <pre> block alone) that
 // shows what a caller's 80-column screen shows, for the board's web site.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
