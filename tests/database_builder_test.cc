@@ -9,23 +9,11 @@
 #include <vector>
 
 #include "dos_stream.h"
+#include "locate_support.h"
 #include "locator.h"
 #include "numbering.h"
 
 namespace {
-
-// Finds and copies part n of a database with the locator, as qrvn does;
-// "<not found>" or "<no end>" when it fails.
-std::string extract(const std::string& database, int n) {
-  auto reader = std::make_unique<DosReader>();
-  auto text = std::make_unique<TextBuffer>();
-  text->p = 0;
-  dos_reader_open_memory(*reader, database.data(), database.size());
-  if (!find_part_start(*reader, static_cast<int16_t>(n))) return "<not found>";
-  TextSinks sinks{text.get(), true, nullptr};
-  if (!copy_part_text(*reader, static_cast<int16_t>(n), sinks)) return "<no end>";
-  return std::string(reinterpret_cast<const char*>(text->text), text->p);
-}
 
 // What qrvn must extract for part n: its text, and for part 33 also the
 // marker 34 with its line end and the text of part 34.
@@ -37,7 +25,7 @@ std::string expected(const std::vector<std::string>& texts, int n) {
 
 void expect_every_part_whole(const std::vector<std::string>& texts, const std::string& database) {
   for (int n = 1; n <= static_cast<int>(texts.size()); ++n) {
-    ASSERT_EQ(extract(database, n), expected(texts, n)) << "part " << n;
+    ASSERT_EQ(locate::qrvn_text(database, n), expected(texts, n)) << "part " << n;
   }
 }
 

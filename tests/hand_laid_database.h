@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
 #include "locator.h"
 
 namespace hand_laid {
@@ -25,15 +26,6 @@ struct Database {
   std::vector<std::string> texts;  // by part - 1: CP437, LF line ends
   std::string bytes;
 };
-
-inline std::string crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
 
 inline std::string name(int n) {
   return {static_cast<char>('a' + n % 26), static_cast<char>('a' + n / 26 % 26),
@@ -75,17 +67,17 @@ inline Database make() {
       std::string stretch = "The keepers walked the long harbour wall at night.\n";
       while (static_cast<long>(db.bytes.size()) <= offset) {
         before += stretch;
-        db.bytes += crlf(stretch);
+        db.bytes += e2e::crlf(stretch);
       }
       // Each digit is followed by a word, so no test reads on into another.
       std::string lamps = "Lamps lit:";
       for (char d : band_digits(n)) lamps += std::string(" ") + d + " red,";
       lamps += "\nThe night went on.\n";
       before += lamps;
-      db.bytes += crlf(lamps);
+      db.bytes += e2e::crlf(lamps);
     }
     db.texts.push_back(text(n));
-    db.bytes += std::to_string(n) + (n < 10 ? "" : "\r\n") + crlf(db.texts.back());
+    db.bytes += std::to_string(n) + (n < 10 ? "" : "\r\n") + e2e::crlf(db.texts.back());
   }
   db.bytes += std::to_string(kParts + 1) + "\r\n";
   return db;

@@ -13,6 +13,7 @@
 #include "dos_stream.h"
 #include "e2e_support.h"
 #include "hand_laid_database.h"
+#include "locate_support.h"
 #include "locator.h"
 #include "records.h"
 
@@ -24,19 +25,6 @@ const std::string kExamples = std::string(QRVN_SOURCE_DIR) + "/examples";
 
 e2e::RunResult qvdb(const std::string& dir, const std::vector<std::string>& args) {
   return e2e::run_program(QVDB_BINARY, dir, args);
-}
-
-// Part n as qrvn's locator copies it into its text buffer; "<not found>"
-// or "<no end>" when it fails.
-std::string qrvn_text(const std::string& database, int n) {
-  auto reader = std::make_unique<DosReader>();
-  auto text = std::make_unique<TextBuffer>();
-  text->p = 0;
-  dos_reader_open_memory(*reader, database.data(), database.size());
-  if (!find_part_start(*reader, static_cast<int16_t>(n))) return "<not found>";
-  TextSinks sinks{text.get(), true, nullptr};
-  if (!copy_part_text(*reader, static_cast<int16_t>(n), sinks)) return "<no end>";
-  return std::string(reinterpret_cast<const char*>(text->text), text->p);
 }
 
 std::string join_parts(const std::vector<std::string>& texts) {
@@ -124,8 +112,8 @@ TEST(QvdbExtractTest, HandLaidDatabaseRebuildsWithTheSameTexts) {
   ASSERT_EQ(built.status, 0) << built.err;
   std::string rebuilt = e2e::read_file(dir / "DATABASE.QV");
   for (int n = 1; n <= hand_laid::kParts; ++n) {
-    ASSERT_EQ(qrvn_text(db.bytes, n), hand_laid::shown(db, n)) << "part " << n;
-    ASSERT_EQ(qrvn_text(rebuilt, n), hand_laid::shown(db, n)) << "part " << n;
+    ASSERT_EQ(locate::qrvn_text(db.bytes, n), hand_laid::shown(db, n)) << "part " << n;
+    ASSERT_EQ(locate::qrvn_text(rebuilt, n), hand_laid::shown(db, n)) << "part " << n;
   }
   // And qrvn itself writes the same bulletin from either.
   e2e::write_file(dir / "QRVN.CFG", "NONE OUT.ASC 1 1 1 0 0 0 0 0\r\n");

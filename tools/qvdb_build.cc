@@ -84,13 +84,8 @@ int qvdb_build(int argc, char** argv) {
     fputs(kBuildUsage, stderr);
     return 2;
   }
-  if (qvdb_refuse_same_file(args.source, args.output)) return 1;
   std::string bytes;
-  int error = 0;
-  if (!qvdb_read_file(args.source, bytes, error)) {
-    qvdb_report_read_error(args.source, error);
-    return 1;
-  }
+  if (!qvdb_read_input(args.source, args.output, bytes)) return 1;
   DatabaseSource source;
   BuildProblems problems;
   BuildProblems warnings;
@@ -108,6 +103,7 @@ int qvdb_build(int argc, char** argv) {
             args.source, args.output);
     return 1;
   }
+  int error = 0;
   if (!qvdb_replace_file(args.output, database, error)) {
     fprintf(stderr, "qvdb: cannot write %s: %s\n", args.output, strerror(error));
     return 1;

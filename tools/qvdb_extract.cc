@@ -115,13 +115,8 @@ int qvdb_extract(int argc, char** argv) {
     fputs(kExtractUsage, stderr);
     return 2;
   }
-  if (qvdb_refuse_same_file(args.database, args.output)) return 1;
   Survey survey;
-  int error = 0;
-  if (!qvdb_read_file(args.database, survey.bytes, error)) {
-    qvdb_report_read_error(args.database, error);
-    return 1;
-  }
+  if (!qvdb_read_input(args.database, args.output, survey.bytes)) return 1;
   if (!survey_database(survey, true)) {
     fprintf(stderr,
             "qvdb: the texts that qrvn finds in %s overlap, more than %zu MB in all: too much "
@@ -145,6 +140,8 @@ int qvdb_extract(int argc, char** argv) {
   build_database(source.texts, rebuilt, source_problems);
   qvdb_list_problems(args.output, source, source_problems, "problem");
   problems += source_problems.count;
+
+  int error = 0;
 
   if (!qvdb_replace_file(args.output, source_bytes, error)) {
     fprintf(stderr, "qvdb: cannot write %s: %s\n", args.output, strerror(error));

@@ -71,6 +71,14 @@ bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
   return output_commit(file, error);
 }
 
+bool qvdb_read_input(const char* input, const char* output, std::string& bytes) {
+  if (output != nullptr && qvdb_refuse_same_file(input, output)) return false;
+  int error = 0;
+  if (qvdb_read_file(input, bytes, error)) return true;
+  qvdb_report_read_error(input, error);
+  return false;
+}
+
 bool qvdb_refuse_same_file(const char* input, const char* output) {
   struct stat in;
   struct stat out;

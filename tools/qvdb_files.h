@@ -33,4 +33,9 @@ bool qvdb_replace_file(const char* path, const std::string& bytes, int& error);
 // an -o path calls it before writing.
 bool qvdb_refuse_same_file(const char* input, const char* output);
 
+// What a command does first with its input: refuses an output that is the
+// input (when output is not null), then reads the input whole. False after
+// saying why on standard error.
+bool qvdb_read_input(const char* input, const char* output, std::string& bytes);
+
 #endif

@@ -47,15 +47,11 @@ int qvdb_html(int argc, char** argv) {
     std::fputs(kHtmlUsage, stderr);
     return 2;
   }
-  if (qvdb_refuse_same_file(args.bulletin, args.page)) return 1;
   std::string bytes;
-  int error = 0;
-  if (!qvdb_read_file(args.bulletin, bytes, error)) {
-    qvdb_report_read_error(args.bulletin, error);
-    return 1;
-  }
+  if (!qvdb_read_input(args.bulletin, args.page, bytes)) return 1;
   Screen screen = draw_screen(without_bbs_codes(bytes));
   std::string html = args.fragment ? html_fragment(screen) : html_page(screen);
+  int error = 0;
   if (!qvdb_replace_file(args.page, html, error)) {
     std::fprintf(stderr, "qvdb: cannot write %s: %s\n", args.page, std::strerror(error));
     return 1;

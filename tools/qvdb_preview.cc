@@ -133,11 +133,7 @@ int qvdb_preview(int argc, char** argv) {
   if (args.png != nullptr) return no_renderer();
 #endif
   std::string bytes;
-  int error = 0;
-  if (!qvdb_read_file(args.bulletin, bytes, error)) {
-    qvdb_report_read_error(args.bulletin, error);
-    return 1;
-  }
+  if (!qvdb_read_input(args.bulletin, nullptr, bytes)) return 1;
   std::string shown = without_bbs_codes(bytes);
 #ifdef QVDB_HAVE_ANSILOVE
   if (args.png != nullptr) return render_picture(shown, args.png);
