@@ -39,9 +39,10 @@ struct Program {
 void lay_out(const e2e::TempDir& dir, const Program& program) {
   for (const auto& [name, bytes] : program.old_files) {
     write_file(dir / name, bytes);
-    // Files of the board's account, as a root run finds them: the owner
-    // must be kept, so fchown is among the calls.
-    if (geteuid() == 0) {
+    // Bulletins of the board's account, as a root run in its own
+    // directory finds them: the owner must be kept, so fchown is among the
+    // calls. (A QRVN.CFG of the account would make it the account's run.)
+    if (geteuid() == 0 && name != "QRVN.CFG") {
       EXPECT_EQ(chown((dir / name).c_str(), 65534, 65534), 0);
     }
   }

@@ -171,8 +171,9 @@ TEST(SameFile, BulletinThatIsAnInputIsRefused) {
   }
 }
 
-// A root run over files of the board's account: owner, group, mode (the
-// set-user-ID bit too) and extended attributes stay, and a second hard
+// A root run in its own directory over bulletins of the board's account:
+// owner, group, mode (the set-user-ID bit too) and extended attributes
+// stay, and a second hard
 // link to a bulletin shows the new one.
 TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
@@ -180,13 +181,16 @@ TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
   write_file(board.path("out.asc"), "old ASCII");
   write_file(board.path("out.ans"), "old ANSI");
   ASSERT_EQ(link(board.path("out.ans").c_str(), board.path("board.ans").c_str()), 0);
+  // Root's QRVN.CFG: a QRVN.CFG of the account would make the run the
+  // account's.
   struct Kept {
     const char* name;
     mode_t mode;
+    uid_t owner;
   };
-  const Kept kept[] = {{"QRVN.CFG", 0600}, {"out.asc", 04750}, {"out.ans", 0640}};
+  const Kept kept[] = {{"QRVN.CFG", 0600, 0}, {"out.asc", 04750, kNobody}, {"out.ans", 0640, kNobody}};
   for (const Kept& k : kept) {
-    ASSERT_EQ(chown(board.path(k.name).c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chown(board.path(k.name).c_str(), k.owner, k.owner), 0);
     ASSERT_EQ(chmod(board.path(k.name).c_str(), k.mode), 0);
     ASSERT_EQ(setxattr(board.path(k.name).c_str(), "user.board", "night", 5, 0), 0);
   }
@@ -197,8 +201,8 @@ TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
   for (const Kept& k : kept) {
     SCOPED_TRACE(k.name);
     struct stat st = stat_of(board.path(k.name));
-    EXPECT_EQ(st.st_uid, kNobody);
-    EXPECT_EQ(st.st_gid, kNogroup);
+    EXPECT_EQ(st.st_uid, k.owner);
+    EXPECT_EQ(st.st_gid, k.owner);
     EXPECT_EQ(st.st_mode & 07777, k.mode);
     char value[16] = {};
     EXPECT_EQ(getxattr(board.path(k.name).c_str(), "user.board", value, sizeof value), 5);

@@ -199,6 +199,8 @@ bool is_root() { return geteuid() == 0; }
 TEST(OutputFileTest, LinksInAStickyWorldWritableDirectory) {
   if (!is_root()) GTEST_SKIP() << "needs root to give links other owners";
   TempDir dir;
+  // The owner of own/ must reach it: root walks there with its rights.
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir / "pub").c_str(), 01777), 0);
   ASSERT_EQ(chmod((dir / "pub").c_str(), 01777), 0);
   ASSERT_EQ(mkdir((dir / "own").c_str(), 01777), 0);
@@ -206,6 +208,7 @@ TEST(OutputFileTest, LinksInAStickyWorldWritableDirectory) {
   ASSERT_EQ(chown((dir / "own").c_str(), kNobody, kNogroup), 0);
   ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
   write_file(dir / "real/victim", "secret");
+  ASSERT_EQ(chown((dir / "real/victim").c_str(), kNobody, kNogroup), 0);
   struct Case {
     const char* link;
     const char* points_to;

@@ -8,6 +8,11 @@ const char* file_error_text(int error) {
       return "Symbolic link in a sticky world-writable directory, owned by neither you nor the directory's owner";
     case kErrorBlockDevice: return "A block device is never written";
     case kErrorLockTimeout: return "Another run held the lock for too long";
+    case kErrorNotRegular: return "Not a regular file";
+    case kErrorOthersFile:
+      return "File in a sticky world-writable directory, owned by neither you nor the directory's owner";
+    case kErrorSharedDirectory: return "Directory that other accounts may write, where root does not write";
+    case kErrorFileReplaced: return "File replaced by another while it was being written";
     case kErrorSameAsConfig: return "Same file as QRVN.CFG";
     case kErrorSameAsDatabase: return "Same file as DATABASE.QV";
     default: return strerror(error);

@@ -32,11 +32,29 @@ bool append(char* out, const char* text, size_t length) {
   return true;
 }
 
+// Whether root may trust the entries of the directory dir: not when
+// another account owns it or may write it. A sticky world-writable
+// directory (/tmp) is shared by design; the link and file rules of
+// file_rules.h guard it.
+void check_holder(ResolvedPath& out, int dir) {
+  if (out.foreign || out.shared || !acting_as_root()) return;
+  struct stat st;
+  if (fstat(dir, &st) != 0) return;
+  if (st.st_uid != 0) {
+    out.foreign = true;
+    out.foreign_uid = st.st_uid;
+    out.foreign_gid = st.st_gid;
+  } else {
+    out.shared = others_may_write(st.st_mode, st.st_gid);
+  }
+}
+
 // Moves the walk into a directory: fd replaces the one held.
 void enter(ResolvedPath& out, int fd, bool readable) {
   if (out.dir_fd >= 0) close(out.dir_fd);
   out.dir_fd = fd;
   out.dir_readable = readable;
+  check_holder(out, fd);
 }
 
 // Ends a walk that failed: the directory is closed and error set.
@@ -54,7 +72,7 @@ bool read_link(int dir, const char* name, const struct stat& link, char* target,
     error = errno;
     return false;
   }
-  if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, geteuid()})) {
+  if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, acting_uid()})) {
     error = kErrorUnsafeLink;
     return false;
   }
@@ -72,6 +90,10 @@ bool read_link(int dir, const char* name, const struct stat& link, char* target,
 bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   out.dir_fd = -1;
   out.exists = false;
+  out.foreign = false;
+  out.foreign_uid = 0;
+  out.foreign_gid = 0;
+  out.shared = false;
   out.path[0] = '\0';
   out.name[0] = '\0';
   if (path[0] == '\0') {
@@ -156,23 +178,63 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   return true;
 }
 
+bool is_walked_file(const ResolvedPath& where, int fd) {
+  struct stat st;
+  return where.exists && fstat(fd, &st) == 0 && st.st_dev == where.st.st_dev && st.st_ino == where.st.st_ino;
+}
+
 void release_path(ResolvedPath& resolved) {
   if (resolved.dir_fd >= 0) close(resolved.dir_fd);
   resolved.dir_fd = -1;
 }
 
-int open_path_for_reading(const char* path, int& error) {
+bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, bool& lent, int& error) {
+  lent = false;
+  if (!resolve_path(path, out, error)) return false;
+  if (out.shared && !out.foreign) {
+    release_path(out);
+    return fail(error, kErrorSharedDirectory);
+  }
+  if (!out.foreign) return true;
+  account = account_of(out.foreign_uid, out.foreign_gid);
+  release_path(out);
+  if (!act_as(account, error)) return false;
+  lent = true;
+  if (resolve_path(path, out, error)) return true;
+  act_as_root();
+  lent = false;
+  return false;
+}
+
+int open_path_for_reading(const char* path, int& error, ReadableFile accepted) {
   ResolvedPath resolved;
-  if (!resolve_path(path, resolved, error)) return -1;
+  Account account;
+  bool lent = false;
+  if (!resolve_with_rights(path, resolved, account, lent, error)) return -1;
   int fd = -1;
   if (!resolved.exists) {
     error = ENOENT;
+  } else if (accepted == ReadableFile::kRegularOnly && !S_ISREG(resolved.st.st_mode)) {
+    error = kErrorNotRegular;
   } else {
-    fd = openat(resolved.dir_fd, resolved.name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    fd = openat(resolved.dir_fd, resolved.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) error = errno;
   }
+  if (lent) act_as_root();
   release_path(resolved);
-  return fd;
+  if (fd < 0) return -1;
+  // What was opened may have replaced what the walk found.
+  struct stat st;
+  int flags = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    error = errno;
+  } else if (accepted == ReadableFile::kRegularOnly && !S_ISREG(st.st_mode)) {
+    error = kErrorNotRegular;
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
 }
 
 int open_for_reading(const char* path, int& error) {
