@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_support.h"
 #include "e2e_support.h"
 #include "strace_support.h"
 
@@ -490,6 +491,167 @@ TEST(AnotherUser, OwnFileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
   EXPECT_EQ(bulletin.find('o' + std::string(20, 'o')), std::string::npos);  // the old tail is gone
   EXPECT_EQ(stat_of(board.path("www/out.asc")).st_uid, kNobody);
   EXPECT_EQ(e2e::list_dir(board.path("www")), Names{"out.asc"});
+}
+
+// ---------------------------------------------------------------------------
+// Root among files another account controls (a real second account)
+// ---------------------------------------------------------------------------
+
+const std::string kCannotOpenDatabase = "\nCannot open Quorvanth database!\n";
+
+void give(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+  EXPECT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
+  if (mode != 0) {
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+  }
+}
+
+// A directory only root may enter, holding a file only root may read.
+struct Vault {
+  e2e::TempDir dir;
+  Vault() { write_file(dir / "secret", "root's secret\r\n"); }
+  std::string secret() const { return dir / "secret"; }
+};
+
+// The account owns the board's directory and writes its QRVN.CFG: a root
+// run there is the account's run. QRVN.CFG naming a file in a directory
+// only root may write, or DATABASE.QV a link to a file only root may read,
+// gets what the account would get; the account's own bulletins are made,
+// owned by it, and a database its supplementary group may read is read.
+TEST(AccountRights, RootRunInTheAccountsDirectoryIsTheAccountsRun) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfa");
+  ASSERT_TRUE(board_account.made);
+  Vault vault;
+  Board board(head(vault.dir / "evil.sh", "out.asc", 0) + kNames);
+  give(board.dir.path, board_account.uid, board_account.gid, 0755);
+  give(board.path("QRVN.CFG"), board_account.uid, board_account.gid, 0644);
+  give(board.path("DATABASE.QV"), 0, board_account.extra_gid, 0640);
+
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAnsi + completed(7, "", "out.asc"), ": Permission denied\n");
+  EXPECT_EQ(e2e::list_dir(vault.dir.path), Names{"secret"});
+  struct stat st = stat_of(board.path("out.asc"));
+  EXPECT_EQ(st.st_uid, board_account.uid);
+  EXPECT_EQ(st.st_gid, board_account.gid);
+
+  ASSERT_EQ(unlink(board.path("DATABASE.QV").c_str()), 0);
+  ASSERT_EQ(symlink(vault.secret().c_str(), board.path("DATABASE.QV").c_str()), 0);
+  give(board.path("DATABASE.QV"), board_account.uid, board_account.gid, 0);
+  write_file(board.path("QRVN.CFG"), head("NONE", "out.asc", 0) + kNames);
+  expect_run(board.run({"n7"}), 1, kBanner + kCannotOpenDatabase, ": Permission denied\n");
+  EXPECT_EQ(board.file("out.asc").find("secret"), std::string::npos);
+}
+
+// Root's own board, with bulletins in a directory the account owns: what
+// root does there it does with the account's rights. The account's link
+// there to a file only root may write is not followed through, the new
+// bulletin beside it is the account's; a directory of root's that the
+// account's group may write is not written at all.
+TEST(AccountRights, RootsBoardWritesInTheAccountsDirectoryWithItsRights) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfb");
+  ASSERT_TRUE(board_account.made);
+  Vault vault;
+  Board board(head("www/out.ans", "www/QRVN.ASC", 0) + kNames);
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
+  give(board.path("www"), board_account.uid, board_account.gid, 0755);
+  ASSERT_EQ(symlink(vault.secret().c_str(), board.path("www/QRVN.ASC").c_str()), 0);
+  give(board.path("www/QRVN.ASC"), board_account.uid, board_account.gid, 0);
+
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii + completed(7, "www/out.ans", ""), ": Permission denied\n");
+  EXPECT_EQ(read_file(vault.secret()), "root's secret\r\n");
+  EXPECT_EQ(stat_of(board.path("www/out.ans")).st_uid, board_account.uid);
+  EXPECT_EQ(e2e::list_dir(board.path("www")), (Names{"QRVN.ASC", "out.ans"}));
+
+  ASSERT_EQ(mkdir(board.path("shared").c_str(), 0775), 0);
+  give(board.path("shared"), 0, board_account.extra_gid, 0775);
+  write_file(board.path("QRVN.CFG"), head("shared/out.ans", "NONE", 0) + kNames);
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAnsi,
+             ": Directory that other accounts may write, where root does not write\n");
+  EXPECT_EQ(e2e::list_dir(board.path("shared")), Names{});
+}
+
+// DATABASE.QV is reached by the walk, as a bulletin is: another user's
+// link in a sticky world-writable directory is refused, and anything but a
+// regular file (a FIFO, a device that never ends) is refused at once
+// instead of holding the run.
+TEST(DatabaseOpen, OnlyARegularFileTheWalkReachesIsRead) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Vault vault;
+  struct Case {
+    const char* what;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"nobody's link", "Symbolic link in a sticky world-writable directory, owned by neither you nor the directory's owner"},
+      {"fifo", "Not a regular file"},
+      {"link to /dev/zero", "Not a regular file"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Board board(head("out.ans", "out.asc", 0) + kNames);
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 01777), 0);
+    ASSERT_EQ(unlink(board.path("DATABASE.QV").c_str()), 0);
+    std::string what = k.what;
+    if (what == "fifo") {
+      ASSERT_EQ(mkfifo(board.path("DATABASE.QV").c_str(), 0644), 0);
+    } else {
+      std::string target = what == "nobody's link" ? vault.secret() : "/dev/zero";
+      ASSERT_EQ(symlink(target.c_str(), board.path("DATABASE.QV").c_str()), 0);
+      if (what == "nobody's link") give(board.path("DATABASE.QV"), kNobody, kNogroup, 0);
+    }
+    e2e::RunOptions options;
+    options.before_exec = [] { alarm(10); };  // a run that hangs ends by SIGALRM
+    expect_run(board.run({"n7"}, options), 1, kBanner + kCannotOpenDatabase, std::string(": ") + k.reason + "\n");
+    EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+  }
+}
+
+// SIGPIPE is ignored: a bulletin whose reader has gone (here its first
+// write fails with EPIPE and raises SIGPIPE, as a FIFO's or a socket's
+// does) is that bulletin's write failure, and the run goes on with the
+// other one.
+TEST(Signals, BrokenPipeOnABulletinIsThatBulletinsWriteFailure) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  Board board(head("out.ans", "out.asc", 0) + kNames);
+  int ordinal = 0;
+  for (const strace::Call& call : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "write")) {
+    if (ordinal == 0 && call.line.find(".out.asc.qrvn-") != std::string::npos) ordinal = call.ordinal;
+  }
+  ASSERT_GT(ordinal, 0);
+  Board fresh(head("out.ans", "out.asc", 0) + kNames);
+  RunResult got = strace::run_injected(QRVN_BINARY, fresh.dir.path, {"n7"},
+                                       "write:error=EPIPE:signal=SIGPIPE:when=" + std::to_string(ordinal));
+  expect_run(got, 1,
+             kBanner + searching(7) + kFound + "\nCannot write ASCII bulletin file!\n\nFinished ANSI bulletin out.ans.\n",
+             ": Broken pipe\n");
+  EXPECT_EQ(fresh.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans"}));
+}
+
+// Two boards whose QRVN.CFG name one shared bulletin, run at once: no run
+// takes another's live temporary for a killed run's and removes it.
+TEST(Concurrency, TwoBoardsWritingOneSharedBulletin) {
+  constexpr int kRunsEach = 15;
+  e2e::TempDir shared;
+  const std::string bulletin = shared / "out.asc";
+  Board first(head("NONE", bulletin, 0) + kNames);
+  Board second(head("NONE", bulletin, 0) + kNames);
+  std::vector<e2e::Started> started;
+  for (int i = 0; i < kRunsEach; ++i) {
+    started.push_back(e2e::start_program(QRVN_BINARY, first.dir.path, {"n7"}));
+    started.push_back(e2e::start_program(QRVN_BINARY, second.dir.path, {"n8"}));
+  }
+  int failed = 0;
+  std::string reason;
+  for (const e2e::Started& s : started) {
+    RunResult got = e2e::finish_program(s);
+    if (got.status == 0 && got.err.empty()) continue;
+    ++failed;
+    reason = got.err;
+  }
+  EXPECT_EQ(failed, 0) << "of " << started.size() << " runs; the last said " << reason;
+  EXPECT_EQ(e2e::list_dir(shared.path), Names{"out.asc"});
 }
 
 }  // namespace

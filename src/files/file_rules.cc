@@ -36,6 +36,7 @@ bool may_follow_link(const LinkFacts& facts) {
 bool may_write_existing(const LinkFacts& facts) { return may_follow_link(facts); }
 
 bool others_may_write(mode_t dir_mode, gid_t dir_group) {
+  if (sticky_and_world_writable(dir_mode)) return false;
   if ((dir_mode & S_IWGRP) != 0 && dir_group != 0) return true;
   return (dir_mode & S_IWOTH) != 0 && (dir_mode & S_ISVTX) == 0;
 }

@@ -38,7 +38,8 @@ bool sticky_and_world_writable(mode_t dir_mode);
 
 // True when accounts other than root may change the entries of a root
 // directory of this mode and group: it is writable by a group other than
-// root's, or by everyone without the sticky bit.
+// root's, or by everyone without the sticky bit. A sticky world-writable
+// one is not counted: the link and file rules guard it.
 bool others_may_write(mode_t dir_mode, gid_t dir_group);
 
 // Random bytes in a temporary's name: 64 bits, so that nobody can create a
