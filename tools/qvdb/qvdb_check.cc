@@ -35,8 +35,8 @@ void print_volumes(const Survey& survey) {
       ++complete;
       continue;
     }
-    flags += std::string(flags.empty() ? "" : " and ") + kVolumeFlags[v];
-    options += std::string(" -") + kVolumeFlags[v];
+    flags += std::string(flags.empty() ? "" : " and ") + kVolumes[v].field;
+    options += std::string(" ") + kVolumes[v].options[0];
   }
   if (complete == 0) {
     printf("no volume is complete: qrvn meets parts it cannot show whichever are in play\n");
