@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "database_builder.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_survey.h"
