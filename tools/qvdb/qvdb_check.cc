@@ -56,7 +56,7 @@ int qvdb_check(int argc, char** argv) {
     return 1;
   }
   survey_database(survey, false);
-  for (const Problem& problem : survey.problems) printf("%s\n", problem.line.c_str());
+  for (const PartFault& problem : survey.problems) printf("%s\n", problem.line.c_str());
   if (survey.problems.empty()) {
     printf("%s: all %d parts sound\n", path, kLastPart);
     return 0;

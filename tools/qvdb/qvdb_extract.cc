@@ -123,7 +123,7 @@ int qvdb_extract(int argc, char** argv) {
   }
 
   size_t problems = survey.problems.size();
-  for (const Problem& problem : survey.problems) {
+  for (const PartFault& problem : survey.problems) {
     fprintf(stderr, "%s: %s\n", args.database, problem.line.c_str());
   }
   std::vector<std::string> texts = carried_texts(survey, args.database, problems);
