@@ -32,10 +32,10 @@ struct Option {
 constexpr Option kRunOptions[] = {
     {"-moreoff", Effect::kMoreoff}, {"-noansi", Effect::kNoAnsi}, {"-noascii", Effect::kNoAscii}};
 // -help, -? and /? too, as DOS programs are asked for their help.
-constexpr Option kRequests[] = {
-    {"-quiet", Effect::kQuiet}, {"--quiet", Effect::kQuiet}, {"-h", Effect::kHelp},
-    {"--help", Effect::kHelp},  {"-help", Effect::kHelp},    {"-?", Effect::kHelp},
-    {"/?", Effect::kHelp},      {"--version", Effect::kVersion}};
+constexpr Option kRequests[] = {{"-quiet", Effect::kQuiet}, {"--quiet", Effect::kQuiet},
+                                {"-h", Effect::kHelp},      {"--help", Effect::kHelp},
+                                {"-help", Effect::kHelp},   {"-?", Effect::kHelp},
+                                {"/?", Effect::kHelp},      {"--version", Effect::kVersion}};
 
 // What arg does; for kVolumeOff, `volume` is the index in kVolumes.
 Effect find_option(const char* arg, int& volume) {

@@ -24,8 +24,8 @@ struct CommandLine {
   bool no_ansi = false;
   bool no_ascii = false;
   bool volume_off[kVolumeCount] = {};  // by index of kVolumes
-  bool fixed = false;  // an argument beginning with "n" fixes the part
-  int16_t part = 0;    // the number of the last such argument
+  bool fixed = false;                  // an argument beginning with "n" fixes the part
+  int16_t part = 0;                    // the number of the last such argument
   // The arguments a run ignores, in order and as given: none of the options
   // and not beginning with "n".
   char* const* ignored = nullptr;

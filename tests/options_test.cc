@@ -163,7 +163,8 @@ TEST(CommandLineTest, HelpVersionAndQuietInAnyCaseWithoutChangingTheArguments) {
       // Whole arguments only.
       {{"--h", "-version", "--versions", "-quie", "-quiets", "quiet", "---quiet", "-h ", "-helpx",
         "-??", "/?x", "?", "/h", "\\?"},
-       Request::kRun, false},
+       Request::kRun,
+       false},
   };
   for (const Case& k : cases) {
     std::vector<std::string> args = k.args;
@@ -177,10 +178,12 @@ TEST(CommandLineTest, HelpVersionAndQuietInAnyCaseWithoutChangingTheArguments) {
 // The ignored arguments in the order given, among the others.
 TEST(CommandLineTest, IgnoredArgumentsAreThoseNoRunActsOn) {
   const std::vector<std::string> acted_on = {
-      "-moreoff", "-NOANSI", "-noascii", "-Pel", "-xvor", "-vor", "-dkam", "-quiet", "--quiet", "-h",
-      "--help",   "-help",   "-?",       "/?",   "--version", "n212", "N", "noascii", "nonsense"};
-  const std::vector<std::string> ignored = {"--noansi", "-noans", "-noansix", "moreoff", "-n212", "", "x",
-                                            "-", "--", "-version", "-quie", "\xce\xbd", "-pel "};
+      "-moreoff",  "-NOANSI", "-noascii", "-Pel",    "-xvor",   "-vor", "-dkam",
+      "-quiet",    "--quiet", "-h",       "--help",  "-help",   "-?",   "/?",
+      "--version", "n212",    "N",        "noascii", "nonsense"};
+  const std::vector<std::string> ignored = {
+      "--noansi", "-noans", "-noansix", "moreoff", "-n212",    "",     "x",
+      "-",        "--",     "-version", "-quie",   "\xce\xbd", "-pel "};
   std::vector<std::string> args;
   for (size_t i = 0; i < acted_on.size() || i < ignored.size(); ++i) {
     if (i < ignored.size()) args.push_back(ignored[i]);
