@@ -360,16 +360,20 @@ TEST(Signals, FileSizeLimitIsReportedNotFatal) {
 }
 
 // SIGINT, SIGTERM or SIGHUP while the bulletins are written: the run ends
-// by that signal, its temporaries are removed and the old files stay.
+// by that signal, its temporaries are removed and the old files stay. A
+// run started with SIGHUP ignored (under nohup) keeps ignoring it and
+// makes its bulletins.
 TEST(Signals, InterruptedRunRemovesItsTemporaries) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   struct Case {
     const char* name;
     int number;
+    bool ignored;
   };
-  for (const Case& k : {Case{"SIGINT", SIGINT}, Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}}) {
+  for (const Case& k : {Case{"SIGINT", SIGINT, false}, Case{"SIGTERM", SIGTERM, false},
+                        Case{"SIGHUP", SIGHUP, false}, Case{"SIGHUP", SIGHUP, true}}) {
     const char* sig = k.name;
-    SCOPED_TRACE(sig);
+    SCOPED_TRACE(std::string(sig) + (k.ignored ? " ignored" : ""));
     std::string config = head("out.ans", "out.asc", 7) + kNames;
     Board board(config);
     write_file(board.path("out.ans"), "old ANSI");
@@ -382,13 +386,47 @@ TEST(Signals, InterruptedRunRemovesItsTemporaries) {
     write_file(board.path("QRVN.CFG"), config);
     write_file(board.path("out.ans"), "old ANSI");
     write_file(board.path("out.asc"), "old ASCII");
+    e2e::RunOptions options;
+    if (k.ignored) options.before_exec = [] { signal(SIGHUP, SIG_IGN); };
     RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {},
-                                         std::string("write:signal=") + sig + ":when=" + std::to_string(ordinal));
-    EXPECT_EQ(got.status, -1);
-    EXPECT_EQ(got.signal, k.number);
-    EXPECT_EQ(board.file("out.ans"), "old ANSI");
+                                         std::string("write:signal=") + sig + ":when=" + std::to_string(ordinal),
+                                         options);
+    EXPECT_EQ(got.status, k.ignored ? 0 : -1);
+    EXPECT_EQ(got.signal, k.ignored ? 0 : k.number);
+    EXPECT_EQ(board.file("out.ans") == "old ANSI", !k.ignored);
     EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
   }
+}
+
+// A signal while a bulletin is written over in place (it has a second hard
+// link) waits until the whole new bulletin stands; then the run ends by it.
+TEST(Signals, SignalDuringAnInPlaceRewriteLeavesTheWholeNewBulletin) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  const std::string old_bulletin(5000, 'o');  // longer than the new one
+  Board board(head("NONE", "out.asc", 0) + kNames);
+  write_file(board.path("out.asc"), old_bulletin);
+  ASSERT_EQ(link(board.path("out.asc").c_str(), board.path("board.asc").c_str()), 0);
+  std::string call;
+  int ordinal = 0;
+  const std::string target = "<" + board.path("out.asc") + ">";
+  for (const strace::Call& c : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "write,pwrite64,writev,pwritev")) {
+    if (ordinal == 0 && c.line.find(target) != std::string::npos) {
+      call = c.name;
+      ordinal = c.ordinal;
+    }
+  }
+  ASSERT_GT(ordinal, 0) << "no write to " << target;
+  const std::string bulletin = board.file("out.asc");
+  ASSERT_EQ(bulletin.substr(0, 17), std::string(17, ' '));
+  ASSERT_LT(bulletin.size(), old_bulletin.size());
+
+  write_file(board.path("out.asc"), old_bulletin);
+  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"},
+                                       call + ":signal=SIGTERM:when=" + std::to_string(ordinal));
+  EXPECT_EQ(got.signal, SIGTERM);
+  EXPECT_EQ(board.file("out.asc"), bulletin);
+  EXPECT_EQ(board.file("board.asc"), bulletin);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "board.asc", "out.asc"}));
 }
 
 // Each rename is followed by an fsync of the directory it happened in, so
@@ -397,7 +435,8 @@ TEST(Durability, EveryRenameIsFollowedByASyncOfItsDirectory) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   Board board(head("out.ans", "sub/out.asc", 7) + kNames);
   ASSERT_EQ(mkdir(board.path("sub").c_str(), 0755), 0);
-  std::vector<strace::Call> calls = strace::trace(QRVN_BINARY, board.dir.path, {}, "renameat,rename,renameat2,fsync");
+  std::vector<strace::Call> calls =
+      strace::trace(QRVN_BINARY, board.dir.path, {}, "renameat,rename,renameat2,fsync,fdatasync");
   int renames = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].name.rfind("rename", 0) != 0) continue;
@@ -408,8 +447,34 @@ TEST(Durability, EveryRenameIsFollowedByASyncOfItsDirectory) {
     dir_fd = dir_fd.substr(0, dir_fd.find(','));
     bool synced = i + 1 < calls.size() && calls[i + 1].line.rfind("fsync(" + dir_fd + ")", 0) == 0;
     EXPECT_TRUE(synced) << calls[i].line;
+    // The file renamed was synced before it got its name.
+    size_t quote = calls[i].line.find('"');
+    std::string from = calls[i].line.substr(quote + 1, calls[i].line.find('"', quote + 1) - quote - 1);
+    from = from.substr(from.rfind('/') + 1);
+    bool contents_synced = false;
+    for (size_t j = 0; j < i; ++j) {
+      bool sync = calls[j].name == "fsync" || calls[j].name == "fdatasync";
+      if (sync && calls[j].line.find("/" + from + ">") != std::string::npos) contents_synced = true;
+    }
+    EXPECT_TRUE(contents_synced) << calls[i].line;
   }
   EXPECT_EQ(renames, 3) << calls.size();  // QRVN.CFG and both bulletins
+}
+
+// A bulletin written over in place (it has a second hard link) is synced
+// too.
+TEST(Durability, InPlaceRewriteSyncsItsTarget) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  Board board(head("NONE", "out.asc", 0) + kNames);
+  write_file(board.path("out.asc"), "old ASCII");
+  ASSERT_EQ(link(board.path("out.asc").c_str(), board.path("board.asc").c_str()), 0);
+  const std::string target = "<" + board.path("out.asc") + ">";
+  bool synced = false;
+  for (const strace::Call& call : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "fsync,fdatasync")) {
+    if (call.line.find(target) != std::string::npos) synced = true;
+  }
+  EXPECT_TRUE(synced);
+  EXPECT_EQ(board.file("board.asc").substr(0, 17), std::string(17, ' '));
 }
 
 // An I/O error while DATABASE.QV is read is reported, not taken for the
