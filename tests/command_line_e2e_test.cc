@@ -1,5 +1,10 @@
 // The command line as a whole run sees it: help and version touch no file,
 // ignored arguments are named, and a quiet run prints only when it fails.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,6 +12,8 @@
 
 #include "e2e_support.h"
 #include "options.h"
+#include "pty_support.h"
+#include "strace_support.h"
 
 namespace {
 
@@ -47,9 +54,12 @@ TEST(HelpAndVersion, PrintAndTouchNoFile) {
     Args args;
     std::string out;
   } cases[] = {
-      {{"--help"}, kUsage},
-      {{"-h"}, kUsage},
-      {{"n1", "-NOANSI", "--Help"}, kUsage},
+      {{"--help"}, usage_text()},
+      {{"-h"}, usage_text()},
+      {{"n1", "-NOANSI", "--Help"}, usage_text()},
+      {{"-help"}, usage_text()},
+      {{"-?"}, usage_text()},
+      {{"/?", "n2"}, usage_text()},
       {{"--version"}, version},
       {{"-quiet", "--VERSION", "--help"}, version},
   };
@@ -72,7 +82,7 @@ TEST(HelpAndVersion, PrintAndTouchNoFile) {
   // The usage names every option, the files and the exit statuses.
   for (const char* word : {"-moreoff", "-noansi", "-noascii", "-pel", "-xvor", "-vor", "-dkam", "nNUMBER",
                            "-quiet", "--help", "--version", "QRVN.CFG", "DATABASE.QV", "Exit status"}) {
-    EXPECT_NE(std::string(kUsage).find(word), std::string::npos) << word;
+    EXPECT_NE(std::string(usage_text()).find(word), std::string::npos) << word;
   }
 }
 
@@ -134,6 +144,60 @@ TEST(QuietRun, AFailedRunShowsEverything) {
     EXPECT_EQ(got.out, normal.out);
     EXPECT_EQ(got.err, normal.err);
   }
+}
+
+// Standard output and standard error into one pipe, as cron collects
+// them: each message stands before its error line, in a quiet run too.
+TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
+  const std::string cfg = config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0");
+  const std::string shown = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
+                            ": No such file or directory\n" + "\nSearching for part 1...\n\n" +
+                            "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n";
+  for (const Args& args : {Args{"n1"}, Args{"-quiet", "n1"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Dir d(cfg);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    e2e::RunOptions options;
+    options.before_exec = [&pipe_fds] {
+      dup2(pipe_fds[1], STDOUT_FILENO);
+      dup2(pipe_fds[1], STDERR_FILENO);
+      close(pipe_fds[0]);
+      close(pipe_fds[1]);
+    };
+    RunResult got = d.run(args, options);  // the whole output fits in the pipe
+    close(pipe_fds[1]);
+    std::string piped;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<size_t>(n));
+    close(pipe_fds[0]);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(piped, shown);
+  }
+}
+
+// A quiet run on a terminal shows what it held at its first error line,
+// and from then on shows each message as it comes: here while its first
+// read of the database is held up (strace delays it).
+TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  const std::string cfg = config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0");
+  int ordinal = 0;
+  for (const strace::Call& call : strace::trace(QRVN_BINARY, Dir(cfg).dir.path, {"-quiet", "n1"}, "read")) {
+    if (ordinal == 0 && call.line.find("DATABASE.QV>") != std::string::npos) ordinal = call.ordinal;
+  }
+  ASSERT_GT(ordinal, 0);
+  Dir d(cfg);
+  pty::Terminal terminal =
+      pty::start(strace::kStrace, d.dir.path,
+                 {"-qq", "-o", "/dev/null", "-E", strace::kNoLeakCheck, "-e", "trace=read", "-e",
+                  "inject=read:delay_enter=3000000:when=" + std::to_string(ordinal), QRVN_BINARY, "-quiet", "n1"});
+  const std::string before = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
+                             ": No such file or directory\n\nSearching for part 1...\n\n";
+  EXPECT_TRUE(pty::read_until(terminal, before, 2500)) << terminal.shown;
+  EXPECT_EQ(terminal.shown, before);  // the run still waits for its read
+  EXPECT_EQ(pty::finish(terminal), 1);
+  EXPECT_EQ(terminal.shown, before + "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n");
 }
 
 }  // namespace

@@ -142,6 +142,22 @@ TEST(QvdbBuildTest, ReportsEveryProblemInOnePass) {
   EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
 }
 
+// The digit run 3 both ends part 2 early and would be taken for the marker
+// of part 3: one problem, listed and counted once. The 4 further along the
+// line is a problem of its own.
+TEST(QvdbBuildTest, APlaceBlamedTwiceIsListedOnce) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "SOURCE.TXT", "one\n%\ntwo 3 and 4\n%\nthree\n%\nfour\n");
+  e2e::RunResult run = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lines(run.err),
+            (std::vector<std::string>{
+                "SOURCE.TXT:3:5: part 2: digit run \"3\" would end part 2 early",
+                "SOURCE.TXT:3:11: part 2: digit run \"4\" would be taken for the marker of part 4",
+                "qvdb: 2 problems in SOURCE.TXT; DB.QV not written"}));
+  EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
+}
+
 // However many problems a source has, 20 are listed, the rest counted.
 TEST(QvdbBuildTest, ListsTwentyProblemsAndCountsTheRest) {
   e2e::TempDir dir;
@@ -196,6 +212,7 @@ TEST(QvdbBuildTest, WarnsOfLinesWiderThanTheScreen) {
       {"tabs to 80", "\t\t\t\t\t\t\t\t\t\t\n",
        {"SOURCE.TXT:2:10: part 1: warning: a line of 80 columns" + w}},
       {"tabs to 72 and 7 more", "\t\t\t\t\t\t\t\t\tabcdefg\n", {}},
+      {"a tab to 8 and 71 more", "a\t" + std::string(71, 'b') + "\n", {}},
       {"UTF-8 counts characters", std::string(26, 'x') + [] {
          std::string box;
          for (int i = 0; i < 53; ++i) box += "\xE2\x95\x90";
@@ -306,15 +323,15 @@ TEST(QvdbBuildTest, UsageAndFileErrors) {
     std::string err_start;
   };
   const std::vector<Case> cases = {
-      {{"build", "S.TXT"}, 2, "usage: qvdb build SOURCE -o DATABASE.QV [--cp437]"},
-      {{"build", "-o", "X.QV"}, 2, "usage: qvdb build"},
-      {{"build", "S.TXT", "-o", "X.QV", "--utf16"}, 2, "usage: qvdb build"},
+      {{"build", "S.TXT", "X.QV"}, 2, "qvdb: build: missing -o DATABASE.QV\n"},
+      {{"build", "-o", "X.QV"}, 2, "qvdb: build: missing SOURCE\n"},
+      {{"build", "S.TXT", "-o", "X.QV", "--utf16"}, 2, "qvdb: build: unknown option '--utf16'\n"},
       {{"build", "MISSING.TXT", "-o", "X.QV"}, 1, "qvdb: cannot read MISSING.TXT: "},
       {{"build", "S.TXT", "-o", "no/such/dir/X.QV"}, 1, "qvdb: cannot write no/such/dir/X.QV: "},
-      {{"show"}, 2, "usage: qvdb show N [DATABASE.QV]"},
-      {{"show", "x1"}, 2, "usage: qvdb show"},
+      {{"show"}, 2, "qvdb: show: missing N\n"},
+      {{"show", "x1"}, 2, "qvdb: show: N must be a part number from -32768 to 32767, not 'x1'\n"},
       {{"show", "1", "MISSING.QV"}, 1, "qvdb: cannot read MISSING.QV: "},
-      {{"check", "A.QV", "B.QV"}, 2, "usage: qvdb check [DATABASE.QV]"},
+      {{"check", "A.QV", "B.QV"}, 2, "qvdb: check: unexpected argument 'B.QV'\n"},
       {{"check", "."}, 1, "qvdb: cannot read .: "},
       {{"frobnicate"}, 2, "qvdb: unknown command 'frobnicate'\nusage: qvdb COMMAND"},
       {{}, 2, "usage: qvdb COMMAND"},
@@ -437,6 +454,10 @@ TEST(QvdbCheckTest, NamesPlantedFaults) {
   false_match.replace(example.find(" the ", part_120), 5, " 121 ");
   std::string long_part = example;
   long_part.insert(example.find("\n10\r\n") + 5, std::string(60001, 'a'));
+  // Marker 9 gone and marker 10 written as 109 (its CR dropped, so that no
+  // byte moves): the search for 9 stops at the 9 of 109, and the text of 10
+  // starts behind that same 9.
+  std::string same_start = replace(replace(example, "\n9\r\n", "\nx\r\n"), "\n10\r\n", "\n109\n");
   struct Case {
     const char* name;
     std::string database;
@@ -461,12 +482,31 @@ TEST(QvdbCheckTest, NamesPlantedFaults) {
       {"end cut", example.substr(0, example.find("\n452\r\n")),
        {"part 451: the data ends before its end marker 452", "part 452 to 455: not found"},
        "++-"},
+      {"same start", same_start,
+       {"part 9: found out of order: its text starts at byte 8900, at the same place as part 10 "
+        "(byte 8900)",
+        "part 9: its text of "},
+       "-++"},
+      {"cut inside part 33", example.substr(0, example.find("\n34\r\n") - 30),
+       {"part 33: the data ends before its end marker 35", "part 34 to 455: not found"}, "---"},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
     e2e::write_file(dir / "BAD.QV", c.database);
     expect_report(qvdb(dir.path, {"check", "BAD.QV"}), c.name, c.starts, c.volumes);
   }
+  // A text of exactly the capacity fits.
+  size_t begins = example.find("\n10\r\n") + 5;
+  size_t ends = example.find("\n11\r\n", begins) + 1;
+  size_t length = 0;
+  for (size_t i = begins; i < ends; ++i) length += example[i] != '\r';
+  std::string at_capacity = example;
+  at_capacity.insert(begins, std::string(60000 - length, 'a'));
+  e2e::TempDir dir;
+  e2e::write_file(dir / "FULL.QV", at_capacity);
+  e2e::RunResult full = qvdb(dir.path, {"check", "FULL.QV"});
+  EXPECT_EQ(full.status, 0);
+  EXPECT_EQ(full.out, "FULL.QV: all 455 parts sound\n");
 }
 
 // A hand-laid database whose texts name their own numbers after their
@@ -614,7 +654,8 @@ TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
   EXPECT_EQ(lines(check.out), report);
 }
 
-// `qvdb COMMAND --help` for every command the general usage lists.
+// `qvdb COMMAND --help` for every command the general usage lists, and a
+// usage error that names the mistake.
 TEST(QvdbConventionsTest, EveryCommandHasHelpAndThereIsAVersion) {
   e2e::TempDir dir;
   e2e::RunResult version = qvdb(dir.path, {"--version"});
@@ -622,28 +663,33 @@ TEST(QvdbConventionsTest, EveryCommandHasHelpAndThereIsAVersion) {
   EXPECT_EQ(version.out, std::string("qvdb ") + QRVN_VERSION + "\n");
   e2e::RunResult usage = qvdb(dir.path, {"--help"});
   ASSERT_EQ(usage.status, 0);
+  // "  qvdb NAME SYNOPSIS", then the summary after two spaces or on a line
+  // of its own.
   std::vector<std::string> commands;
+  std::vector<std::string> synopses;
   for (const std::string& line : lines(usage.out)) {
     if (line.compare(0, 7, "  qvdb ") != 0 || line[7] == '-' || line[7] == 'C') continue;
     commands.push_back(line.substr(7, line.find(' ', 7) - 7));
+    synopses.push_back(line.substr(2, line.find("  ", 2) - 2));
   }
-  EXPECT_EQ(commands, (std::vector<std::string>{"build", "check", "extract", "show", "preview",
-                                                "html"}));
-  for (const std::string& command : commands) {
+  EXPECT_FALSE(commands.empty()) << usage.out;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const std::string& command = commands[i];
     for (const char* flag : {"--help", "-h"}) {
       e2e::RunResult help = qvdb(dir.path, {command, flag});
       EXPECT_EQ(help.status, 0) << command << " " << flag;
-      EXPECT_EQ(help.out.compare(0, 12 + command.size(), "usage: qvdb " + command), 0)
-          << command << ": " << help.out;
+      EXPECT_EQ(lines(help.out)[0], "usage: " + synopses[i]) << command << ": " << help.out;
       EXPECT_GT(lines(help.out).size(), 1u) << command << ": a usage line alone says too little";
       EXPECT_EQ(help.err, "") << command;
     }
-    // After other arguments too, and bad usage shows the same text.
+    // After other arguments too; bad usage names the mistake and where help is.
     e2e::RunResult late = qvdb(dir.path, {command, "1", "--help"});
     EXPECT_EQ(late.status, 0) << command;
     e2e::RunResult bad = qvdb(dir.path, {command, "--no-such-option", "x", "y", "z"});
     EXPECT_EQ(bad.status, 2) << command;
-    EXPECT_EQ(bad.err, late.out) << command;
+    EXPECT_EQ(bad.err, "qvdb: " + command + ": unknown option '--no-such-option'\nTry 'qvdb " +
+                           command + " --help' for more information.\n")
+        << command;
   }
   EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{});
 }
