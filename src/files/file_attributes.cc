@@ -23,20 +23,20 @@ bool may_not_set(int error) { return error == EPERM || error == EACCES || error 
 // read through (the calls on the descriptor itself refuse one).
 void fd_path(int fd, char (&out)[32]) { snprintf(out, sizeof out, "/proc/self/fd/%d", fd); }
 
+// Without /proc (ENOENT), the calls on the descriptor, which serve one
+// opened for reading.
 ssize_t list_attributes(int fd, char* names, size_t size) {
-  ssize_t n = flistxattr(fd, names, size);
-  if (n >= 0 || errno != EBADF) return n;
   char path[32];
   fd_path(fd, path);
-  return listxattr(path, names, size);
+  ssize_t n = listxattr(path, names, size);
+  return n >= 0 || errno != ENOENT ? n : flistxattr(fd, names, size);
 }
 
 ssize_t get_attribute(int fd, const char* name, void* value, size_t size) {
-  ssize_t n = fgetxattr(fd, name, value, size);
-  if (n >= 0 || errno != EBADF) return n;
   char path[32];
   fd_path(fd, path);
-  return getxattr(path, name, value, size);
+  ssize_t n = getxattr(path, name, value, size);
+  return n >= 0 || errno != ENOENT ? n : fgetxattr(fd, name, value, size);
 }
 
 // Copies the old file's extended attributes, POSIX ACLs
@@ -76,9 +76,7 @@ bool set_attributes(OutputFile& file, bool& in_place, int& error) {
   // Other names of the file see the new contents, except in a sticky
   // world-writable directory, where anyone may have linked a file they
   // cannot write: there the name alone gets the new file.
-  struct stat dir;
-  if (fstat(file.where.dir_fd, &dir) != 0) return fail(error, errno);
-  in_place = file.in_memory || (old.st_nlink > 1 && !sticky_and_world_writable(dir.st_mode));
+  in_place = file.in_memory || (old.st_nlink > 1 && !sticky_and_world_writable(file.where.dir_st.st_mode));
   if (in_place) return true;
   if (fchown(file.fd, old.st_uid, old.st_gid) != 0) {
     if (errno != EPERM) return fail(error, errno);

@@ -37,13 +37,10 @@ bool file_id_of_fd(int fd, FileId& id) {
 }
 
 bool file_id_of_path(const char* path, FileId& id) {
-  ResolvedPath resolved;
-  int error = 0;
-  if (!resolve_path(path, resolved, error)) return false;
-  bool found = resolved.exists;
-  if (found) id = {resolved.st.st_dev, resolved.st.st_ino};
-  release_path(resolved);
-  return found;
+  struct stat st;
+  if (stat(path, &st) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
 }
 
 bool output_create(OutputFile& file, const char* path, int& error) {
@@ -59,8 +56,8 @@ bool may_write_target(const OutputFile& file, const ProtectedFile* protect, int 
     if (st.st_dev == protect[i].id.dev && st.st_ino == protect[i].id.ino) return fail(error, protect[i].error);
   }
   if (S_ISBLK(st.st_mode)) return fail(error, kErrorBlockDevice);
-  struct stat dir;
-  if (fstat(file.where.dir_fd, &dir) != 0) return fail(error, errno);
+  const struct stat& dir = file.where.dir_st;
+  if (!file.where.dir_st_valid) return fail(error, EIO);
   if (!may_write_existing({st.st_uid, dir.st_uid, dir.st_mode, acting_uid()})) return fail(error, kErrorOthersFile);
   // Root may write any file; anyone else leaves alone a file they could
   // not open for writing, rather than replace it by a rename.

@@ -36,10 +36,9 @@ bool append(char* out, const char* text, size_t length) {
 // another account owns it or may write it. A sticky world-writable
 // directory (/tmp) is shared by design; the link and file rules of
 // file_rules.h guard it.
-void check_holder(ResolvedPath& out, int dir) {
-  if (out.foreign || out.shared || !acting_as_root()) return;
-  struct stat st;
-  if (fstat(dir, &st) != 0) return;
+void check_holder(ResolvedPath& out) {
+  if (out.foreign || out.shared || !out.dir_st_valid || !acting_as_root()) return;
+  const struct stat& st = out.dir_st;
   if (st.st_uid != 0) {
     out.foreign = true;
     out.foreign_uid = st.st_uid;
@@ -54,7 +53,8 @@ void enter(ResolvedPath& out, int fd, bool readable) {
   if (out.dir_fd >= 0) close(out.dir_fd);
   out.dir_fd = fd;
   out.dir_readable = readable;
-  check_holder(out, fd);
+  out.dir_st_valid = fstat(fd, &out.dir_st) == 0;
+  check_holder(out);
 }
 
 // Ends a walk that failed: the directory is closed and error set.
@@ -66,12 +66,8 @@ bool stop(ResolvedPath& out, int& error, int value) {
 
 // The text of the link name in the directory dir, when the rule lets the
 // caller follow it.
-bool read_link(int dir, const char* name, const struct stat& link, char* target, int& error) {
-  struct stat holder;
-  if (fstat(dir, &holder) != 0) {
-    error = errno;
-    return false;
-  }
+bool read_link(int dir, const struct stat& holder, const char* name, const struct stat& link, char* target,
+               int& error) {
   if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, acting_uid()})) {
     error = kErrorUnsafeLink;
     return false;
@@ -143,7 +139,8 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
     if (S_ISLNK(st.st_mode)) {
       char target[PATH_MAX];
       if (++links > kMaxLinks) return stop(out, error, ELOOP);
-      if (!read_link(out.dir_fd, name, st, target, error)) return stop(out, error, error);
+      if (!out.dir_st_valid) return stop(out, error, EIO);
+      if (!read_link(out.dir_fd, out.dir_st, name, st, target, error)) return stop(out, error, error);
       // The link's text replaces its name; a slash after the name stays.
       char joined[PATH_MAX];
       if (snprintf(joined, sizeof joined, "%s%s%s", target, end != nullptr ? "/" : "", after) >=
@@ -224,14 +221,19 @@ int open_path_for_reading(const char* path, int& error, ReadableFile accepted) {
   release_path(resolved);
   if (fd < 0) return -1;
   // What was opened may have replaced what the walk found.
+  // O_NONBLOCK means nothing to a regular file; anything else is read as
+  // usual once open.
   struct stat st;
-  int flags = fcntl(fd, F_GETFL);
-  if (fstat(fd, &st) != 0 || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+  if (fstat(fd, &st) != 0) {
     error = errno;
-  } else if (accepted == ReadableFile::kRegularOnly && !S_ISREG(st.st_mode)) {
+  } else if (S_ISREG(st.st_mode)) {
+    return fd;
+  } else if (accepted == ReadableFile::kRegularOnly) {
     error = kErrorNotRegular;
   } else {
-    return fd;
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+    error = errno;
   }
   close(fd);
   return -1;

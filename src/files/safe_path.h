@@ -14,6 +14,8 @@
 struct ResolvedPath {
   int dir_fd = -1;             // the directory that holds the file, open
   bool dir_readable = false;   // dir_fd can be read and synced (not O_PATH)
+  bool dir_st_valid = false;   // dir_st holds the directory's status
+  struct stat dir_st;
   char name[NAME_MAX + 1];     // the file's name in that directory
   char path[PATH_MAX];         // the whole path walked, links replaced
   bool exists = false;         // a file (never a link) stands at name
