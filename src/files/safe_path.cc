@@ -17,6 +17,9 @@ const char* const kUnsafeLinkText =
     "Symbolic link in a sticky world-writable directory, owned by neither you nor the directory's owner";
 const char* const kBlockDeviceText = "A block device is never written";
 const char* const kLockTimeoutText = "Another run held the lock for too long";
+const char* const kUnsafeLockFileText =
+    "The lock file .qrvn.lock is another account's, has other links or is no plain file";
+const char* const kIsLockFileText = "The lock file .qrvn.lock is never written";
 
 // Opens a directory to walk on. One the caller may search but not read is
 // opened as a path only: enough to walk through, not to sync.
@@ -78,6 +81,8 @@ const char* file_error_text(int error) {
     case kErrorUnsafeLink: return kUnsafeLinkText;
     case kErrorBlockDevice: return kBlockDeviceText;
     case kErrorLockTimeout: return kLockTimeoutText;
+    case kErrorUnsafeLockFile: return kUnsafeLockFileText;
+    case kErrorIsLockFile: return kIsLockFileText;
     default: return strerror(error);
   }
 }

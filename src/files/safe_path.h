@@ -12,6 +12,8 @@
 constexpr int kErrorUnsafeLink = 4097;   // a link the protected-symlinks rule refuses
 constexpr int kErrorBlockDevice = 4098;  // a path that names a block device
 constexpr int kErrorLockTimeout = 4099;  // another run kept the lock too long
+constexpr int kErrorUnsafeLockFile = 4120;  // a lock file others may open, or no plain file
+constexpr int kErrorIsLockFile = 4121;      // a path to write that names the lock file
 
 // The system's text for an errno value, or the text of one of the codes
 // above.
