@@ -45,7 +45,7 @@ namespace {
 
 void copy_char(TextSinks& sinks, unsigned char c) {
   if (sinks.to_text && sinks.text->p < kTextCapacity) sinks.text->text[sinks.text->p++] = c;
-  if (sinks.ascii != nullptr) dos_putc(*sinks.ascii, c);
+  if (sinks.stream != nullptr) dos_putc(*sinks.stream, c);
 }
 
 // A run of characters, all of them text, into both sinks.
@@ -56,7 +56,7 @@ void copy_run(TextSinks& sinks, const unsigned char* run, size_t n) {
     memcpy(sinks.text->text + sinks.text->p, run, kept);
     sinks.text->p += kept;
   }
-  if (sinks.ascii != nullptr) dos_write(*sinks.ascii, run, n);
+  if (sinks.stream != nullptr) dos_write(*sinks.stream, run, n);
 }
 
 }  // namespace

@@ -31,12 +31,14 @@ MarkerTest test_marker(DosReader& in, const char* marker);
 // when the data ends first.
 bool find_part_start(DosReader& in, int16_t number);
 
-// Where copied characters go: text (when to_text) and the ASCII bulletin
-// (when ascii is not null).
+// Where copied characters go: text (when to_text), up to its capacity, and
+// stream (when not null), which gets every character copied, each LF as CR
+// LF. A run's stream is the ASCII bulletin; qvdb's a capture of the whole
+// text.
 struct TextSinks {
   TextBuffer* text;
   bool to_text;
-  DosWriter* ascii;
+  DosWriter* stream;
 };
 
 // Copies from the stream up to the part's end marker, which is consumed with

@@ -134,7 +134,7 @@ void create_bulletin(Run& run, OutputFile& file, const char* path, int16_t& enab
 
 // Finds the part and copies its text to the text buffer and the ASCII
 // bulletin. False when the database ends first.
-bool extract_part(Run& run) {
+bool find_and_copy_part(Run& run) {
   bool ascii = run.flags.ascyes == 1;
   if (!find_part_start(run.in, run.r)) return false;
   console_print("Found it!  Creating bulletins... \n");
@@ -208,7 +208,7 @@ int run_bulletins(Run& run, int argc, char** argv) {
   if (fd < 0) return fatal("\nCannot open Quorvanth database!\n", error);
   console_printf("\nSearching for part %s...\n\n", run.part);
   dos_reader_open_fd(run.in, fd);
-  bool extracted = extract_part(run);
+  bool extracted = find_and_copy_part(run);
   close(fd);
   // A read error is no end of the database: the earlier bulletins stay.
   if (run.in.error != 0) return fatal("\nCannot read Quorvanth database!\n", run.in.error);

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "database_builder.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_survey.h"
@@ -57,7 +56,7 @@ int qvdb_check(int argc, char** argv) {
     return 1;
   }
   survey_database(survey, false);
-  for (const Problem& problem : survey.problems) printf("%s\n", problem.line.c_str());
+  for (const PartFault& problem : survey.problems) printf("%s\n", problem.line.c_str());
   if (survey.problems.empty()) {
     printf("%s: all %d parts sound\n", path, kLastPart);
     return 0;

@@ -14,7 +14,6 @@
 #include "qvdb_files.h"
 #include "qvdb_problems.h"
 #include "qvdb_survey.h"
-#include "selection.h"
 
 const char* const kExtractUsage =
     "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n"
@@ -126,7 +125,7 @@ int qvdb_extract(int argc, char** argv) {
   }
 
   size_t problems = survey.problems.size();
-  for (const Problem& problem : survey.problems) {
+  for (const PartFault& problem : survey.problems) {
     fprintf(stderr, "%s: %s\n", args.database, problem.line.c_str());
   }
   std::vector<std::string> texts = carried_texts(survey, args.database, problems);
