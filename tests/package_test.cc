@@ -84,8 +84,9 @@ TEST_F(Package, InstallsAndRunsFromTheUnpackedTree) {
   ASSERT_EQ(control.status, 0) << control.err;
   EXPECT_NE(control.out.find("Package: qrvn\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find(std::string("Version: ") + QRVN_VERSION + "\n"), std::string::npos) << control.out;
-  // The same Depends on every build machine: pictures are always in.
-  for (const char* library : {"libc6", "libstdc++6", "libansilove1"}) {
+  // The same Depends on every build machine: pictures are always in. (Both
+  // programs carry the C++ runtime they use, so libstdc++6 is none.)
+  for (const char* library : {"libc6", "libansilove1"}) {
     EXPECT_NE(control.out.find(library), std::string::npos) << control.out;
   }
 

@@ -8,6 +8,7 @@
 
 #include "dos_stream.h"
 #include "output_file.h"
+#include "run_lock.h"
 
 namespace {
 
@@ -61,14 +62,30 @@ void qvdb_report_read_error(const char* path, int error) {
             path, kMaxInputBytes >> 20, kMaxInputBytes);
     return;
   }
-  fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(error));
+  fprintf(stderr, "qvdb: cannot read %s: %s\n", path, file_error_text(error));
 }
 
 bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
   static OutputFile file;
-  if (!output_create(file, path, error)) return false;
-  dos_write_raw(file.writer, bytes.data(), bytes.size());
-  return output_commit(file, error);
+  // The lock of the directory written, which qrvn takes too: qvdb commands
+  // writing there at once, or beside a nightly run, take turns.
+  int lock_fd = -1;
+  if (!lock_directory_of(path, kLockWaitMilliseconds, lock_fd, error)) return false;
+  FileId lock_id;
+  bool ok = file_id_of_fd(lock_fd, lock_id);
+  if (!ok) error = errno;
+  ProtectedFile lock_file = {lock_id, kErrorIsLockFile};
+  ok = ok && output_create(file, path, &lock_file, 1, error);
+  if (ok) {
+    dos_write_raw(file.writer, bytes.data(), bytes.size());
+    ok = output_commit(file, error);
+  }
+  close(lock_fd);
+  return ok;
+}
+
+void qvdb_report_write_error(const char* path, int error) {
+  fprintf(stderr, "qvdb: cannot write %s: %s\n", path, file_error_text(error));
 }
 
 bool qvdb_read_input(const char* input, const char* output, std::string& bytes) {
