@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
   // Read before anything else, so help and version touch no file.
   CommandLine command_line = read_command_line(argc, argv);
   if (command_line.request == Request::kHelp) {
-    console_print(kUsage);
+    console_print(usage_text());
     return finish_standard_output(output_missing) ? 0 : 1;
   }
   if (command_line.request == Request::kVersion) {
