@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "database_builder.h"
 #include "database_layout.h"
 #include "numbering.h"
+#include "output_file.h"
+#include "run_lock.h"
 
 namespace {
 
@@ -191,11 +194,21 @@ std::string part_prose(Random& random, size_t target) {
   return text;
 }
 
+// Through the file layer, as qvdb writes: an old file is replaced only once
+// the new one is whole. False after saying why on standard error.
 bool write_bytes(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && ok;
+  static OutputFile file;
+  int error = 0;
+  int lock_fd = -1;
+  bool ok = lock_directory_of(path.c_str(), kLockWaitMilliseconds, lock_fd, error) &&
+            output_create(file, path.c_str(), error);
+  if (ok) {
+    dos_write_raw(file.writer, bytes.data(), bytes.size());
+    ok = output_commit(file, error);
+  }
+  if (lock_fd >= 0) close(lock_fd);
+  if (!ok) fprintf(stderr, "make_example: cannot write %s: %s\n", path.c_str(), file_error_text(error));
+  return ok;
 }
 
 }  // namespace
@@ -226,11 +239,7 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  if (!write_bytes(dir + "/DATABASE.TXT", source) ||
-      !write_bytes(dir + "/DATABASE.QV", database)) {
-    perror(dir.c_str());
-    return 1;
-  }
+  if (!write_bytes(dir + "/DATABASE.TXT", source) || !write_bytes(dir + "/DATABASE.QV", database)) return 1;
   printf("%zu parts, %zu bytes of source, %zu bytes of database\n", parsed.texts.size(),
          source.size(), database.size());
   return 0;
