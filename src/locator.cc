@@ -5,14 +5,15 @@
 MarkerTest test_marker(DosReader& in, const char* marker) {
   MarkerTest test{};
   int length = static_cast<int>(strlen(marker));
-  if (length == 1) {
+  int reads = marker_test_reads(length);
+  if (reads == 0) {
     test.matched = true;
     return test;
   }
   // Every one of the L characters is read even after a mismatch; the last
   // one is consumed without being compared.
   int equal = 1;
-  for (int k = 0; k < length; ++k) {
+  for (int k = 0; k < reads; ++k) {
     int c = dos_getc(in);
     if (c == kEndOfData) {
       test.end_of_data = true;

@@ -13,20 +13,18 @@
 #include "colours.h"
 #include "config.h"
 #include "console.h"
+#include "file_errors.h"
 #include "locator.h"
 #include "options.h"
 #include "output_file.h"
 #include "run_lock.h"
+#include "safe_path.h"
 #include "selection.h"
 
 namespace {
 
 constexpr const char* kConfigPath = "QRVN.CFG";
 constexpr const char* kDatabasePath = "DATABASE.QV";
-
-// A bulletin that is QRVN.CFG or DATABASE.QV is refused with these.
-constexpr int kErrorSameAsConfig = 4201;
-constexpr int kErrorSameAsDatabase = 4202;
 
 // QRVN.CFG, DATABASE.QV and the lock file, which no bulletin may replace.
 constexpr int kInputFiles = 3;
@@ -50,13 +48,7 @@ struct Run {
   int status = 0;
 };
 
-const char* error_text(int error) {
-  if (error == kErrorSameAsConfig) return "Same file as QRVN.CFG";
-  if (error == kErrorSameAsDatabase) return "Same file as DATABASE.QV";
-  return file_error_text(error);
-}
-
-void error_line(int error) { console_error_text(error_text(error)); }
+void error_line(int error) { console_error_text(file_error_text(error)); }
 
 // A fatal exit: message, error line, normal cursor back, status 1.
 int fatal(const char* message, int error) {

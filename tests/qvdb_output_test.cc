@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
-#include "safe_path.h"
+#include "file_errors.h"
 #include "strace_support.h"
 
 namespace {

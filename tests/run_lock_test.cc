@@ -17,7 +17,7 @@
 
 #include "e2e_support.h"
 #include "run_lock.h"
-#include "safe_path.h"
+#include "file_errors.h"
 
 namespace {
 
@@ -105,6 +105,35 @@ struct TestAccount {
 
 #define SKIP_UNLESS_ROOT() \
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a second account"
+
+// A second lock on the directory waits for the first: it gives up when
+// the wait runs out, and takes the lock the moment it is freed.
+TEST(RunLockTest, SecondRunWaitsAndGivesUpInTime) {
+  TempDir dir;
+  int held = -1;
+  int error = 0;
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, held, error));
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int second = -1;
+  EXPECT_FALSE(lock_directory(dir.path.c_str(), 200, second, error));
+  EXPECT_EQ(error, kErrorLockTimeout);
+  EXPECT_GE(elapsed_ms(start), 200);
+  EXPECT_LT(elapsed_ms(start), 2000);
+  EXPECT_EQ(second, -1);
+
+  pid_t child = fork();
+  if (child == 0) {
+    usleep(100000);
+    _exit(0);  // ends holding a copy of the lock, which goes with it
+  }
+  close(held);  // the child's copy still holds it
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  EXPECT_TRUE(lock_directory(dir.path.c_str(), 5000, second, error));
+  EXPECT_LT(elapsed_ms(start), 2000);
+  waitpid(child, nullptr, 0);
+  close(second);
+}
 
 // A run whose parent blocked SIGALRM (the mask is inherited across exec)
 // still gives up when its wait runs out.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_errors.h"
 #include "safe_path.h"
 
 namespace {
@@ -17,11 +18,6 @@ constexpr int kOpenAttempts = 4;
 // While another run holds the lock, it is tried again after 1 ms, then
 // after twice as long each time, up to this pause.
 constexpr long kLongestPauseNanoseconds = 10'000'000;
-
-bool fail(int& error, int value) {
-  error = value;
-  return false;
-}
 
 // Opens the lock file, creating it when it is missing. A new one belongs to
 // the directory's owner where the caller can arrange it (root locking

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "database_builder.h"
-#include "database_layout.h"
 #include "database_source.h"
+#include "locator.h"
+#include "marker_offsets.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_problems.h"
@@ -48,13 +49,10 @@ bool own_text(const Survey& survey, int p, std::string& text) {
   if (!survey.in_order[static_cast<size_t>(inner)] || marker < part.start) return false;
   // The characters of the text before the inner marker: those that come
   // from raw bytes before it, CRs not read.
-  size_t kept = 0;
-  for (long at = part.start; at < marker; ++at) {
-    kept += static_cast<unsigned char>(survey.bytes[static_cast<size_t>(at)]) != kCarriageReturn;
-  }
+  size_t kept = chars_between(survey.bytes, part.start, marker);
   std::string rest = part.text.substr(std::min(kept, part.text.size()));
   std::string digits = marker_text(inner);
-  size_t consumed = digits.size() >= 2 ? 1 : 0;
+  size_t consumed = static_cast<size_t>(marker_test_consumes(static_cast<int>(digits.size())));
   if (rest.size() != digits.size() + consumed + next.text.size() ||
       rest.compare(0, digits.size(), digits) != 0 ||
       rest.compare(digits.size() + consumed, std::string::npos, next.text) != 0) {

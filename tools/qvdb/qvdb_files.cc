@@ -9,6 +9,7 @@
 #include "dos_stream.h"
 #include "output_file.h"
 #include "run_lock.h"
+#include "safe_path.h"
 
 namespace {
 

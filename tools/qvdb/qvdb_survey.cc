@@ -3,44 +3,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "database_layout.h"
 #include "database_verify.h"
-#include "records.h"
+#include "marker_offsets.h"
 #include "numbering.h"
+#include "records.h"
 
 namespace {
 
 std::string part_name(int part) { return "part " + std::to_string(part); }
 
 size_t at(int part) { return static_cast<size_t>(part); }
-
-// The raw offset `count` characters before `from` (CRs are never read, so
-// they are stepped over).
-long chars_back(const std::string& bytes, long from, int count) {
-  while (count > 0 && from > 0) {
-    --from;
-    if (static_cast<unsigned char>(bytes[static_cast<size_t>(from)]) != kCarriageReturn) --count;
-  }
-  return from;
-}
-
-// The raw offset of character `index` of a text that begins at raw offset
-// `from`.
-long raw_offset(const std::string& bytes, long from, size_t index) {
-  for (;; ++from) {
-    if (static_cast<unsigned char>(bytes[static_cast<size_t>(from)]) == kCarriageReturn) continue;
-    if (index == 0) return from;
-    --index;
-  }
-}
-
-// Where the candidate of a marker test that stopped the stream at `stop`
-// stands: a one-digit marker reads nothing behind it, a longer one reads
-// its other digits and one character more.
-long candidate_before(const std::string& bytes, long stop, int marker) {
-  int length = static_cast<int>(marker_text(marker).size());
-  return chars_back(bytes, stop, length == 1 ? 1 : length + 1);
-}
 
 void not_found(Survey& survey) {
   for (int n = 1; n <= kLastPart; ++n) {
