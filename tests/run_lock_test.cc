@@ -269,6 +269,25 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   EXPECT_FALSE(e2e::file_exists(shared / "out.asc"));
 }
 
+// A bulletin path that names the lock file is refused: replacing the file
+// would let the next run lock a new one while this run holds the old.
+TEST(RunLockTest, BulletinThatIsTheLockFileIsRefused) {
+  TempDir board;
+  write_file(board / "QRVN.CFG", head("NONE", ".qrvn.lock", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  ASSERT_EQ(e2e::run_qrvn(board.path, {"-noascii"}).status, 1);  // the lock file is there
+  struct stat before;
+  ASSERT_EQ(lstat((board / kLockFileName).c_str(), &before), 0);
+  RunResult got = e2e::run_qrvn(board.path, {"n7"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, std::string(e2e::kBanner) + "\nCannot open ASCII bulletin file!\n");
+  EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorIsLockFile) + "\n");
+  struct stat after;
+  ASSERT_EQ(lstat((board / kLockFileName).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, 0);
+}
+
 // Two nodes' directories that share one QRVN.CFG through links take turns
 // on it: every run moves the shared counter on once and shows its own part.
 TEST(RunLockTest, NodesSharingOneConfigurationTakeTurns) {
