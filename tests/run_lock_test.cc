@@ -275,6 +275,31 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   EXPECT_FALSE(e2e::file_exists(shared / "out.asc"));
 }
 
+// An account that may not create the lock file (a directory it may not
+// write) or open it (another account's, in a directory it may write) is
+// told so in words, and nothing is read or written.
+TEST(RunLockTest, LockFileTheAccountMayNotOpenIsNamed) {
+  SKIP_UNLESS_ROOT();
+  TestAccount other;
+  ASSERT_TRUE(other.ready()) << "useradd " << other.name;
+  for (bool lock_file_there : {false, true}) {
+    TempDir board;
+    ASSERT_EQ(chmod(board.path.c_str(), lock_file_there ? 0777 : 0755), 0);
+    write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+    write_file(board / "DATABASE.QV", example_database());
+    if (lock_file_there) {
+      ASSERT_EQ(e2e::run_qrvn(board.path, {"n7"}).status, 0);
+    }
+    e2e::RunOptions as_other;
+    as_other.uid = other.uid;
+    as_other.gid = other.gid;
+    RunResult got = e2e::run_qrvn(board.path, {"n7"}, as_other);
+    EXPECT_EQ(got.status, 1) << lock_file_there;
+    EXPECT_EQ(got.out, kLockFailed) << lock_file_there;
+    EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorLockFileDenied) + "\n") << lock_file_there;
+  }
+}
+
 // A bulletin path that names the lock file is refused: replacing the file
 // would let the next run lock a new one while this run holds the old.
 TEST(RunLockTest, BulletinThatIsTheLockFileIsRefused) {

@@ -19,6 +19,11 @@ constexpr int kOpenAttempts = 4;
 // after twice as long each time, up to this pause.
 constexpr long kLongestPauseNanoseconds = 10'000'000;
 
+// Another account's lock file, or a directory the caller may not write
+// where none stands yet: said in words, since "Permission denied" alone
+// would point at the file being written.
+bool denied(int error) { return error == EACCES || error == EPERM; }
+
 // Opens the lock file, creating it when it is missing. A new one belongs to
 // the directory's owner where the caller can arrange it (root locking
 // another account's directory), so that the owner's own runs can open it.
@@ -27,10 +32,10 @@ bool open_lock_file(int dir_fd, int& fd, int& error) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     fd = openat(dir_fd, kLockFileName, kFlags);
     if (fd >= 0) return true;
-    if (errno != ENOENT) return fail(error, errno);
+    if (errno != ENOENT) return fail(error, denied(errno) ? kErrorLockFileDenied : errno);
     fd = openat(dir_fd, kLockFileName, kFlags | O_CREAT | O_EXCL, 0600);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return fail(error, errno);
+    if (fd < 0) return fail(error, denied(errno) ? kErrorLockFileDenied : errno);
     struct stat dir;
     if (geteuid() != 0 || fstat(dir_fd, &dir) != 0 || dir.st_uid == 0) return true;
     if (fchown(fd, dir.st_uid, dir.st_gid) == 0) return true;

@@ -27,7 +27,8 @@ constexpr int kLockWaitMilliseconds = 30000;
 // or handler the process inherited cannot stretch it. True with fd set
 // (kept open to hold the lock); false with error set: kErrorLockTimeout
 // when the wait ran out, kErrorUnsafeLockFile for a lock file that is
-// refused, or the error of a failed call.
+// refused, kErrorLockFileDenied for one the caller may not open or create,
+// or the error of a failed call.
 bool lock_directory_at(int dir_fd, int wait_milliseconds, int& fd, int& error);
 
 // The same for the directory at path.
