@@ -182,6 +182,7 @@ TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
 // and from then on shows each message as it comes: here while it still
 // waits for the database (a FIFO the test fills later).
 TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
   Dir d(config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0"), "");
   ASSERT_EQ(mkfifo((d.dir / "DATABASE.QV").c_str(), 0644), 0);
   pty::Terminal terminal = pty::start(QRVN_BINARY, d.dir.path, {"-quiet", "n1"});

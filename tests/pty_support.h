@@ -24,6 +24,15 @@ struct Terminal {
   std::string shown;  // everything read from the terminal so far
 };
 
+constexpr const char* kMissing = "no pseudo-terminal can be opened here (/dev/ptmx)";
+
+inline bool available() {
+  int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 // Starts program in dir with args (argv[0] is the program itself) and no
 // standard input.
 inline Terminal start(const std::string& program, const std::string& dir,
