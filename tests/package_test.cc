@@ -240,8 +240,10 @@ TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
                 "qrvn: purge leaves the account qrvn; to remove it: userdel qrvn\n");
     }
   }
-  // A directory left empty goes with the purge.
+  // A directory left empty but for the lock file that runs keep goes with
+  // the purge.
   ASSERT_EQ(unlink((board + "/QRVN.CFG").c_str()), 0);
+  e2e::write_file(board + "/.qrvn.lock", "");
   RunResult purged = script("postrm", "purge");
   EXPECT_EQ(purged.status, 0) << purged.err;
   EXPECT_FALSE(e2e::file_exists(board));
