@@ -6,14 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "database_builder.h"
 #include "database_layout.h"
 #include "numbering.h"
-#include "output_file.h"
-#include "run_lock.h"
+#include "file_errors.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -197,18 +196,10 @@ std::string part_prose(Random& random, size_t target) {
 // Through the file layer, as qvdb writes: an old file is replaced only once
 // the new one is whole. False after saying why on standard error.
 bool write_bytes(const std::string& path, const std::string& bytes) {
-  static OutputFile file;
   int error = 0;
-  int lock_fd = -1;
-  bool ok = lock_directory_of(path.c_str(), kLockWaitMilliseconds, lock_fd, error) &&
-            output_create(file, path.c_str(), error);
-  if (ok) {
-    dos_write_raw(file.writer, bytes.data(), bytes.size());
-    ok = output_commit(file, error);
-  }
-  if (lock_fd >= 0) close(lock_fd);
-  if (!ok) fprintf(stderr, "make_example: cannot write %s: %s\n", path.c_str(), file_error_text(error));
-  return ok;
+  if (write_whole_file(path.c_str(), bytes.data(), bytes.size(), error)) return true;
+  fprintf(stderr, "make_example: cannot write %s: %s\n", path.c_str(), file_error_text(error));
+  return false;
 }
 
 }  // namespace

@@ -6,10 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dos_stream.h"
-#include "output_file.h"
-#include "run_lock.h"
+#include "file_errors.h"
 #include "safe_path.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -66,23 +65,10 @@ void qvdb_report_read_error(const char* path, int error) {
   fprintf(stderr, "qvdb: cannot read %s: %s\n", path, file_error_text(error));
 }
 
+// The lock of the directory written, which qrvn takes too: qvdb commands
+// writing there at once, or beside a nightly run, take turns.
 bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
-  static OutputFile file;
-  // The lock of the directory written, which qrvn takes too: qvdb commands
-  // writing there at once, or beside a nightly run, take turns.
-  int lock_fd = -1;
-  if (!lock_directory_of(path, kLockWaitMilliseconds, lock_fd, error)) return false;
-  FileId lock_id;
-  bool ok = file_id_of_fd(lock_fd, lock_id);
-  if (!ok) error = errno;
-  ProtectedFile lock_file = {lock_id, kErrorIsLockFile};
-  ok = ok && output_create(file, path, &lock_file, 1, error);
-  if (ok) {
-    dos_write_raw(file.writer, bytes.data(), bytes.size());
-    ok = output_commit(file, error);
-  }
-  close(lock_fd);
-  return ok;
+  return write_whole_file(path, bytes.data(), bytes.size(), error);
 }
 
 void qvdb_report_write_error(const char* path, int error) {
