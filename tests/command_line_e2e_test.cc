@@ -150,9 +150,10 @@ TEST(QuietRun, AFailedRunShowsEverything) {
 // them: each message stands before its error line, in a quiet run too.
 TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
   const std::string cfg = config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0");
-  const std::string shown = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
-                            ": No such file or directory\n" + "\nSearching for part 1...\n\n" +
-                            "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n";
+  const std::string shown =
+      std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
+      ": No such file or directory\n" + "\nSearching for part 1...\n\n" +
+      "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n";
   for (const Args& args : {Args{"n1"}, Args{"-quiet", "n1"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     Dir d(cfg);
@@ -169,7 +170,9 @@ TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
     close(pipe_fds[1]);
     std::string piped;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+      piped.append(buffer, static_cast<size_t>(n));
+    }
     close(pipe_fds[0]);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(piped, shown);
@@ -180,6 +183,7 @@ TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
 // and from then on shows each message as it comes: here while its first
 // read of the database is held up (strace delays it).
 TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   const std::string cfg = config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0");
   int ordinal = 0;
@@ -197,7 +201,8 @@ TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
   EXPECT_TRUE(pty::read_until(terminal, before, 2500)) << terminal.shown;
   EXPECT_EQ(terminal.shown, before);  // the run still waits for its read
   EXPECT_EQ(pty::finish(terminal), 1);
-  EXPECT_EQ(terminal.shown, before + "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n");
+  EXPECT_EQ(terminal.shown,
+            before + "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n");
 }
 
 }  // namespace
