@@ -682,6 +682,14 @@ TEST(AccountRights, RootRunInTheAccountsDirectoryIsTheAccountsRun) {
   write_file(board.path("QRVN.CFG"), head("NONE", "out.asc", 0) + kNames);
   expect_run(board.run({"n7"}), 1, kBanner + kCannotOpenDatabase, ": Permission denied\n");
   EXPECT_EQ(board.file("out.asc").find("secret"), std::string::npos);
+
+  // A run that cannot become the account stops before it reads anything.
+  if (!strace::available()) return;
+  std::string config = board.file("QRVN.CFG");
+  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"}, "setresuid:error=EAGAIN:when=1");
+  expect_run(got, 1, std::string(kBanner) + "\nCannot take the rights of the account that owns the Quorvanth files!\n",
+             ": Resource temporarily unavailable\n");
+  EXPECT_EQ(board.file("QRVN.CFG"), config);
 }
 
 // Root's own board, with bulletins in a directory the account owns: what

@@ -16,13 +16,13 @@ namespace {
 
 void finish(OutputFile& file) { release_path(file.where); }
 
-bool new_file_mode(OutputFile& file, int& error) {
-  if (default_acl_mode(file.where, 0666, file.new_mode)) return true;
+// What a plain creation with mode 0666 would give: the directory's default
+// ACL decides where it has one, the umask elsewhere.
+void set_new_file_mode(OutputFile& file) {
+  if (default_acl_mode(file.where, 0666, file.new_mode)) return;
   mode_t mask = umask(0);
   umask(mask);
   file.new_mode = 0666 & ~mask;
-  (void)error;
-  return true;
 }
 
 }  // namespace
@@ -71,7 +71,10 @@ bool may_write_target(const OutputFile& file, const ProtectedFile* protect, int 
 // Gets what the steps after the walk work on: the old file, opened as a
 // path and checked to be the file the walk found, or a new file's mode.
 bool open_old_file(OutputFile& file, int& error) {
-  if (!file.where.exists) return new_file_mode(file, error);
+  if (!file.where.exists) {
+    set_new_file_mode(file);
+    return true;
+  }
   file.old_fd = openat(file.where.dir_fd, file.where.name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (file.old_fd < 0) return fail(error, errno);
   if (!is_walked_file(file.where, file.old_fd)) return fail(error, kErrorFileReplaced);

@@ -26,6 +26,9 @@ constexpr size_t kDirectoryBufferSize = 8192;
 // can be taken was left by a process that is gone; one the caller cannot
 // open, or is locked, is not touched.
 bool remove_if_stale(int dir, const char* name) {
+  // Only a regular file is opened: opening a device can do things.
+  struct stat found;
+  if (fstatat(dir, name, &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return false;
   int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   bool removed = false;
