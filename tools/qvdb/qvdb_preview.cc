@@ -1,7 +1,8 @@
 // qvdb preview: a bulletin as a caller sees it. Without -o it goes to this
 // terminal in UTF-8; with -o it becomes a picture of an 80-column CP437
-// screen, drawn by libansilove. The BBS's @-codes are removed in both cases:
-// the BBS acts on them and a caller never sees them.
+// screen: the screen that qvdb html shows, cell for cell, drawn by
+// libansilove. The BBS's @-codes and a SAUCE record are removed in both
+// cases: the BBS acts on the codes, and a caller sees neither.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,25 @@ int print_to_terminal(const std::string& bytes) {
 }
 
 #ifdef QVDB_HAVE_ANSILOVE
-// libansilove reads its input from a file; the stripped bulletin goes to a
+// The screen as libansilove's binary screen format: each row 80 cells of a
+// CP437 byte and a PC attribute (foreground in the low four bits,
+// background in the next three), blanks in the default colours past the
+// row's end. libansilove draws these as they stand, so the picture shows
+// the screen's own cells: no sequence or control byte is read again.
+std::string screen_cells(const Screen& screen) {
+  std::string cells;
+  cells.reserve(screen.rows.size() * kScreenColumns * 2);
+  for (const std::vector<ScreenCell>& row : screen.rows) {
+    for (size_t column = 0; column < static_cast<size_t>(kScreenColumns); ++column) {
+      ScreenCell cell = column < row.size() ? row[column] : ScreenCell{};
+      cells.push_back(static_cast<char>(cell.byte));
+      cells.push_back(static_cast<char>((cell.background & 7) << 4 | (cell.foreground & 15)));
+    }
+  }
+  return cells;
+}
+
+// libansilove reads its input from a file; the screen's cells go to a
 // temporary one that is removed again once it is loaded.
 bool write_temporary(const std::string& bytes, std::string& path) {
   const char* base = std::getenv("TMPDIR");
@@ -87,9 +106,9 @@ bool write_temporary(const std::string& bytes, std::string& path) {
   return complete;
 }
 
-int render_picture(const std::string& bytes, const char* png_path) {
+int render_picture(const Screen& screen, const char* png_path) {
   std::string input;
-  if (!write_temporary(bytes, input)) {
+  if (!write_temporary(screen_cells(screen), input)) {
     std::fprintf(stderr, "qvdb: cannot write a temporary file: %s\n", std::strerror(errno));
     return 1;
   }
@@ -101,7 +120,7 @@ int render_picture(const std::string& bytes, const char* png_path) {
     options.font = ANSILOVE_FONT_CP437;
     options.columns = kScreenColumns;
     options.bits = 9;  // the VGA text mode's nine-pixel character cell
-    ok = ansilove_loadfile(&ctx, input.data()) == 0 && ansilove_ansi(&ctx, &options) == 0 &&
+    ok = ansilove_loadfile(&ctx, input.data()) == 0 && ansilove_binary(&ctx, &options) == 0 &&
          ansilove_savefile(&ctx, output.data()) == 0;
     if (!ok) std::fprintf(stderr, "qvdb: cannot render %s: %s\n", png_path, ansilove_error(&ctx));
     ansilove_clean(&ctx);
@@ -134,9 +153,8 @@ int qvdb_preview(int argc, char** argv) {
 #endif
   std::string bytes;
   if (!qvdb_read_input(args.bulletin, nullptr, bytes)) return 1;
-  std::string shown = without_bbs_codes(bytes);
 #ifdef QVDB_HAVE_ANSILOVE
-  if (args.png != nullptr) return render_picture(shown, args.png);
+  if (args.png != nullptr) return render_picture(draw_bulletin(bytes), args.png);
 #endif
-  return print_to_terminal(shown);
+  return print_to_terminal(without_bbs_codes(std::string(without_sauce(bytes))));
 }
