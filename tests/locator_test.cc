@@ -1,5 +1,6 @@
 #include "locator.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -67,6 +68,25 @@ TEST(MarkerTestTest, ReadsLCharactersAndComparesLMinusOne) {
               k.consumed);
     EXPECT_EQ(db.rest(), k.rest);
   }
+}
+
+// The tools place candidates and consumed characters from these counts
+// instead of running the test: they must be what the test does.
+TEST(MarkerTestTest, ExportedCountsAreWhatTheTestReads) {
+  for (const char* marker : {"7", "12", "212", "-32768"}) {
+    int length = static_cast<int>(strlen(marker));
+    for (const char* after : {"12345678", "\r2\r1\r2xyzw"}) {
+      Memory db(after);
+      MarkerTest t = test_marker(*db.reader, marker);
+      SCOPED_TRACE(testing::Message() << marker << " on " << testing::PrintToString(after));
+      EXPECT_EQ(t.read_count, marker_test_reads(length));
+      EXPECT_EQ(marker_test_span(length), 1 + t.read_count);
+      // A match consumes what the test read beyond the marker's own digits.
+      EXPECT_EQ(marker_test_consumes(length), t.read_count - (length - 1));
+    }
+  }
+  EXPECT_EQ(marker_test_consumes(1), 0);
+  EXPECT_EQ(marker_test_consumes(3), 1);
 }
 
 TEST(MarkerTestTest, EndOfDataDuringTheTest) {
