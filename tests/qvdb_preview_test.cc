@@ -67,6 +67,17 @@ TEST(PreviewTerminal, KeepsTextThatOnlyLooksLikeACode) {
   }
 }
 
+// A drawing program's SAUCE record at the end of the file is no text for
+// the terminal, with its Ctrl-Z or without.
+TEST(PreviewTerminal, LeavesOutASauceRecord) {
+  std::string record = "SAUCE00Harbor Notice" + std::string(108, ' ');
+  TempDir dir;
+  e2e::write_file(dir / "BULL.ANS", "Tide\r\n" + record);
+  RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Tide\n");
+}
+
 TEST(PreviewTerminal, RefusesAMissingBulletinAndABadCommandLine) {
   TempDir dir;
   RunResult missing = run_qvdb(dir, {"preview", "NOSUCH.ANS"});
