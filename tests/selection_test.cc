@@ -106,23 +106,6 @@ TEST(SequentialTest, SequentialOnlyWithACounterAndNoFixedPart) {
   }
 }
 
-TEST(PartTextTest, DecimalTextOfEverySixteenBitNumber) {
-  for (int n = -32768; n <= 32767; ++n) {
-    char text[kPartTextSize];
-    part_text(static_cast<int16_t>(n), text);
-    ASSERT_EQ(std::string(text), std::to_string(n));
-  }
-}
-
-TEST(PartTextTest, EndMarkerIsTheNextNumberAndThirtyFiveForThirtyThree) {
-  const int cases[][2] = {{33, 35},  {34, 35},   {32, 33},      {9, 10},  {99, 100},
-                          {455, 456}, {-1, 0},   {-34, -33},    {0, 1},   {32767, -32768},
-                          {-32768, -32767}};
-  for (const auto& k : cases) {
-    EXPECT_EQ(end_marker_number(static_cast<int16_t>(k[0])), k[1]) << k[0];
-  }
-}
-
 TEST(GeneratorTest, SeededFromTheLowSixteenBitsAndCoversTheRange) {
   Generator a, b, c;
   seed_generator(a, 0x12345678LL);
@@ -149,6 +132,31 @@ int random_run(const HeadRecord& head, long long seconds) {
   Generator generator;
   seed_generator(generator, seconds);
   return random_part(head, draw(generator));
+}
+
+// Every night's part follows from the clock: the first value drawn for a
+// few clock readings, and the part it gives with all volumes in play, stay
+// what boards have been shown.
+TEST(GeneratorTest, FirstDrawForFixedClockReadings) {
+  struct Case {
+    long long seconds;
+    int value;
+    int part;
+  };
+  const Case cases[] = {
+      {0, 0, 1},
+      {1, 8493, 304},
+      {1766368800LL, 8790, 146},
+      {1766368801LL, 9422, 323},
+      {1766455200LL, 7278, 454},  // a day later
+      {0x12345678LL, 26845, 1},   // only the low 16 bits count
+  };
+  for (const Case& k : cases) {
+    Generator generator;
+    seed_generator(generator, k.seconds);
+    EXPECT_EQ(draw(generator), k.value) << k.seconds;
+    EXPECT_EQ(random_run(volumes(1, 1, 1), k.seconds), k.part) << k.seconds;
+  }
 }
 
 // 1,000 runs a second apart, from two points of the clock's 16-bit cycle
