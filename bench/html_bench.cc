@@ -80,7 +80,8 @@ void BM_HtmlOverPlainPass(benchmark::State& state) {
   state.SetLabel(kUnitNames[unit]);
   state.counters["MiB"] = static_cast<double>(size) / (1 << 20);
   state.counters["ratio"] = html_seconds / plain_seconds;
-  state.counters["html_MB/s"] = static_cast<double>(state.iterations()) * static_cast<double>(size) / html_seconds / 1e6;
+  state.counters["html_MB/s"] =
+      static_cast<double>(state.iterations()) * static_cast<double>(size) / html_seconds / 1e6;
   state.counters["page"] = static_cast<double>(page_bytes);
 }
 // Units 0-3, sizes 0.5, 1, 2, 4, 8 and 16 MiB.

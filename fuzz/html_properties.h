@@ -111,7 +111,8 @@ inline bool same_screen(const Screen& a, const Screen& b) {
     for (size_t i = 0; i < a.rows[r].size(); ++i) {
       const ScreenCell& x = a.rows[r][i];
       const ScreenCell& y = b.rows[r][i];
-      if (x.byte != y.byte || x.foreground != y.foreground || x.background != y.background) return false;
+      if (x.byte != y.byte || x.foreground != y.foreground || x.background != y.background)
+        return false;
     }
   }
   return true;

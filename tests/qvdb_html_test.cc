@@ -129,7 +129,8 @@ TEST(HtmlCommand, NeverWritesOverTheBulletin) {
 // last one.
 TEST(HtmlCommand, AMoveFarDownStopsAtTheScreensLastRow) {
   TempDir dir;
-  for (const std::string& bulletin : {std::string("\x1b[99999B"), std::string("top\x1b[40000;1Hlast")}) {
+  for (const std::string& bulletin :
+       {std::string("\x1b[99999B"), std::string("top\x1b[40000;1Hlast")}) {
     e2e::write_file(dir / "BULL.ANS", bulletin);
     RunResult r = run_qvdb(dir, {"html", "--fragment", "BULL.ANS", "-o", "PRE.html"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -264,9 +265,12 @@ class HtmlInBrowser : public ::testing::Test {
 #if QVDB_HAVE_PNG
   // The browser's picture of the page's screen.
   png::Picture screenshot_of_screen() {
-    double width = std::stod(browser_.evaluate("document.querySelector('pre').getBoundingClientRect().width"));
-    double height = std::stod(browser_.evaluate("document.querySelector('pre').getBoundingClientRect().height"));
-    return png::read(browser_.screenshot(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))));
+    double width =
+        std::stod(browser_.evaluate("document.querySelector('pre').getBoundingClientRect().width"));
+    double height = std::stod(
+        browser_.evaluate("document.querySelector('pre').getBoundingClientRect().height"));
+    return png::read(browser_.screenshot(static_cast<int>(std::ceil(width)),
+                                         static_cast<int>(std::ceil(height))));
   }
 #endif
 
@@ -321,9 +325,11 @@ TEST_F(HtmlInBrowser, DrawsEveryGlyphWholeAboveAColouredRow) {
     Screen screen;
     for (int first = 0; first < 256; first += kGlyphsPerRow) {
       std::vector<ScreenCell> glyphs;
-      for (int b = first; b < first + kGlyphsPerRow; ++b) glyphs.push_back({static_cast<unsigned char>(b), 7, 0});
+      for (int b = first; b < first + kGlyphsPerRow; ++b)
+        glyphs.push_back({static_cast<unsigned char>(b), 7, 0});
       screen.rows.push_back(glyphs);
-      screen.rows.push_back(std::vector<ScreenCell>(kScreenColumns, ScreenCell{' ', 7, background}));
+      screen.rows.push_back(
+          std::vector<ScreenCell>(kScreenColumns, ScreenCell{' ', 7, background}));
     }
     return screen;
   };

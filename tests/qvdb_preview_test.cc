@@ -162,7 +162,8 @@ TEST(PreviewPicture, DrawsNoCodes) {
 
 png::Rgb pc_rgb(unsigned char colour) {
   unsigned value = static_cast<unsigned>(std::stoul(pc_colour_rgb(colour) + 1, nullptr, 16));
-  return {static_cast<int>(value >> 16), static_cast<int>(value >> 8 & 255), static_cast<int>(value & 255)};
+  return {static_cast<int>(value >> 16), static_cast<int>(value >> 8 & 255),
+          static_cast<int>(value & 255)};
 }
 
 // The picture shows the screen qvdb html shows, cell for cell: one 16-pixel
@@ -189,7 +190,8 @@ TEST(PreviewPicture, DrawsTheScreenOfThePageCellForCell) {
     for (int r = 0; r < static_cast<int>(screen.rows.size()); ++r) {
       const std::vector<ScreenCell>& row = screen.rows[static_cast<size_t>(r)];
       for (int column = 0; column < kScreenColumns; ++column) {
-        ScreenCell cell = column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)] : ScreenCell{};
+        ScreenCell cell =
+            column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)] : ScreenCell{};
         png::Area area{column * 9, r * 16, column * 9 + 9, r * 16 + 16};
         png::Rgb background = pc_rgb(cell.background);
         png::Rgb ink = pc_rgb(cell.foreground);
@@ -198,13 +200,15 @@ TEST(PreviewPicture, DrawsTheScreenOfThePageCellForCell) {
         bool blank = cell.byte == ' ';
         EXPECT_LE(inks.size(), 1u) << "row " << r << " column " << column;
         if (!inks.empty()) {
-          EXPECT_LE(png::distance(inks.begin()->first, ink), 8) << "row " << r << " column " << column;
+          EXPECT_LE(png::distance(inks.begin()->first, ink), 8)
+              << "row " << r << " column " << column;
         }
         if (blank) {
           EXPECT_TRUE(inks.empty()) << "row " << r << " column " << column;
         }
         if (letter) {
-          EXPECT_LE(png::distance(png::most_frequent(picture, area), background), 8) << "row " << r << " column " << column;
+          EXPECT_LE(png::distance(png::most_frequent(picture, area), background), 8)
+              << "row " << r << " column " << column;
           EXPECT_FALSE(inks.empty() && !(ink == background)) << "row " << r << " column " << column;
           ++letters;
         }

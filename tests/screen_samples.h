@@ -22,10 +22,12 @@ inline std::string every_sequence() {
          "\x1b[44mKeepErased\x1b[4D\x1b[1Kend\r\n"
          "Gone line\x1b[2K\x1b[6CKept\r\n"
          "Cut here\x1b[4D\x1b[K\x1b[0K!\r\n"
-         "\x1b[sSaved\x1b[12;20HAt 12,20\x1b[uBack\x1b[BDown\x1b[AUp\x1b[5CFwd\x1b[0CGap\x1b[3DBk\r\n"
+         "\x1b[sSaved\x1b[12;20HAt 12,20\x1b[uBack"
+         "\x1b[BDown\x1b[AUp\x1b[5CFwd\x1b[0CGap\x1b[3DBk\r\n"
          "\x1b[1;32m" + std::string(85, 'w') + "\x1b[0m\r\n"
          "overwritten\rCR\r\n"
-         "\x01\x02\x03\x04\x7f \x1b!lone \x1b[12\x05broken \xda\xc4\xbf\xb0\xb1\xb2\xdb \"caf\x82\"\a\r\n"
+         "\x01\x02\x03\x04\x7f \x1b!lone \x1b[12\x05broken "
+         "\xda\xc4\xbf\xb0\xb1\xb2\xdb \"caf\x82\"\a\r\n"
          "@MOREOFF@\r\n\x1b[0m255D" + record;
 }
 

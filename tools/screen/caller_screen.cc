@@ -182,9 +182,7 @@ void obey_sequence(Terminal& t, unsigned char final, const int* params, int coun
     case 'J':
       if (count > 0 && params[0] == 2) clear_screen(t);
       break;
-    case 'K':
-      erase_in_line(t, count > 0 ? params[0] : 0);
-      break;
+    case 'K': erase_in_line(t, count > 0 ? params[0] : 0); break;
     case 's':
       t.saved_row = t.row;
       t.saved_column = t.column;
@@ -211,40 +209,24 @@ struct Parser {
 
 void text_byte(Terminal& t, Parser& p, unsigned char c) {
   switch (c) {
-    case kEndOfText:
-      p.state = Parser::kEnded;
-      break;
-    case kEscape:
-      p.state = Parser::kEscapeSeen;
-      break;
-    case '\n':
-      new_line(t);
-      break;
-    case '\r':
-      t.column = 0;
-      break;
+    case kEndOfText: p.state = Parser::kEnded; break;
+    case kEscape: p.state = Parser::kEscapeSeen; break;
+    case '\n': new_line(t); break;
+    case '\r': t.column = 0; break;
     case '\t':
       move_to(t, t.row, (t.column / kTabWidth + 1) * kTabWidth);
       reach(t, t.column);
       break;
-    case '\b':
-      move_to(t, t.row, t.column - 1);
-      break;
-    case '\a':
-      break;
-    default:
-      put(t, c);
-      break;
+    case '\b': move_to(t, t.row, t.column - 1); break;
+    case '\a': break;
+    default: put(t, c); break;
   }
 }
 
 void feed(Terminal& t, Parser& p, unsigned char c) {
   switch (p.state) {
-    case Parser::kEnded:
-      return;
-    case Parser::kText:
-      text_byte(t, p, c);
-      return;
+    case Parser::kEnded: return;
+    case Parser::kText: text_byte(t, p, c); return;
     case Parser::kEscapeSeen:
       if (c == '[') {
         p.state = Parser::kSequence;
@@ -256,8 +238,7 @@ void feed(Terminal& t, Parser& p, unsigned char c) {
       put(t, kEscape);  // an ESC that starts no sequence
       text_byte(t, p, c);
       return;
-    case Parser::kSequence:
-      break;
+    case Parser::kSequence: break;
   }
   if (c >= '0' && c <= '9') {
     int digit = c - '0';
@@ -271,7 +252,8 @@ void feed(Terminal& t, Parser& p, unsigned char c) {
   } else if (c >= 0x20 && c <= 0x2F) {
     // Intermediate bytes: no sequence obeyed here has any.
   } else if (c >= 0x40 && c <= 0x7E) {
-    if ((p.value >= 0 || p.count > 0) && p.count < kMaxSequenceParameters) p.params[p.count++] = p.value;
+    if ((p.value >= 0 || p.count > 0) && p.count < kMaxSequenceParameters)
+      p.params[p.count++] = p.value;
     p.state = Parser::kText;
     obey_sequence(t, c, p.params, p.count);
   } else {
@@ -315,7 +297,8 @@ std::string_view without_sauce(std::string_view bytes) {
   // The number of comment lines is the record's byte 104.
   size_t lines = static_cast<unsigned char>(bytes[record + 104]);
   size_t block = 5 + lines * kSauceCommentLineBytes;
-  if (lines > 0 && record >= block && bytes.compare(record - block, 5, "COMNT") == 0) record -= block;
+  if (lines > 0 && record >= block && bytes.compare(record - block, 5, "COMNT") == 0)
+    record -= block;
   return bytes.substr(0, record);
 }
 
