@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -320,6 +321,14 @@ TEST_F(HtmlInBrowser, ShowsMarkupInTheBulletinAsText) {
 // row, where a line box shorter than the font's paints the next row's
 // background over it.
 TEST_F(HtmlInBrowser, DrawsEveryGlyphWholeAboveAColouredRow) {
+  FILE* fonts = popen("fc-list 'DejaVu Sans Mono' file 2>/dev/null", "r");
+  char line[256];
+  bool dejavu = fonts != nullptr && fgets(line, sizeof line, fonts) != nullptr;
+  if (fonts != nullptr) pclose(fonts);
+  if (!dejavu) {
+    GTEST_SKIP() << "DejaVu Sans Mono is not installed (apt-get install fonts-dejavu-core): the page's "
+                    "rows are fitted to it";
+  }
   constexpr int kGlyphsPerRow = 64;
   auto glyph_rows = [](unsigned char background) {
     Screen screen;
