@@ -49,25 +49,7 @@ int print_to_terminal(const std::string& bytes) {
 }
 
 #ifdef QVDB_HAVE_ANSILOVE
-// The screen as libansilove's binary screen format: each row 80 cells of a
-// CP437 byte and a PC attribute (foreground in the low four bits,
-// background in the next three), blanks in the default colours past the
-// row's end. libansilove draws these as they stand, so the picture shows
-// the screen's own cells: no sequence or control byte is read again.
-std::string screen_cells(const Screen& screen) {
-  std::string cells;
-  cells.reserve(screen.rows.size() * kScreenColumns * 2);
-  for (const std::vector<ScreenCell>& row : screen.rows) {
-    for (size_t column = 0; column < static_cast<size_t>(kScreenColumns); ++column) {
-      ScreenCell cell = column < row.size() ? row[column] : ScreenCell{};
-      cells.push_back(static_cast<char>(cell.byte));
-      cells.push_back(static_cast<char>((cell.background & 7) << 4 | (cell.foreground & 15)));
-    }
-  }
-  return cells;
-}
-
-// libansilove reads its input from a file; the screen's cells go to a
+// libansilove reads its input from a file; the cells to draw go to a
 // temporary one that is removed again once it is loaded.
 bool write_temporary(const std::string& bytes, std::string& path) {
   const char* base = std::getenv("TMPDIR");
@@ -86,9 +68,9 @@ bool write_temporary(const std::string& bytes, std::string& path) {
   return complete;
 }
 
-int render_picture(const Screen& screen, const char* png_path) {
+int render_picture(const std::string& bytes, const char* png_path) {
   std::string input;
-  if (!write_temporary(screen_cells(screen), input)) {
+  if (!write_temporary(bytes, input)) {
     std::fprintf(stderr, "qvdb: cannot write a temporary file: %s\n", std::strerror(errno));
     return 1;
   }
@@ -133,7 +115,9 @@ int run_preview(int argc, char** argv) {
   std::string bytes;
   if (!qvdb_read_input(args.bulletin, nullptr, bytes)) return 1;
 #ifdef QVDB_HAVE_ANSILOVE
-  if (args.png != nullptr) return render_picture(draw_bulletin(bytes), args.png);
+  // The picture is libansilove's drawing of the screen's own cells, as a
+  // PC's text-mode memory holds them: it reads no sequence again.
+  if (args.png != nullptr) return render_picture(text_mode_cells(draw_bulletin(bytes)), args.png);
 #endif
   return print_to_terminal(without_bbs_codes(std::string(without_sauce(bytes))));
 }

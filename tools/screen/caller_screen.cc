@@ -326,6 +326,19 @@ Screen draw_bulletin(std::string_view file) {
   return finish(t, p);
 }
 
+std::string text_mode_cells(const Screen& screen) {
+  std::string cells;
+  cells.reserve(screen.rows.size() * kScreenColumns * 2);
+  for (const std::vector<ScreenCell>& row : screen.rows) {
+    for (size_t column = 0; column < static_cast<size_t>(kScreenColumns); ++column) {
+      ScreenCell cell = column < row.size() ? row[column] : ScreenCell{};
+      cells.push_back(static_cast<char>(cell.byte));
+      cells.push_back(static_cast<char>((cell.background & 7) << 4 | (cell.foreground & 15)));
+    }
+  }
+  return cells;
+}
+
 int screen_glyph(const ScreenCell& cell) { return cp437_glyph_to_unicode(cell.byte); }
 
 std::string screen_text(const Screen& screen) {

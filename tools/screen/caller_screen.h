@@ -70,6 +70,12 @@ Screen draw_screen(std::string_view bytes);
 // of the file without its record, without a copy of the file.
 Screen draw_bulletin(std::string_view file);
 
+// The screen as a PC's text-mode memory holds it (and libansilove's binary
+// screen format): for each cell its CP437 byte, then its attribute, the
+// foreground in the low four bits and the background in the next three;
+// 80 cells a row, blanks in the default colours past each row's end.
+std::string text_mode_cells(const Screen& screen);
+
 // The code point a screen cell shows.
 int screen_glyph(const ScreenCell& cell);
 
