@@ -48,12 +48,17 @@ struct Terminal {
   bool bold = false;
   bool reverse = false;
   unsigned char background = kDefaultBackground;
+  // The cursor's row while neither the cursor's row, the top nor the
+  // generation changes: the grid never moves, its capacity is reserved.
+  Row* cursor_row = nullptr;
+  int cursor_row_number = -1;
 };
 
 // Screen row r, cleared if it was cleared since it was last written; it
 // is part of the picture from now on.
 Row& row_at(Terminal& t, int r) {
-  size_t index = static_cast<size_t>((t.top + r) % kMaxScreenRows);
+  int ring = t.top + r;  // both below kMaxScreenRows
+  size_t index = static_cast<size_t>(ring < kMaxScreenRows ? ring : ring - kMaxScreenRows);
   if (t.grid.size() <= index) t.grid.resize(index + 1);
   Row& row = t.grid[index];
   if (row.generation != t.generation) {
@@ -64,9 +69,17 @@ Row& row_at(Terminal& t, int r) {
   return row;
 }
 
+Row& cursor_row(Terminal& t) {
+  if (t.cursor_row == nullptr || t.cursor_row_number != t.row) {
+    t.cursor_row = &row_at(t, t.row);
+    t.cursor_row_number = t.row;
+  }
+  return *t.cursor_row;
+}
+
 // The cursor's row reaches at least to column; passed cells are blanks.
 Row& reach(Terminal& t, int column) {
-  Row& row = row_at(t, t.row);
+  Row& row = cursor_row(t);
   for (; row.width < column; ++row.width) row.cells[row.width] = ScreenCell{};
   return row;
 }
@@ -86,6 +99,7 @@ void new_line(Terminal& t) {
   }
   row_at(t, 0).width = 0;
   t.top = (t.top + 1) % kMaxScreenRows;
+  t.cursor_row = nullptr;
   t.height = kMaxScreenRows;
 }
 
@@ -152,6 +166,7 @@ void erase_in_line(Terminal& t, int mode) {
 void clear_screen(Terminal& t) {
   ++t.generation;
   t.top = 0;
+  t.cursor_row = nullptr;
   t.height = 0;
   move_to(t, 0, 0);
 }
@@ -304,6 +319,7 @@ std::string_view without_sauce(std::string_view bytes) {
 
 Screen draw_screen(std::string_view bytes) {
   Terminal t;
+  t.grid.reserve(kMaxScreenRows);
   Parser p;
   for (size_t pos = 0; pos < bytes.size() && p.state != Parser::kEnded; ++pos) {
     feed(t, p, static_cast<unsigned char>(bytes[pos]));
@@ -314,6 +330,7 @@ Screen draw_screen(std::string_view bytes) {
 Screen draw_bulletin(std::string_view file) {
   std::string_view bytes = without_sauce(file);
   Terminal t;
+  t.grid.reserve(kMaxScreenRows);
   Parser p;
   for (size_t pos = 0; pos < bytes.size() && p.state != Parser::kEnded;) {
     size_t code = bytes[pos] == '@' ? bbs_code_at(bytes, pos) : 0;
