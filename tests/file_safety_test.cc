@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -802,6 +804,46 @@ TEST(Concurrency, TwoBoardsWritingOneSharedBulletin) {
   }
   EXPECT_EQ(failed, 0) << "of " << started.size() << " runs; the last said " << reason;
   EXPECT_EQ(e2e::list_dir(shared.path), Names{"out.asc"});
+}
+
+// A socket bulletin is reached through the socket the walk found: another
+// socket renamed over its name between the walk and the connect (as a
+// rename loop by another user would) gets nothing.
+TEST(SpecialFiles, SocketRenamedOverAfterTheWalkGetsNothing) {
+  Board board(head("NONE", "out.sock", 0) + kNames);
+  auto listen_at = [&](const std::string& name) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", board.path(name).c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name;
+    EXPECT_EQ(listen(fd, 4), 0) << name;
+    return fd;
+  };
+  int walked = listen_at("out.sock");
+  int swapped_in = listen_at("other.sock");
+  std::string from = board.path("other.sock");
+  std::string to = board.path("out.sock");
+  e2e::RunOptions options;
+  options.before_exec = [from, to] {
+    setenv("LD_PRELOAD", SWAP_AT_SOCKET_SHIM, 1);
+    setenv("QRVN_SWAP_FROM", from.c_str(), 1);
+    setenv("QRVN_SWAP_TO", to.c_str(), 1);
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string value = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", value.c_str(), 1);
+  };
+  expect_run(board.run({"n7"}, options), 0, kBanner + completed(7, "", "out.sock"), "");
+  int got = accept(walked, nullptr, nullptr);
+  EXPECT_GE(got, 0) << "the socket the walk found got no connection";
+  std::string bulletin(4096, '\0');
+  ssize_t n = got >= 0 ? read(got, bulletin.data(), bulletin.size()) : -1;
+  EXPECT_GT(n, 17);
+  EXPECT_EQ(bulletin.substr(0, 17), std::string(17, ' '));
+  EXPECT_LT(accept(swapped_in, nullptr, nullptr), 0) << "the socket renamed over it got the bulletin";
+  for (int fd : {got, walked, swapped_in}) {
+    if (fd >= 0) close(fd);
+  }
 }
 
 }  // namespace
