@@ -1,9 +1,9 @@
 #include "qvdb_survey.h"
 
 #include <algorithm>
-#include <memory>
+#include <cstring>
 
-#include "database_verify.h"
+#include "database_scan.h"
 #include "marker_offsets.h"
 #include "numbering.h"
 #include "records.h"
@@ -74,11 +74,101 @@ void out_of_order(Survey& survey) {
   for (int n : in_order) survey.in_order[at(n)] = true;
 }
 
-// The faults a part's text shows by itself, found as soon as it is copied:
-// the texts of a damaged database can overlap and each run to its end, so
-// holding them all would cost the database's size for every part. Returns
-// the raw offset of the marker left inside the text by a false match, or -1.
-long text_problems(const std::string& bytes, int n, const Extraction& part,
+// Counts of CRs and LFs before every block of the bytes, so that the
+// characters and the lines of any span are counted without walking it:
+// the texts of a damaged database can overlap and each run to its end.
+class SpanCounts {
+ public:
+  explicit SpanCounts(const std::string& bytes) : bytes_(bytes) {
+    size_t blocks = bytes.size() / kBlock + 1;
+    crs_.assign(blocks, 0);
+    lfs_.assign(blocks, 0);
+    for (size_t k = 1; k < blocks; ++k) {
+      const char* from = bytes.data() + (k - 1) * kBlock;
+      crs_[k] = crs_[k - 1] + static_cast<size_t>(std::count(from, from + kBlock, '\r'));
+      lfs_[k] = lfs_[k - 1] + static_cast<size_t>(std::count(from, from + kBlock, '\n'));
+    }
+  }
+  // The characters (CRs are never read) of the raw span [from, to).
+  size_t chars(long from, long to) const {
+    return static_cast<size_t>(to - from) - (before(to, crs_, '\r') - before(from, crs_, '\r'));
+  }
+  size_t line_ends(long from, long to) const {
+    return before(to, lfs_, '\n') - before(from, lfs_, '\n');
+  }
+
+ private:
+  static constexpr size_t kBlock = 4096;
+  size_t before(long at, const std::vector<size_t>& counts, char c) const {
+    size_t block = static_cast<size_t>(at) / kBlock;
+    const char* from = bytes_.data() + block * kBlock;
+    return counts[block] +
+           static_cast<size_t>(std::count(from, bytes_.data() + at, c));
+  }
+  const std::string& bytes_;
+  std::vector<size_t> crs_;
+  std::vector<size_t> lfs_;
+};
+
+// A line that holds nothing but a part's marker: the raw offsets of its
+// first digit and of the LF that ends it.
+struct MarkerLine {
+  long first;
+  long end;
+};
+
+// The raw offset of the LF behind the marker of `part` read at `at` (CRs
+// stepped over), or -1 when the characters there are not that marker and a
+// line end.
+long marker_line_at(const std::string& bytes, long at, const std::string& digits) {
+  long size = static_cast<long>(bytes.size());
+  for (size_t k = 0; k <= digits.size(); ++k) {
+    while (at < size && bytes[static_cast<size_t>(at)] == '\r') ++at;
+    if (at >= size) return -1;
+    char want = k < digits.size() ? digits[k] : '\n';
+    if (bytes[static_cast<size_t>(at)] != want) return -1;
+    if (k < digits.size()) ++at;
+  }
+  return at;
+}
+
+// By part, every line of the bytes after an LF that holds nothing but the
+// part's marker, in order: found in one pass over the line ends.
+std::vector<std::vector<MarkerLine>> marker_lines(const std::string& bytes) {
+  std::vector<std::vector<MarkerLine>> lines(at(kLastPart) + 1);
+  long size = static_cast<long>(bytes.size());
+  for (const char* lf = static_cast<const char*>(memchr(bytes.data(), '\n', bytes.size()));
+       lf != nullptr;) {
+    long first = lf - bytes.data() + 1;
+    while (first < size && bytes[static_cast<size_t>(first)] == '\r') ++first;
+    int number = 0;
+    long end = first;
+    while (end < size && number <= kLastPart) {
+      unsigned char c = static_cast<unsigned char>(bytes[static_cast<size_t>(end)]);
+      if (c == '\r') {
+        ++end;
+        continue;
+      }
+      if (!is_digit(c) || (number == 0 && c == '0')) break;
+      number = number * 10 + (c - '0');
+      ++end;
+    }
+    if (number >= 1 && number <= kLastPart && end < size && bytes[static_cast<size_t>(end)] == '\n') {
+      lines[at(number)].push_back({first, end});
+    }
+    long next = lf - bytes.data() + 1;
+    lf = next < size ? static_cast<const char*>(memchr(bytes.data() + next, '\n',
+                                                       static_cast<size_t>(size - next)))
+                     : nullptr;
+  }
+  return lines;
+}
+
+// The faults a part's text shows by itself, found from where it begins and
+// ends. Returns the raw offset of the marker left inside the text by a
+// false match, or -1.
+long text_problems(const std::string& bytes, const SpanCounts& counts,
+                   const std::vector<MarkerLine>& own_lines, int n, const PartPlace& part,
                    std::vector<PartFault>& problems) {
   long left_inside = -1;
   if (!part.found) return left_inside;
@@ -87,22 +177,28 @@ long text_problems(const std::string& bytes, int n, const Extraction& part,
     problems.push_back(
         {n, n, part_name(n) + ": the data ends before its end marker " + std::to_string(end)});
   }
-  size_t index = find_own_marker(part.text, n);
-  if (index != std::string::npos) {
-    left_inside = raw_offset(bytes, part.start, index);
-    size_t line_start = part.text.rfind('\n', index == 0 ? 0 : index - 1);
-    line_start = line_start == std::string::npos || index == 0 ? 0 : line_start + 1;
-    size_t line = 1;
-    for (size_t i = 0; i < line_start; ++i) line += part.text[i] == '\n';
+  // The first line of the text that holds nothing but the part's marker:
+  // its first line, or one after an LF inside the text.
+  std::string digits = marker_text(n);
+  long line_end = marker_line_at(bytes, part.start, digits);
+  if (line_end >= 0 && line_end < part.text_end) {
+    left_inside = raw_offset(bytes, part.start, 0);
+  } else {
+    auto later = std::lower_bound(own_lines.begin(), own_lines.end(), part.start,
+                                  [](const MarkerLine& line, long from) { return line.first <= from; });
+    if (later != own_lines.end() && later->end < part.text_end) left_inside = later->first;
+  }
+  if (left_inside >= 0) {
+    size_t line = 1 + counts.line_ends(part.start, left_inside);
     problems.push_back({n, n,
                         part_name(n) + ": its text holds its own marker " + std::to_string(n) +
-                            " at line " + std::to_string(line) + ", column " +
-                            std::to_string(index - line_start + 1) +
-                            ": the search stopped at a false match"});
+                            " at line " + std::to_string(line) +
+                            ", column 1: the search stopped at a false match"});
   }
-  if (part.text.size() > kTextCapacity) {
+  size_t size = counts.chars(part.start, part.text_end);
+  if (size > kTextCapacity) {
     problems.push_back({n, n,
-                        part_name(n) + ": its text of " + std::to_string(part.text.size()) +
+                        part_name(n) + ": its text of " + std::to_string(size) +
                             " bytes is over the capacity of " + std::to_string(kTextCapacity)});
   }
   return left_inside;
@@ -151,30 +247,30 @@ bool survey_database(Survey& survey, bool keep_texts) {
   survey.marker_at.assign(slots, -1);
   survey.end_at.assign(slots, -1);
   survey.problems.clear();
+  std::vector<PartPlace> places = scan_parts(bytes, kLastPart);
+  if (keep_texts) {
+    size_t kept = 0;
+    for (int n = 1; n <= kLastPart; ++n) {
+      const PartPlace& place = places[at(n)];
+      if (place.found) kept += chars_between(bytes, place.start, place.text_end);
+      if (kept > kMaxKeptTextBytes) return false;
+    }
+  }
+  SpanCounts counts(bytes);
+  std::vector<std::vector<MarkerLine>> own_lines = marker_lines(bytes);
   std::vector<long> left_inside(slots, -1);
   std::vector<PartFault> text_lines;
-  size_t kept = 0;
-  auto reader = std::make_unique<DosReader>();
   for (int n = 1; n <= kLastPart; ++n) {
-    dos_reader_open_memory(*reader, bytes.data(), bytes.size());
+    const PartPlace& place = places[at(n)];
     Extraction& part = survey.parts[at(n)];
-    part = extract_part(*reader, static_cast<int16_t>(n));
-    if (part.found) survey.marker_at[at(n)] = candidate_before(bytes, part.start, n);
-    if (part.ended) {
-      survey.end_at[at(n)] =
-          candidate_before(bytes, part.stop, end_marker_number(static_cast<int16_t>(n)));
-    }
-    left_inside[at(n)] = text_problems(bytes, n, part, text_lines);
-    if (!keep_texts) {
-      std::string().swap(part.text);
-      continue;
-    }
-    kept += part.text.size();
-    if (kept > kMaxKeptTextBytes) {
-      for (Extraction& held : survey.parts) std::string().swap(held.text);
-      return false;
-    }
-    part.text.shrink_to_fit();  // the copy grew by doubling
+    part.found = place.found;
+    part.ended = place.ended;
+    part.start = place.start;
+    part.stop = place.stop;
+    survey.marker_at[at(n)] = place.marker_at;
+    if (place.ended) survey.end_at[at(n)] = place.text_end;
+    left_inside[at(n)] = text_problems(bytes, counts, own_lines[at(n)], n, place, text_lines);
+    if (keep_texts && place.found) part.text = chars_of(bytes, place.start, place.text_end);
   }
   not_found(survey);
   out_of_order(survey);
