@@ -4,6 +4,7 @@
 #ifndef QRVN_OPTIONS_H
 #define QRVN_OPTIONS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "records.h"
@@ -33,7 +34,8 @@ void apply_options(int argc, char** argv, RunFlags& flags, HeadRecord& head, int
 // its low 16 bits, read as signed.
 int16_t parse_part_number(const char* s);
 
-// The text --help prints.
-extern const char kUsage[];
+// The text --help prints, with a line for each volume's options.
+constexpr size_t kUsageSize = 2048;
+const char* usage_text();
 
 #endif

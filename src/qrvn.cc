@@ -12,10 +12,12 @@
 #include "colours.h"
 #include "config.h"
 #include "console.h"
+#include "file_errors.h"
 #include "locator.h"
 #include "options.h"
 #include "output_file.h"
 #include "run_lock.h"
+#include "safe_path.h"
 #include "selection.h"
 
 namespace {
@@ -24,10 +26,6 @@ constexpr const char* kConfigPath = "QRVN.CFG";
 constexpr const char* kDatabasePath = "DATABASE.QV";
 // The directory whose lock makes runs take turns: the one of QRVN.CFG.
 constexpr const char* kLockPath = ".";
-
-// A bulletin that is QRVN.CFG or DATABASE.QV is refused with these.
-constexpr int kErrorSameAsConfig = 4201;
-constexpr int kErrorSameAsDatabase = 4202;
 
 // QRVN.CFG and DATABASE.QV, which no bulletin may replace.
 constexpr int kInputFiles = 2;
@@ -51,13 +49,7 @@ struct Run {
   int status = 0;
 };
 
-const char* error_text(int error) {
-  if (error == kErrorSameAsConfig) return "Same file as QRVN.CFG";
-  if (error == kErrorSameAsDatabase) return "Same file as DATABASE.QV";
-  return file_error_text(error);
-}
-
-void error_line(int error) { console_error_text(error_text(error)); }
+void error_line(int error) { console_error_text(file_error_text(error)); }
 
 // A fatal exit: message, error line, normal cursor back, status 1.
 int fatal(const char* message, int error) {
@@ -230,7 +222,7 @@ int main(int argc, char** argv) {
   // Read before anything else, so help and version touch no file.
   CommandLine command_line = read_command_line(argc, argv);
   if (command_line.request == Request::kHelp) {
-    console_print(kUsage);
+    console_print(usage_text());
     return finish_standard_output(output_missing) ? 0 : 1;
   }
   if (command_line.request == Request::kVersion) {

@@ -12,15 +12,20 @@
 #include "qvdb_files.h"
 #include "qvdb_problems.h"
 
-const char* const kBuildUsage =
-    "usage: qvdb build SOURCE -o DATABASE.QV [--cp437] [--cycle]\n"
+namespace {
+int run_build(int argc, char** argv);
+}  // namespace
+
+extern const Command kBuildCommand = {
+    "build", "SOURCE -o DATABASE.QV [--cp437] [--cycle]", "make a database from a text file",
     "Lays out a database from SOURCE, a text file of parts separated by lines\n"
     "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
     "  -o DATABASE.QV  the database to write; an old one is replaced only once\n"
     "                  the new one is complete, and never when it is SOURCE\n"
     "  --cp437         SOURCE is in code page 437 rather than UTF-8\n"
     "  --cycle         repeat the parts in order until every part number that\n"
-    "                  qrvn can draw holds one\n";
+    "                  qrvn can draw holds one\n",
+    run_build};
 
 namespace {
 
@@ -30,24 +35,6 @@ struct BuildArgs {
   bool cp437 = false;
   bool cycle = false;
 };
-
-bool parse_args(int argc, char** argv, BuildArgs& args) {
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "-o") == 0) {
-      if (i + 1 >= argc || args.output != nullptr) return false;
-      args.output = argv[++i];
-    } else if (strcmp(argv[i], "--cp437") == 0) {
-      args.cp437 = true;
-    } else if (strcmp(argv[i], "--cycle") == 0) {
-      args.cycle = true;
-    } else if (args.source == nullptr && argv[i][0] != '-' && argv[i][0] != '\0') {
-      args.source = argv[i];
-    } else {
-      return false;
-    }
-  }
-  return args.source != nullptr && args.output != nullptr;
-}
 
 // "1 part", "3 parts".
 std::string counted(size_t n, const char* noun) {
@@ -76,12 +63,13 @@ void warn_missing(const char* output, int parts) {
           one ? "it" : "them");
 }
 
-}  // namespace
 
-int qvdb_build(int argc, char** argv) {
+int run_build(int argc, char** argv) {
   BuildArgs args;
-  if (!parse_args(argc, argv, args)) {
-    fputs(kBuildUsage, stderr);
+  if (!read_arguments(argc, argv,
+                      {positional("SOURCE", &args.source, true),
+                       with_value("-o", "DATABASE.QV", &args.output, true),
+                       flag("--cp437", &args.cp437), flag("--cycle", &args.cycle)})) {
     return 2;
   }
   std::string bytes;
@@ -114,3 +102,5 @@ int qvdb_build(int argc, char** argv) {
   if (!args.cycle) warn_missing(args.output, static_cast<int>(given));
   return 0;
 }
+
+}  // namespace

@@ -9,11 +9,16 @@
 #include "qvdb_survey.h"
 #include "numbering.h"
 
-const char* const kCheckUsage =
-    "usage: qvdb check [DATABASE.QV]\n"
+namespace {
+int run_check(int argc, char** argv);
+}  // namespace
+
+extern const Command kCheckCommand = {
+    "check", "[DATABASE.QV]", "find every part as qrvn does",
     "Runs qrvn's search for every part of DATABASE.QV (./DATABASE.QV when none\n"
     "is named), prints one line per part that qrvn would not show whole, and\n"
-    "says which volumes qrvn shows whole.\n";
+    "says which volumes qrvn shows whole.\n",
+    run_check};
 
 namespace {
 
@@ -30,8 +35,8 @@ void print_volumes(const Survey& survey) {
       ++complete;
       continue;
     }
-    flags += std::string(flags.empty() ? "" : " and ") + kVolumeFlags[v];
-    options += std::string(" -") + kVolumeFlags[v];
+    flags += std::string(flags.empty() ? "" : " and ") + kVolumes[v].field;
+    options += std::string(" ") + kVolumes[v].options[0];
   }
   if (complete == 0) {
     printf("no volume is complete: qrvn meets parts it cannot show whichever are in play\n");
@@ -41,14 +46,9 @@ void print_volumes(const Survey& survey) {
          flags.c_str(), options.c_str());
 }
 
-}  // namespace
-
-int qvdb_check(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    fputs(kCheckUsage, stderr);
-    return 2;
-  }
-  const char* path = argc == 2 ? argv[1] : "DATABASE.QV";
+int run_check(int argc, char** argv) {
+  const char* path = "DATABASE.QV";
+  if (!read_arguments(argc, argv, {positional("DATABASE.QV", &path, false)})) return 2;
   Survey survey;
   int error = 0;
   if (!qvdb_read_file(path, survey.bytes, error)) {
@@ -66,3 +66,5 @@ int qvdb_check(int argc, char** argv) {
          survey.problems.size() == 1 ? "" : "s", kLastPart);
   return 1;
 }
+
+}  // namespace

@@ -16,11 +16,16 @@
 #include "qvdb_problems.h"
 #include "qvdb_survey.h"
 
-const char* const kExtractUsage =
-    "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n"
+namespace {
+int run_extract(int argc, char** argv);
+}  // namespace
+
+extern const Command kExtractCommand = {
+    "extract", "[DATABASE.QV] -o SOURCE [--cp437]", "write a database back as a source",
     "Writes every part that qrvn finds in DATABASE.QV (./DATABASE.QV when none\n"
     "is named) into a source that qvdb build reads, in UTF-8 unless --cp437,\n"
-    "and names what cannot be carried over.\n";
+    "and names what cannot be carried over.\n",
+    run_extract};
 
 namespace {
 
@@ -29,24 +34,6 @@ struct ExtractArgs {
   const char* output = nullptr;
   bool cp437 = false;
 };
-
-bool parse_args(int argc, char** argv, ExtractArgs& args) {
-  bool named = false;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "-o") == 0) {
-      if (i + 1 >= argc || args.output != nullptr) return false;
-      args.output = argv[++i];
-    } else if (strcmp(argv[i], "--cp437") == 0) {
-      args.cp437 = true;
-    } else if (!named && argv[i][0] != '-' && argv[i][0] != '\0') {
-      args.database = argv[i];
-      named = true;
-    } else {
-      return false;
-    }
-  }
-  return args.output != nullptr;
-}
 
 // qrvn's text of part p without the parts that its end marker runs on
 // past (part 33 ends at the marker 35: its text holds the marker 34 and
@@ -104,12 +91,12 @@ std::vector<std::string> carried_texts(const Survey& survey, const char* databas
   return texts;
 }
 
-}  // namespace
-
-int qvdb_extract(int argc, char** argv) {
+int run_extract(int argc, char** argv) {
   ExtractArgs args;
-  if (!parse_args(argc, argv, args)) {
-    fputs(kExtractUsage, stderr);
+  if (!read_arguments(argc, argv,
+                      {positional("DATABASE.QV", &args.database, false),
+                       with_value("-o", "SOURCE", &args.output, true),
+                       flag("--cp437", &args.cp437)})) {
     return 2;
   }
   Survey survey;
@@ -151,3 +138,5 @@ int qvdb_extract(int argc, char** argv) {
           problems, problems == 1 ? "" : "s", args.database, args.output);
   return 1;
 }
+
+}  // namespace
