@@ -12,6 +12,7 @@
 
 #include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
+#include "../fuzz/scan_properties.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ const Target kTargets[] = {
     {"locator", fuzz::check_locator},
     {"highlight", fuzz::check_highlight},
     {"html", fuzz::check_html},
+    {"scan", fuzz::check_scan},
 };
 
 std::string read_bytes(const fs::path& path) {

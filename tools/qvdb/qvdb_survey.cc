@@ -39,15 +39,19 @@ void out_of_order(Survey& survey) {
   for (int n = 1; n <= kLastPart; ++n) {
     if (survey.parts[at(n)].found) in_order.push_back(n);
   }
+  // How many others each one crosses, counted once and kept up to date as
+  // parts are taken out.
+  std::vector<int> crossed(at(kLastPart) + 1, 0);
+  for (int a : in_order) {
+    for (int b : in_order) crossed[at(a)] += a != b && inverted(survey, a, b);
+  }
   for (;;) {
     int worst = 0;
     int worst_count = 0;
     for (int a : in_order) {
-      int count = 0;
-      for (int b : in_order) count += a != b && inverted(survey, a, b);
-      if (count > worst_count) {
+      if (crossed[at(a)] > worst_count) {
         worst = a;
-        worst_count = count;
+        worst_count = crossed[at(a)];
       }
     }
     if (worst_count == 0) break;
@@ -58,6 +62,7 @@ void out_of_order(Survey& survey) {
       if (n < worst) before = n;
       if (n > worst && after == 0) after = n;
       if (n != worst) rest.push_back(n);
+      if (n != worst && inverted(survey, worst, n)) --crossed[at(n)];
     }
     int neighbour = after != 0 && inverted(survey, worst, after) ? after : before;
     if (neighbour == 0) neighbour = after;
