@@ -8,10 +8,6 @@ namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-void lower_case(char* s) {
-  for (; *s != '\0'; ++s) *s = lower(*s);
-}
-
 // arg equals option (written in lower case) once arg's A to Z are lowered.
 bool matches(const char* arg, const char* option) {
   for (; *option != '\0'; ++arg, ++option) {
@@ -35,9 +31,11 @@ struct Option {
 };
 constexpr Option kRunOptions[] = {
     {"-moreoff", Effect::kMoreoff}, {"-noansi", Effect::kNoAnsi}, {"-noascii", Effect::kNoAscii}};
-constexpr Option kRequests[] = {
-    {"-quiet", Effect::kQuiet}, {"--quiet", Effect::kQuiet}, {"-h", Effect::kHelp},
-    {"--help", Effect::kHelp},  {"--version", Effect::kVersion}};
+// -help, -? and /? too, as DOS programs are asked for their help.
+constexpr Option kRequests[] = {{"-quiet", Effect::kQuiet}, {"--quiet", Effect::kQuiet},
+                                {"-h", Effect::kHelp},      {"--help", Effect::kHelp},
+                                {"-help", Effect::kHelp},   {"-?", Effect::kHelp},
+                                {"/?", Effect::kHelp},      {"--version", Effect::kVersion}};
 
 // What arg does; for kVolumeOff, `volume` is the index in kVolumes.
 Effect find_option(const char* arg, int& volume) {
@@ -71,7 +69,7 @@ constexpr const char* kUsageHead =
 constexpr const char* kUsageTail =
     "  nNUMBER       show part NUMBER (n212); the counter is neither used nor moved\n"
     "  -quiet        print nothing unless the run fails; then print all of it\n"
-    "  -h, --help    print this help and exit\n"
+    "  -h, --help    print this help and exit (also -help, -? and /?)\n"
     "  --version     print the version and exit\n"
     "Any other argument is ignored, and named on standard error.\n"
     "\n"
@@ -110,22 +108,39 @@ const char* usage_text() {
   return text;
 }
 
-CommandLine read_command_line(int argc, char* const* argv) {
+CommandLine read_command_line(int argc, char** argv) {
   CommandLine command_line;
+  char** ignored = argv + 1;
   for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
     int volume = 0;
-    Effect effect = find_option(argv[i], volume);
-    if (effect == Effect::kQuiet) command_line.quiet = true;
-    if (command_line.request != Request::kRun) continue;
-    if (effect == Effect::kHelp) command_line.request = Request::kHelp;
-    if (effect == Effect::kVersion) command_line.request = Request::kVersion;
+    Effect effect = find_option(arg, volume);
+    switch (effect) {
+      case Effect::kMoreoff: command_line.moreoff = true; break;
+      case Effect::kNoAnsi: command_line.no_ansi = true; break;
+      case Effect::kNoAscii: command_line.no_ascii = true; break;
+      case Effect::kVolumeOff: command_line.volume_off[volume] = true; break;
+      case Effect::kQuiet: command_line.quiet = true; break;
+      case Effect::kHelp:
+      case Effect::kVersion:
+        if (command_line.request == Request::kRun) {
+          command_line.request = effect == Effect::kHelp ? Request::kHelp : Request::kVersion;
+        }
+        break;
+      case Effect::kNone: break;
+    }
+    if (lower(arg[0]) == 'n') {
+      command_line.fixed = true;
+      command_line.part = parse_part_number(arg + 1);
+    } else if (effect == Effect::kNone) {
+      // argv[1] to argv[ignored_count] hold the ignored ones so far, and
+      // the one after them is already read: swapping keeps their order.
+      argv[i] = ignored[command_line.ignored_count];
+      ignored[command_line.ignored_count++] = arg;
+    }
   }
+  command_line.ignored = ignored;
   return command_line;
-}
-
-bool is_ignored_argument(const char* arg) {
-  int volume = 0;
-  return lower(arg[0]) != 'n' && find_option(arg, volume) == Effect::kNone;
 }
 
 int16_t parse_part_number(const char* s) {
@@ -141,24 +156,16 @@ int16_t parse_part_number(const char* s) {
   return static_cast<int16_t>(value);
 }
 
-void apply_options(int argc, char** argv, RunFlags& flags, HeadRecord& head, int16_t& part_number) {
-  for (int i = 1; i < argc; ++i) {
-    char* arg = argv[i];
-    lower_case(arg);
-    int volume = 0;
-    switch (find_option(arg, volume)) {
-      case Effect::kMoreoff: flags.moreoff = 1; break;
-      case Effect::kNoAnsi: flags.ansyes = 0; break;
-      case Effect::kNoAscii: flags.ascyes = 0; break;
-      case Effect::kVolumeOff: head.*kVolumes[volume].flag = 0; break;
-      case Effect::kQuiet:
-      case Effect::kHelp:
-      case Effect::kVersion:
-      case Effect::kNone: break;
-    }
-    if (arg[0] == 'n') {
-      part_number = parse_part_number(arg + 1);
-      flags.boom = 1;
-    }
+void apply_options(const CommandLine& command_line, RunFlags& flags, HeadRecord& head,
+                   int16_t& part_number) {
+  if (command_line.moreoff) flags.moreoff = 1;
+  if (command_line.no_ansi) flags.ansyes = 0;
+  if (command_line.no_ascii) flags.ascyes = 0;
+  for (int v = 0; v < kVolumeCount; ++v) {
+    if (command_line.volume_off[v]) head.*kVolumes[v].flag = 0;
+  }
+  if (command_line.fixed) {
+    part_number = command_line.part;
+    flags.boom = 1;
   }
 }

@@ -142,7 +142,7 @@ void finish_ansi_bulletin(Run& run) {
   run.status = 1;
 }
 
-int run_bulletins(Run& run, int argc, char** argv) {
+int run_bulletins(Run& run, const CommandLine& command_line) {
   console_print("\nQuorvanth Bulletin Maker - by Hollisbrey\n");
   Generator generator;
   seed_generator(generator, static_cast<long long>(time(nullptr)));
@@ -155,7 +155,7 @@ int run_bulletins(Run& run, int argc, char** argv) {
     return fatal("\nCannot open Quorvanth configuration file!\n", error);
   }
   HeadRecord& head = run.config.head;
-  apply_options(argc, argv, run.flags, head, run.r);
+  apply_options(command_line, run.flags, head, run.r);
   if (!choose_part(run, generator, error)) {
     return fatal("\nCannot write to Quorvanth configuration file!\n", error);
   }
@@ -229,14 +229,14 @@ int main(int argc, char** argv) {
     console_printf("qrvn %s\n", QRVN_VERSION);
     return finish_standard_output(output_missing) ? 0 : 1;
   }
-  for (int i = 1; i < argc; ++i) {
-    if (is_ignored_argument(argv[i])) console_note("qrvn: ignoring argument '%s'\n", argv[i]);
+  for (int i = 0; i < command_line.ignored_count; ++i) {
+    console_note("qrvn: ignoring argument '%s'\n", command_line.ignored[i]);
   }
   if (command_line.quiet) console_hold_output();
 
   output_prepare_process();
   static Run run;
-  int status = run_bulletins(run, argc, argv);
+  int status = run_bulletins(run, command_line);
   // A bulletin not finished by now keeps the file at its path as it was.
   output_discard(run.ansi_file);
   output_discard(run.ascii_file);

@@ -50,6 +50,9 @@ TEST(HelpAndVersion, PrintAndTouchNoFile) {
       {{"--help"}, usage_text()},
       {{"-h"}, usage_text()},
       {{"n1", "-NOANSI", "--Help"}, usage_text()},
+      {{"-help"}, usage_text()},
+      {{"-?"}, usage_text()},
+      {{"/?", "n2"}, usage_text()},
       {{"--version"}, version},
       {{"-quiet", "--VERSION", "--help"}, version},
   };

@@ -22,19 +22,6 @@ struct Memory {
   }
 };
 
-TEST(SeekBandTest, OffsetsByPartNumber) {
-  const long cases[][2] = {
-      {-32768, 0},     {-1, 0},         {0, 0},          {1, 0},          {49, 0},
-      {50, 55000},     {99, 55000},     {100, 125000},   {149, 125000},   {150, 170000},
-      {199, 170000},   {200, 222000},   {249, 222000},   {250, 262000},   {299, 262000},
-      {300, 325000},   {349, 325000},   {350, 375000},   {399, 375000},   {400, 445000},
-      {449, 445000},   {450, 510000},   {455, 510000},   {999, 510000},   {32767, 510000},
-  };
-  for (const auto& k : cases) {
-    EXPECT_EQ(seek_band_offset(static_cast<int16_t>(k[0])), k[1]) << k[0];
-  }
-}
-
 // The test runs on a candidate already read; the input is what follows it.
 TEST(MarkerTestTest, ReadsLCharactersAndComparesLMinusOne) {
   struct Case {

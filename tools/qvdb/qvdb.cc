@@ -16,11 +16,12 @@ extern const Command kExtractCommand;
 extern const Command kShowCommand;
 extern const Command kPreviewCommand;
 extern const Command kHtmlCommand;
+extern const Command kConfigCommand;
 
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand, &kCheckCommand, &kExtractCommand, &kShowCommand, &kPreviewCommand, &kHtmlCommand,
+    &kBuildCommand, &kCheckCommand, &kExtractCommand, &kShowCommand, &kPreviewCommand, &kHtmlCommand, &kConfigCommand,
 };
 
 // The column where the overview's summaries start; a longer usage puts its

@@ -13,21 +13,6 @@
 #include "qvdb_problems.h"
 
 namespace {
-int run_build(int argc, char** argv);
-}  // namespace
-
-extern const Command kBuildCommand = {
-    "build", "SOURCE -o DATABASE.QV [--cp437] [--cycle]", "make a database from a text file",
-    "Lays out a database from SOURCE, a text file of parts separated by lines\n"
-    "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
-    "  -o DATABASE.QV  the database to write; an old one is replaced only once\n"
-    "                  the new one is complete, and never when it is SOURCE\n"
-    "  --cp437         SOURCE is in code page 437 rather than UTF-8\n"
-    "  --cycle         repeat the parts in order until every part number that\n"
-    "                  qrvn can draw holds one\n",
-    run_build};
-
-namespace {
 
 struct BuildArgs {
   const char* source = nullptr;
@@ -104,3 +89,14 @@ int run_build(int argc, char** argv) {
 }
 
 }  // namespace
+
+extern const Command kBuildCommand = {
+    "build", "SOURCE -o DATABASE.QV [--cp437] [--cycle]", "make a database from a text file",
+    "Lays out a database from SOURCE, a text file of parts separated by lines\n"
+    "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
+    "  -o DATABASE.QV  the database to write; an old one is replaced only once\n"
+    "                  the new one is complete, and never when it is SOURCE\n"
+    "  --cp437         SOURCE is in code page 437 rather than UTF-8\n"
+    "  --cycle         repeat the parts in order until every part number that\n"
+    "                  qrvn can draw holds one\n",
+    run_build};

@@ -10,17 +10,6 @@
 #include "numbering.h"
 
 namespace {
-int run_check(int argc, char** argv);
-}  // namespace
-
-extern const Command kCheckCommand = {
-    "check", "[DATABASE.QV]", "find every part as qrvn does",
-    "Runs qrvn's search for every part of DATABASE.QV (./DATABASE.QV when none\n"
-    "is named), prints one line per part that qrvn would not show whole, and\n"
-    "says which volumes qrvn shows whole.\n",
-    run_check};
-
-namespace {
 
 // One line per volume, then how to keep only the complete ones in play.
 void print_volumes(const Survey& survey) {
@@ -68,3 +57,10 @@ int run_check(int argc, char** argv) {
 }
 
 }  // namespace
+
+extern const Command kCheckCommand = {
+    "check", "[DATABASE.QV]", "find every part as qrvn does",
+    "Runs qrvn's search for every part of DATABASE.QV (./DATABASE.QV when none\n"
+    "is named), prints one line per part that qrvn would not show whole, and\n"
+    "says which volumes qrvn shows whole.\n",
+    run_check};

@@ -17,17 +17,6 @@
 #include "qvdb_survey.h"
 
 namespace {
-int run_extract(int argc, char** argv);
-}  // namespace
-
-extern const Command kExtractCommand = {
-    "extract", "[DATABASE.QV] -o SOURCE [--cp437]", "write a database back as a source",
-    "Writes every part that qrvn finds in DATABASE.QV (./DATABASE.QV when none\n"
-    "is named) into a source that qvdb build reads, in UTF-8 unless --cp437,\n"
-    "and names what cannot be carried over.\n",
-    run_extract};
-
-namespace {
 
 struct ExtractArgs {
   const char* database = "DATABASE.QV";
@@ -140,3 +129,10 @@ int run_extract(int argc, char** argv) {
 }
 
 }  // namespace
+
+extern const Command kExtractCommand = {
+    "extract", "[DATABASE.QV] -o SOURCE [--cp437]", "write a database back as a source",
+    "Writes every part that qrvn finds in DATABASE.QV (./DATABASE.QV when none\n"
+    "is named) into a source that qvdb build reads, in UTF-8 unless --cp437,\n"
+    "and names what cannot be carried over.\n",
+    run_extract};

@@ -10,17 +10,6 @@
 #include "qvdb_files.h"
 
 namespace {
-int run_html(int argc, char** argv);
-}  // namespace
-
-extern const Command kHtmlCommand = {
-    "html", "BULLETIN -o PAGE.html [--fragment]", "make a web page of a bulletin",
-    "Makes a web page that shows the bulletin as a caller's 80-column screen\n"
-    "shows it, without the BBS's @-codes; with --fragment, only its <pre>\n"
-    "block, for a page of the board's own.\n",
-    run_html};
-
-namespace {
 
 struct HtmlArgs {
   const char* bulletin = nullptr;
@@ -49,3 +38,10 @@ int run_html(int argc, char** argv) {
 }
 
 }  // namespace
+
+extern const Command kHtmlCommand = {
+    "html", "BULLETIN -o PAGE.html [--fragment]", "make a web page of a bulletin",
+    "Makes a web page that shows the bulletin as a caller's 80-column screen\n"
+    "shows it, without the BBS's @-codes; with --fragment, only its <pre>\n"
+    "block, for a page of the board's own.\n",
+    run_html};

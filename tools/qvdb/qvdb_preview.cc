@@ -19,17 +19,6 @@
 #endif
 
 namespace {
-int run_preview(int argc, char** argv);
-}  // namespace
-
-extern const Command kPreviewCommand = {
-    "preview", "BULLETIN [-o FILE.png]", "show a bulletin as a caller sees it",
-    "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
-    "@-codes: on this terminal in UTF-8, or with -o as a picture of an\n"
-    "80-column code page 437 screen (when qvdb was built with libansilove).\n",
-    run_preview};
-
-namespace {
 
 struct PreviewArgs {
   const char* bulletin = nullptr;
@@ -132,3 +121,10 @@ int run_preview(int argc, char** argv) {
 }
 
 }  // namespace
+
+extern const Command kPreviewCommand = {
+    "preview", "BULLETIN [-o FILE.png]", "show a bulletin as a caller sees it",
+    "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
+    "@-codes: on this terminal in UTF-8, or with -o as a picture of an\n"
+    "80-column code page 437 screen (when qvdb was built with libansilove).\n",
+    run_preview};

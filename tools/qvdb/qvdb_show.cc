@@ -12,16 +12,6 @@
 #include "qvdb_locate.h"
 
 namespace {
-int run_show(int argc, char** argv);
-}  // namespace
-
-extern const Command kShowCommand = {
-    "show", "N [DATABASE.QV]", "print part N as qrvn extracts it",
-    "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
-    "no database is named).\n",
-    run_show};
-
-namespace {
 
 // A part number as qrvn holds one: a 16-bit signed number.
 bool parse_number(const char* text, int16_t& number) {
@@ -70,3 +60,9 @@ int run_show(int argc, char** argv) {
 }
 
 }  // namespace
+
+extern const Command kShowCommand = {
+    "show", "N [DATABASE.QV]", "print part N as qrvn extracts it",
+    "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
+    "no database is named).\n",
+    run_show};
