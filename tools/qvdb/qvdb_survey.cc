@@ -15,10 +15,10 @@ std::string part_name(int part) { return "part " + std::to_string(part); }
 size_t at(int part) { return static_cast<size_t>(part); }
 
 void not_found(Survey& survey) {
-  for (int n = 1; n <= kLastPart; ++n) {
+  for (int n = 1; n <= survey.held; ++n) {
     if (survey.parts[at(n)].found) continue;
     int last = n;
-    while (last < kLastPart && !survey.parts[at(last) + 1].found) ++last;
+    while (last < survey.held && !survey.parts[at(last) + 1].found) ++last;
     std::string which = last == n ? part_name(n)
                                   : "part " + std::to_string(n) + " to " + std::to_string(last);
     survey.problems.push_back({n, last, which + ": not found"});
@@ -36,7 +36,7 @@ bool inverted(const Survey& survey, int a, int b) {
 // ascending order, taken greedily by how many others each one crosses.
 void out_of_order(Survey& survey) {
   std::vector<int> in_order;
-  for (int n = 1; n <= kLastPart; ++n) {
+  for (int n = 1; n <= survey.held; ++n) {
     if (survey.parts[at(n)].found) in_order.push_back(n);
   }
   // How many others each one crosses, counted once and kept up to date as
@@ -214,14 +214,18 @@ long text_problems(const std::string& bytes, const SpanCounts& counts,
 // that part stopped inside the text (a false match), or the text ended at
 // an occurrence of the end marker that is not the real one.
 void ends_and_starts(Survey& survey, const std::vector<long>& left_inside) {
-  for (int p = 1; p <= kLastPart; ++p) {
+  for (int p = 1; p <= survey.held; ++p) {
     const Extraction& part = survey.parts[at(p)];
     int n = end_marker_number(static_cast<int16_t>(p));
-    if (!survey.in_order[at(p)] || !part.ended || n > kLastPart || !survey.in_order[at(n)]) {
+    // Past the parts the database holds stands its last marker, which
+    // ends the last part's text.
+    bool last_marker = n > survey.held;
+    if (last_marker && survey.last_marker_at < 0) continue;
+    if (!survey.in_order[at(p)] || !part.ended || (!last_marker && !survey.in_order[at(n)])) {
       continue;
     }
     long end = survey.end_at[at(p)];
-    long found = survey.marker_at[at(n)];
+    long found = last_marker ? survey.last_marker_at : survey.marker_at[at(n)];
     if (found < end) {
       survey.problems.push_back({n, n,
                                  part_name(n) + ": its marker is found at byte " +
@@ -231,14 +235,91 @@ void ends_and_starts(Survey& survey, const std::vector<long>& left_inside) {
                                      "): the search stopped at a false match"});
       continue;
     }
-    long real = left_inside[at(n)] >= 0 ? left_inside[at(n)] : found;
+    long real = !last_marker && left_inside[at(n)] >= 0 ? left_inside[at(n)] : found;
     if (end < real) {
+      std::string whose = last_marker ? "the last marker, " + std::to_string(n) + ","
+                                      : "the marker of " + part_name(n);
       survey.problems.push_back({p, p,
                                  part_name(p) + ": its text ends early at byte " +
                                      std::to_string(end) + ", at a false marker " +
-                                     std::to_string(n) + " (the marker of " + part_name(n) +
-                                     " is at byte " + std::to_string(real) + ")"});
+                                     std::to_string(n) + " (" + whose + " is at byte " +
+                                     std::to_string(real) + ")"});
     }
+  }
+}
+
+// The raw offset where the data ends for the search that reads furthest:
+// from the last seek offset inside the file, up to a Ctrl-Z or the end.
+long furthest_data_end(const std::string& bytes) {
+  long size = static_cast<long>(bytes.size());
+  long offset = 0;
+  for (const SeekBand& band : kSeekBands) {
+    if (band.offset < size) offset = band.offset;
+  }
+  const void* z = memchr(bytes.data() + offset, kCtrlZ, static_cast<size_t>(size - offset));
+  return z == nullptr ? size : static_cast<const char*>(z) - bytes.data();
+}
+
+// The number on the last line of the data that holds anything but line
+// ends, when that line holds a marker and nothing else; 0 otherwise.
+// `first` gets the raw offset of its first digit.
+int last_line_marker(const std::string& bytes, long& first) {
+  long at = furthest_data_end(bytes) - 1;
+  auto byte = [&bytes](long i) { return static_cast<unsigned char>(bytes[static_cast<size_t>(i)]); };
+  while (at >= 0 && (byte(at) == '\r' || byte(at) == '\n')) --at;
+  std::string digits;
+  for (; at >= 0 && (byte(at) == '\r' || is_digit(byte(at))); --at) {
+    if (byte(at) == '\r') continue;
+    if (digits.size() == 3) return 0;
+    digits.insert(digits.begin(), static_cast<char>(byte(at)));
+    first = at;
+  }
+  while (at >= 0 && byte(at) == '\r') --at;
+  if (digits.empty() || digits[0] == '0' || (at >= 0 && byte(at) != '\n')) return 0;
+  return std::stoi(digits);
+}
+
+// How many parts the database holds. Every database, built or laid out by
+// hand, ends with the marker that ends its last part, on a line of its
+// own: 456 after part 455, 21 after part 20 (and 35 after part 33 or 34).
+// That line is taken for the last marker only where qrvn's search finds
+// it, or the last part's copy ends at it; a text that merely ends with a
+// number is not.
+void held_parts(Survey& survey, const std::vector<PartPlace>& places) {
+  survey.held = kLastPart;
+  survey.last_marker_at = -1;
+  long first = -1;
+  int marker = last_line_marker(survey.bytes, first);
+  if (marker < 2 || marker > kLastPart) return;
+  auto ends_there = [&](int p) {
+    return places[at(p)].ended && places[at(p)].text_end == first &&
+           end_marker_number(static_cast<int16_t>(p)) == marker;
+  };
+  int held = marker - 1;
+  if (marker == end_marker_number(33) && !ends_there(34)) held = 33;
+  if (places[at(marker)].marker_at != first && !ends_there(held)) return;
+  survey.held = held;
+  survey.last_marker_at = first;
+}
+
+// The numbers past the parts the database holds, in one line, and each of
+// them where qrvn's search stops at a false match all the same and its
+// copy ends: a run that draws that number makes a bulletin of a fragment.
+void not_held(Survey& survey, const std::vector<PartPlace>& places) {
+  if (survey.held >= kLastPart) return;
+  int first = survey.held + 1;
+  std::string which = first == kLastPart ? part_name(first)
+                                         : part_name(first) + " to " + std::to_string(kLastPart);
+  survey.problems.push_back({first, kLastPart, which + ": not in the database"});
+  for (int n = first; n <= kLastPart; ++n) {
+    const PartPlace& place = places[at(n)];
+    if (!place.found || !place.ended) continue;
+    survey.problems.push_back(
+        {n, n,
+         part_name(n) + ": not in the database, but the search stops at a false match at byte " +
+             std::to_string(place.marker_at) + " and the copy ends at byte " +
+             std::to_string(place.text_end) +
+             ": a qrvn run that draws it makes a bulletin of that fragment"});
   }
 }
 
@@ -253,6 +334,9 @@ bool survey_database(Survey& survey, bool keep_texts) {
   survey.end_at.assign(slots, -1);
   survey.problems.clear();
   std::vector<PartPlace> places = scan_parts(bytes, kLastPart);
+  held_parts(survey, places);
+  survey.any_found = false;
+  for (int n = 1; n <= kLastPart; ++n) survey.any_found = survey.any_found || places[at(n)].found;
   if (keep_texts) {
     size_t kept = 0;
     for (int n = 1; n <= kLastPart; ++n) {
@@ -274,6 +358,7 @@ bool survey_database(Survey& survey, bool keep_texts) {
     part.stop = place.stop;
     survey.marker_at[at(n)] = place.marker_at;
     if (place.ended) survey.end_at[at(n)] = place.text_end;
+    if (n > survey.held) continue;
     left_inside[at(n)] = text_problems(bytes, counts, own_lines[at(n)], n, place, text_lines);
     if (keep_texts && place.found) part.text = chars_of(bytes, place.start, place.text_end);
   }
@@ -281,6 +366,7 @@ bool survey_database(Survey& survey, bool keep_texts) {
   out_of_order(survey);
   survey.problems.insert(survey.problems.end(), text_lines.begin(), text_lines.end());
   ends_and_starts(survey, left_inside);
+  not_held(survey, places);
   std::stable_sort(survey.problems.begin(), survey.problems.end(),
                    [](const PartFault& a, const PartFault& b) { return a.first < b.first; });
   return true;
