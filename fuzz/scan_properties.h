@@ -28,7 +28,8 @@ inline std::string compare_scan(const std::string& bytes, int last = kLastPart) 
     std::string what = "part " + std::to_string(n) + ": ";
     dos_reader_open_memory(*reader, bytes.data(), bytes.size());
     bool found = find_part_start(*reader, static_cast<int16_t>(n));
-    if (found != place.found) return what + (found ? "found by the locator only" : "found by the scan only");
+    if (found != place.found)
+      return what + (found ? "found by the locator only" : "found by the scan only");
     if (!found) continue;
     long start = dos_tell(*reader);
     if (start != place.start) {
@@ -40,7 +41,8 @@ inline std::string compare_scan(const std::string& bytes, int last = kLastPart) 
     TextSinks sinks{nullptr, false, writer.get()};
     bool ended = copy_part_text(*reader, static_cast<int16_t>(n), sinks);
     dos_flush(*writer);
-    if (ended != place.ended) return what + (ended ? "ended by the locator only" : "ended by the scan only");
+    if (ended != place.ended)
+      return what + (ended ? "ended by the locator only" : "ended by the scan only");
     if (ended && dos_tell(*reader) != place.stop) {
       return what + "stops at " + std::to_string(dos_tell(*reader)) + ", scan " +
              std::to_string(place.stop);
@@ -72,7 +74,8 @@ inline std::string scan_input(const uint8_t* data, size_t size) {
   std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string head = rest.substr(0, rest.size() / 2);
   long gap = offset + (static_cast<long>(data[1]) - 128) - static_cast<long>(head.size());
-  return head + std::string(gap > 0 ? static_cast<size_t>(gap) : 0, fill) + rest.substr(head.size());
+  return head + std::string(gap > 0 ? static_cast<size_t>(gap) : 0, fill) +
+         rest.substr(head.size());
 }
 
 inline std::string check_scan(const uint8_t* data, size_t size) {

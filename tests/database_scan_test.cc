@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../fuzz/scan_properties.h"
 #include "database_layout.h"
+#include "database_verify.h"
 #include "e2e_support.h"
 #include "hand_laid_database.h"
+#include "qvdb_survey.h"
 
 namespace {
 
@@ -45,11 +49,15 @@ std::vector<Database> databases() {
   std::vector<Database> out = {{"example", example}, {"hand-laid", hand}};
   // The faults check's tests plant.
   out.push_back({"marker gone", replaced(example, "\n77\r\n", "\nxx\r\n")});
-  std::string swapped = replaced(replaced(example, "\n410\r\n", "\nAAA\r\n"), "\n420\r\n", "\n410\r\n");
+  std::string swapped =
+      replaced(replaced(example, "\n410\r\n", "\nAAA\r\n"), "\n420\r\n", "\n410\r\n");
   out.push_back({"swapped markers", replaced(swapped, "\nAAA\r\n", "\n420\r\n")});
   std::string false_match = example;
   false_match.replace(example.find(" the ", example.find("\n120\r\n")), 5, " 121 ");
   out.push_back({"false match", false_match});
+  // The search stops just before the marker's line, which then begins the
+  // text.
+  out.push_back({"own marker first", replaced(example, "\n121\r\n", "\n121Z121\r\n")});
   std::string long_part = example;
   long_part.insert(example.find("\n10\r\n") + 5, std::string(60001, 'a'));
   out.push_back({"over capacity", long_part});
@@ -109,6 +117,53 @@ TEST(ScanTest, TheComparisonSeesAMovedPlace) {
   std::vector<PartPlace> after = scan_parts(moved, kLastPart);
   EXPECT_EQ(after[212].start, places[212].start);
   EXPECT_EQ(after[212].stop, places[212].stop + 1);
+}
+
+// What check says of a text by itself (it holds its own marker on a line
+// of its own, it is over the capacity) comes from where the text begins and
+// ends, never from a copy: the same lines as from the text the locator
+// copies.
+TEST(ScanTest, CheckReadsTheTextsAsTheLocatorCopiesThem) {
+  for (const Database& db : databases()) {
+    Survey survey;
+    survey.bytes = db.bytes;
+    ASSERT_TRUE(survey_database(survey, false)) << db.name;
+    std::vector<std::string> expected;
+    std::vector<std::string> got;
+    auto reader = std::make_unique<DosReader>();
+    auto writer = std::make_unique<DosWriter>();
+    for (int n = 1; n <= survey.held; ++n) {
+      dos_reader_open_memory(*reader, db.bytes.data(), db.bytes.size());
+      if (!find_part_start(*reader, static_cast<int16_t>(n))) continue;
+      std::string copied;
+      dos_writer_open_memory(*writer, &copied);
+      TextSinks sinks{nullptr, false, writer.get()};
+      copy_part_text(*reader, static_cast<int16_t>(n), sinks);
+      dos_flush(*writer);
+      std::string text;
+      for (char c : copied) {
+        if (c != '\r') text += c;
+      }
+      std::string part = "part " + std::to_string(n) + ": ";
+      size_t own = find_own_marker(text, n);
+      if (own != std::string::npos) {
+        size_t line = 1 + static_cast<size_t>(std::count(
+                              text.begin(), text.begin() + static_cast<long>(own), '\n'));
+        expected.push_back(part + "its text holds its own marker " + std::to_string(n) +
+                           " at line " + std::to_string(line) + ", column 1");
+      }
+      if (text.size() > kTextCapacity) {
+        expected.push_back(part + "its text of " + std::to_string(text.size()) + " bytes");
+      }
+    }
+    for (const PartFault& fault : survey.problems) {
+      size_t own = fault.line.find(", column 1: the search stopped");
+      size_t over = fault.line.find(" bytes is over the capacity");
+      if (own != std::string::npos) got.push_back(fault.line.substr(0, own + 10));
+      if (over != std::string::npos) got.push_back(fault.line.substr(0, over + 6));
+    }
+    EXPECT_EQ(got, expected) << db.name;
+  }
 }
 
 }  // namespace

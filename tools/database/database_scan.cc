@@ -114,10 +114,9 @@ void walk(const Chain& chain, std::vector<Outcome>& outcomes) {
         end_all(group, {false, c, -1});
         break;
       }
-      auto [hit, past] = chain.reads == 0
-                             ? std::make_pair(group.begin(), group.end())
-                             : std::equal_range(group.begin(), group.end(), Search{key, 0},
-                                                key_before);
+      auto [hit, past] = chain.reads == 0 ? std::make_pair(group.begin(), group.end())
+                                          : std::equal_range(group.begin(), group.end(),
+                                                             Search{key, 0}, key_before);
       for (auto s = hit; s != past; ++s) outcomes[static_cast<size_t>(s->id)] = {true, c, after};
       group.erase(hit, past);
       from = after;
@@ -197,8 +196,10 @@ std::vector<PartPlace> scan_parts(const std::string& bytes, int last) {
     if (known == behind_first.end()) {
       long at = next_candidate(d, offset, first);
       uint32_t key = 0;
-      known = behind_first.emplace(std::make_tuple(offset, first, reads),
-                                   at < 0 ? -1 : run_test(d, at, reads, key)).first;
+      known = behind_first
+                  .emplace(std::make_tuple(offset, first, reads),
+                           at < 0 ? -1 : run_test(d, at, reads, key))
+                  .first;
     }
     starts.add(d, marker, known->second, n);
   }

@@ -215,8 +215,8 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
     hidden_marker(v, problems, end, "would hide the end of part " + number);
     return false;
   }
-  std::string expected = expected_text(v, part);
-  if (expected.size() > kTextCapacity) {
+  if (chars_between(v.layout.bytes, start, v.layout.marker_at[static_cast<size_t>(end)]) >
+      kTextCapacity) {
     int where_part = 0;
     size_t where_index = 0;
     bool in_marker = false;
@@ -227,10 +227,9 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
                         "part " + number + " goes past the text capacity of " +
                             std::to_string(kTextCapacity) + " bytes here"});
   }
-  size_t kept = std::min(expected.size(), kTextCapacity);
-  std::string extracted = chars_of(v.layout.bytes, place.start, place.text_end);
-  if (std::min(extracted.size(), kTextCapacity) != kept ||
-      expected.compare(0, kept, extracted, 0, kept) != 0) {
+  // The copy holds the characters from where the text begins up to where
+  // it stopped: the text as written when that is the end marker's place.
+  if (place.text_end != v.layout.marker_at[static_cast<size_t>(end)]) {
     problems.push_back({part, 1, 1, "part " + number + " is not extracted as written"});
     return false;
   }

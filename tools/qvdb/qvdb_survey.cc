@@ -1,6 +1,7 @@
 #include "qvdb_survey.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "database_scan.h"
@@ -39,6 +40,15 @@ void out_of_order(Survey& survey) {
   for (int n = 1; n <= survey.held; ++n) {
     if (survey.parts[at(n)].found) in_order.push_back(n);
   }
+  // Most databases have their parts in order: nothing to count.
+  bool ascending = true;
+  for (size_t i = 1; i < in_order.size() && ascending; ++i) {
+    ascending = !inverted(survey, in_order[i - 1], in_order[i]);
+  }
+  if (ascending) {
+    for (int n : in_order) survey.in_order[at(n)] = true;
+    return;
+  }
   // How many others each one crosses, counted once and kept up to date as
   // parts are taken out.
   std::vector<int> crossed(at(kLastPart) + 1, 0);
@@ -68,12 +78,13 @@ void out_of_order(Survey& survey) {
     if (neighbour == 0) neighbour = after;
     long start = survey.parts[at(worst)].start;
     long other = survey.parts[at(neighbour)].start;
-    std::string where = start == other ? "at the same place as" : start > other ? "after" : "before";
-    survey.problems.push_back(
-        {worst, worst,
-         part_name(worst) + ": found out of order: its text starts at byte " +
-             std::to_string(start) + ", " + where + " " + part_name(neighbour) + " (byte " +
-             std::to_string(other) + ")"});
+    std::string where = start == other  ? "at the same place as"
+                        : start > other ? "after"
+                                        : "before";
+    survey.problems.push_back({worst, worst,
+                               part_name(worst) + ": found out of order: its text starts at byte " +
+                                   std::to_string(start) + ", " + where + " " +
+                                   part_name(neighbour) + " (byte " + std::to_string(other) + ")"});
     in_order = rest;
   }
   for (int n : in_order) survey.in_order[at(n)] = true;
@@ -82,33 +93,53 @@ void out_of_order(Survey& survey) {
 // Counts of CRs and LFs before every block of the bytes, so that the
 // characters and the lines of any span are counted without walking it:
 // the texts of a damaged database can overlap and each run to its end.
+// Made on the first count asked for; a sound database needs none.
 class SpanCounts {
  public:
-  explicit SpanCounts(const std::string& bytes) : bytes_(bytes) {
-    size_t blocks = bytes.size() / kBlock + 1;
+  explicit SpanCounts(const std::string& bytes) : bytes_(bytes) {}
+  // The characters (CRs are never read) of the raw span [from, to).
+  size_t chars(long from, long to) {
+    return static_cast<size_t>(to - from) - (before(to, '\r') - before(from, '\r'));
+  }
+  size_t line_ends(long from, long to) { return before(to, '\n') - before(from, '\n'); }
+
+ private:
+  static constexpr size_t kBlock = 1024;
+  size_t before(long at, char c) {
+    if (crs_.empty()) count_blocks();
+    const std::vector<size_t>& counts = c == '\r' ? crs_ : lfs_;
+    size_t block = static_cast<size_t>(at) / kBlock;
+    const char* from = bytes_.data() + block * kBlock;
+    return counts[block] + static_cast<size_t>(std::count(from, bytes_.data() + at, c));
+  }
+  // How many of the 8 bytes in `word` equal the byte repeated in `pattern`:
+  // each equal byte becomes zero, and a zero byte is the one whose high bit
+  // stays clear after adding 0x7F to its low seven bits and or-ing it in.
+  static size_t equal_bytes(uint64_t word, uint64_t pattern) {
+    constexpr uint64_t kLow = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t x = word ^ pattern;
+    uint64_t nonzero = ((x & kLow) + kLow) | x;
+    // One in the low bit of each equal byte, summed into the top byte.
+    uint64_t ones = (~nonzero & ~kLow) >> 7;
+    return static_cast<size_t>((ones * 0x0101010101010101ull) >> 56);
+  }
+  void count_blocks() {
+    size_t blocks = bytes_.size() / kBlock + 1;
     crs_.assign(blocks, 0);
     lfs_.assign(blocks, 0);
     for (size_t k = 1; k < blocks; ++k) {
-      const char* from = bytes.data() + (k - 1) * kBlock;
-      crs_[k] = crs_[k - 1] + static_cast<size_t>(std::count(from, from + kBlock, '\r'));
-      lfs_[k] = lfs_[k - 1] + static_cast<size_t>(std::count(from, from + kBlock, '\n'));
+      const char* from = bytes_.data() + (k - 1) * kBlock;
+      size_t cr = 0;
+      size_t lf = 0;
+      for (size_t i = 0; i < kBlock; i += 8) {
+        uint64_t word;
+        memcpy(&word, from + i, 8);
+        cr += equal_bytes(word, 0x0D0D0D0D0D0D0D0Dull);
+        lf += equal_bytes(word, 0x0A0A0A0A0A0A0A0Aull);
+      }
+      crs_[k] = crs_[k - 1] + cr;
+      lfs_[k] = lfs_[k - 1] + lf;
     }
-  }
-  // The characters (CRs are never read) of the raw span [from, to).
-  size_t chars(long from, long to) const {
-    return static_cast<size_t>(to - from) - (before(to, crs_, '\r') - before(from, crs_, '\r'));
-  }
-  size_t line_ends(long from, long to) const {
-    return before(to, lfs_, '\n') - before(from, lfs_, '\n');
-  }
-
- private:
-  static constexpr size_t kBlock = 4096;
-  size_t before(long at, const std::vector<size_t>& counts, char c) const {
-    size_t block = static_cast<size_t>(at) / kBlock;
-    const char* from = bytes_.data() + block * kBlock;
-    return counts[block] +
-           static_cast<size_t>(std::count(from, bytes_.data() + at, c));
   }
   const std::string& bytes_;
   std::vector<size_t> crs_;
@@ -137,34 +168,51 @@ long marker_line_at(const std::string& bytes, long at, const std::string& digits
   return at;
 }
 
-// By part, every line of the bytes after an LF that holds nothing but the
-// part's marker, in order: found in one pass over the line ends.
-std::vector<std::vector<MarkerLine>> marker_lines(const std::string& bytes) {
-  std::vector<std::vector<MarkerLine>> lines(at(kLastPart) + 1);
+// The number of the line whose first character (after an LF, CRs stepped
+// over) is the digit at `first`, when the line holds nothing but a marker
+// of parts 1 to kLastPart; 0 otherwise. `end` gets the LF behind it.
+int marker_line_number(const std::string& bytes, long first, long& end) {
+  auto byte = [&bytes](long i) { return static_cast<unsigned char>(bytes[static_cast<size_t>(i)]); };
+  long before = first - 1;
+  while (before >= 0 && byte(before) == '\r') --before;
+  if (before < 0 || byte(before) != '\n' || byte(first) == '0') return 0;
   long size = static_cast<long>(bytes.size());
-  for (const char* lf = static_cast<const char*>(memchr(bytes.data(), '\n', bytes.size()));
-       lf != nullptr;) {
-    long first = lf - bytes.data() + 1;
-    while (first < size && bytes[static_cast<size_t>(first)] == '\r') ++first;
-    int number = 0;
-    long end = first;
-    while (end < size && number <= kLastPart) {
-      unsigned char c = static_cast<unsigned char>(bytes[static_cast<size_t>(end)]);
-      if (c == '\r') {
-        ++end;
-        continue;
+  int number = 0;
+  for (end = first; end < size && number <= kLastPart; ++end) {
+    unsigned char c = byte(end);
+    if (c == '\r') continue;
+    if (!is_digit(c)) break;
+    number = number * 10 + (c - '0');
+  }
+  return end < size && byte(end) == '\n' && number <= kLastPart ? number : 0;
+}
+
+// By part, the lines inside the texts of the parts that start with the
+// same digit, after an LF, that hold nothing but a part's marker, in
+// order. Each digit's texts are looked through once, however they overlap.
+std::vector<std::vector<MarkerLine>> marker_lines(const std::string& bytes,
+                                                  const std::vector<PartPlace>& places, int held) {
+  std::vector<std::vector<MarkerLine>> lines(at(kLastPart) + 1);
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    std::vector<std::pair<long, long>> spans;
+    for (int n = 1; n <= held; ++n) {
+      const PartPlace& place = places[at(n)];
+      if (place.found && marker_text(n)[0] == digit) spans.push_back({place.start, place.text_end});
+    }
+    std::sort(spans.begin(), spans.end());
+    long looked = 0;  // everything before this has been looked through
+    for (const auto& [from, to] : spans) {
+      for (long at = std::max(from, looked); at < to;) {
+        const void* hit = memchr(bytes.data() + at, digit, static_cast<size_t>(to - at));
+        if (hit == nullptr) break;
+        long first = static_cast<const char*>(hit) - bytes.data();
+        long end = 0;
+        int number = marker_line_number(bytes, first, end);
+        if (number > 0) lines[static_cast<size_t>(number)].push_back({first, end});
+        at = first + 1;
       }
-      if (!is_digit(c) || (number == 0 && c == '0')) break;
-      number = number * 10 + (c - '0');
-      ++end;
+      looked = std::max(looked, to);
     }
-    if (number >= 1 && number <= kLastPart && end < size && bytes[static_cast<size_t>(end)] == '\n') {
-      lines[at(number)].push_back({first, end});
-    }
-    long next = lf - bytes.data() + 1;
-    lf = next < size ? static_cast<const char*>(memchr(bytes.data() + next, '\n',
-                                                       static_cast<size_t>(size - next)))
-                     : nullptr;
   }
   return lines;
 }
@@ -172,7 +220,7 @@ std::vector<std::vector<MarkerLine>> marker_lines(const std::string& bytes) {
 // The faults a part's text shows by itself, found from where it begins and
 // ends. Returns the raw offset of the marker left inside the text by a
 // false match, or -1.
-long text_problems(const std::string& bytes, const SpanCounts& counts,
+long text_problems(const std::string& bytes, SpanCounts& counts,
                    const std::vector<MarkerLine>& own_lines, int n, const PartPlace& part,
                    std::vector<PartFault>& problems) {
   long left_inside = -1;
@@ -189,8 +237,9 @@ long text_problems(const std::string& bytes, const SpanCounts& counts,
   if (line_end >= 0 && line_end < part.text_end) {
     left_inside = raw_offset(bytes, part.start, 0);
   } else {
-    auto later = std::lower_bound(own_lines.begin(), own_lines.end(), part.start,
-                                  [](const MarkerLine& line, long from) { return line.first <= from; });
+    auto later =
+        std::lower_bound(own_lines.begin(), own_lines.end(), part.start,
+                         [](const MarkerLine& line, long from) { return line.first <= from; });
     if (later != own_lines.end() && later->end < part.text_end) left_inside = later->first;
   }
   if (left_inside >= 0) {
@@ -200,7 +249,11 @@ long text_problems(const std::string& bytes, const SpanCounts& counts,
                             " at line " + std::to_string(line) +
                             ", column 1: the search stopped at a false match"});
   }
-  size_t size = counts.chars(part.start, part.text_end);
+  // Only a span of more raw bytes than the capacity can hold more
+  // characters.
+  size_t size = static_cast<size_t>(part.text_end - part.start) <= kTextCapacity
+                    ? 0
+                    : counts.chars(part.start, part.text_end);
   if (size > kTextCapacity) {
     problems.push_back({n, n,
                         part_name(n) + ": its text of " + std::to_string(size) +
@@ -265,7 +318,9 @@ long furthest_data_end(const std::string& bytes) {
 // `first` gets the raw offset of its first digit.
 int last_line_marker(const std::string& bytes, long& first) {
   long at = furthest_data_end(bytes) - 1;
-  auto byte = [&bytes](long i) { return static_cast<unsigned char>(bytes[static_cast<size_t>(i)]); };
+  auto byte = [&bytes](long i) {
+    return static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
+  };
   while (at >= 0 && (byte(at) == '\r' || byte(at) == '\n')) --at;
   std::string digits;
   for (; at >= 0 && (byte(at) == '\r' || is_digit(byte(at))); --at) {
@@ -346,7 +401,7 @@ bool survey_database(Survey& survey, bool keep_texts) {
     }
   }
   SpanCounts counts(bytes);
-  std::vector<std::vector<MarkerLine>> own_lines = marker_lines(bytes);
+  std::vector<std::vector<MarkerLine>> own_lines = marker_lines(bytes, places, survey.held);
   std::vector<long> left_inside(slots, -1);
   std::vector<PartFault> text_lines;
   for (int n = 1; n <= kLastPart; ++n) {
