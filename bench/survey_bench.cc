@@ -11,11 +11,13 @@
 //   (`cat DATABASE.QV > SOURCE`);
 // - build: reading the source, laying out the database and proving every
 //   part, against a copy of the source.
-// Process start-up is measured apart (qvdb --version); these are the
-// commands' own work.
+// These are the commands' own work, start-up measured apart (startup_bench).
+// BM_CheckCommandOverCat runs the whole `qvdb check` and `cat` of the same
+// file, each a fork and exec, start-ups included.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -235,6 +237,38 @@ void BM_BuildOverCopy(benchmark::State& state) {
       });
 }
 
+// Runs a program with its output on /dev/null; its exit status, or -1.
+int spawn(const std::vector<const char*>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0) _exit(127);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    std::vector<char*> argv;
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void BM_CheckCommandOverCat(benchmark::State& state) {
+  const Files& f = files("sound", static_cast<size_t>(state.range(0)));
+  side_by_side(
+      state, f.database,
+      [&] {
+        if (spawn({QVDB_BINARY, "check", f.database.c_str()}) != 0) abort();
+      },
+      [&] {
+        if (spawn({"/bin/cat", f.database.c_str()}) != 0) abort();
+      });
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int kib : {512, 1024, 2048, 4096, 8192, 16384}) b->Arg(kib);
   b->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -244,5 +278,6 @@ BENCHMARK(BM_CheckSoundOverRead)->Apply(sizes);
 BENCHMARK(BM_CheckWorstCaseOverRead)->Apply(sizes);
 BENCHMARK(BM_ExtractOverCopy)->Apply(sizes);
 BENCHMARK(BM_BuildOverCopy)->Apply(sizes);
+BENCHMARK(BM_CheckCommandOverCat)->Apply(sizes);
 
 }  // namespace
