@@ -608,6 +608,20 @@ TEST(QvdbCheckTest, NumbersNotHeldAndTheirFalseMatches) {
   }
 }
 
+// The last marker of a one-part database ends its text, and a false one
+// before it is named against it.
+TEST(QvdbCheckTest, ALastPartEndsEarlyBeforeTheLastMarker) {
+  e2e::TempDir dir;
+  // qrvn skips the 1 of the title and the first 2, the one in the text,
+  // where the copy of part 1 stops all the same.
+  e2e::write_file(dir / "BAD.QV", "Title 1\r\n1\r\nOne boat, 2 oars.\r\n2\r\n");
+  expect_report(qvdb(dir.path, {"check", "BAD.QV"}), "one part",
+                {"part 1: its text ends early at byte 22, at a false marker 2 (the last marker, 2, "
+                 "is at byte 31)",
+                 "part 2 to 455: not in the database"},
+                "---");
+}
+
 // A file in which qrvn's search finds no part is not listed number by
 // number.
 TEST(QvdbCheckTest, AFileWithoutMarkersDoesNotLookLikeADatabase) {

@@ -193,11 +193,13 @@ int marker_line_number(const std::string& bytes, long first, long& end) {
 std::vector<std::vector<MarkerLine>> marker_lines(const std::string& bytes,
                                                   const std::vector<PartPlace>& places, int held) {
   std::vector<std::vector<MarkerLine>> lines(at(kLastPart) + 1);
+  std::vector<char> first_digit(at(kLastPart) + 1);
+  for (int n = 1; n <= held; ++n) first_digit[at(n)] = marker_text(n)[0];
   for (char digit = '1'; digit <= '9'; ++digit) {
     std::vector<std::pair<long, long>> spans;
     for (int n = 1; n <= held; ++n) {
       const PartPlace& place = places[at(n)];
-      if (place.found && marker_text(n)[0] == digit) spans.push_back({place.start, place.text_end});
+      if (place.found && first_digit[at(n)] == digit) spans.push_back({place.start, place.text_end});
     }
     std::sort(spans.begin(), spans.end());
     long looked = 0;  // everything before this has been looked through
