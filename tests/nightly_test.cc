@@ -82,8 +82,9 @@ struct Board {
     chmod(root.path.c_str(), 0755);  // so that nobody can reach the board
     // The build tree may stand where nobody cannot reach it (a clone in a
     // 0700 directory), so nobody runs a copy, as an installed qrvn would be.
-    RunResult copied = shell(root.path, "mkdir -p bin var/lib && cp " + sh_quoted(QRVN_BINARY) + " bin/qrvn && " +
-                                            "install -d -o nobody -g nogroup -m 0755 " + sh_quoted(dir));
+    RunResult copied =
+        shell(root.path, "mkdir -p bin var/lib && cp " + sh_quoted(QRVN_BINARY) + " bin/qrvn && " +
+                             "install -d -o nobody -g nogroup -m 0755 " + sh_quoted(dir));
     EXPECT_EQ(copied.status, 0) << copied.err;
     std::vector<std::string> setup = readme_block("/var/lib/qrvn/");
     EXPECT_FALSE(setup.empty()) << "no set-up block in the README";
@@ -99,8 +100,15 @@ struct Board {
   }
 
   std::vector<std::string> account(const std::string& path) const {
-    return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "/usr/bin/env", "-i",
-            "PATH=" + (root / "bin") + ":" + path, "HOME=/nonexistent"};
+    return {"/usr/bin/setpriv",
+            "--reuid=nobody",
+            "--regid=nogroup",
+            "--clear-groups",
+            "--",
+            "/usr/bin/env",
+            "-i",
+            "PATH=" + (root / "bin") + ":" + path,
+            "HOME=/nonexistent"};
   }
 
   // command run by sh as nobody, in the minimal environment cron and
@@ -109,7 +117,8 @@ struct Board {
     replace_all(command, "/var/lib/qrvn", dir);
     std::vector<std::string> args = account(path);
     args.insert(args.end(), {"/bin/sh", "-c", command});
-    return e2e::run_program(args[0], root.path, std::vector<std::string>(args.begin() + 1, args.end()));
+    return e2e::run_program(args[0], root.path,
+                            std::vector<std::string>(args.begin() + 1, args.end()));
   }
 
   uid_t owner(const std::string& name) const {
@@ -135,7 +144,8 @@ std::map<std::string, std::vector<std::string>> service_settings() {
       continue;
     }
     size_t eq = line.find('=');
-    if (service && eq != std::string::npos) settings[line.substr(0, eq)].push_back(line.substr(eq + 1));
+    if (service && eq != std::string::npos)
+      settings[line.substr(0, eq)].push_back(line.substr(eq + 1));
   }
   return settings;
 }
@@ -152,7 +162,8 @@ std::vector<std::string> words(const std::string& text) {
 std::set<std::string> syscalls_of(const std::string& name) {
   if (name[0] != '@') return {name};
   std::set<std::string> calls;
-  std::vector<std::string> listed = lines_of(shell("/", "systemd-analyze syscall-filter " + sh_quoted(name)).out);
+  std::vector<std::string> listed =
+      lines_of(shell("/", "systemd-analyze syscall-filter " + sh_quoted(name)).out);
   for (size_t i = 1; i < listed.size(); ++i) {
     std::vector<std::string> w = words(listed[i]);
     if (w.empty() || w[0][0] == '#') continue;
@@ -182,11 +193,15 @@ std::set<std::string> allowed_syscalls(const std::vector<std::string>& filters) 
   return allowed;
 }
 
-bool has_program(const std::string& name) { return shell("/", "command -v " + name + " >/dev/null").status == 0; }
+bool has_program(const std::string& name) {
+  return shell("/", "command -v " + name + " >/dev/null").status == 0;
+}
 
 TEST(Nightly, ServiceRunsAsTheBoardsAccountHardened) {
   auto unit = service_settings();
-  auto one = [&](const std::string& key) { return unit[key].empty() ? std::string() : unit[key].back(); };
+  auto one = [&](const std::string& key) {
+    return unit[key].empty() ? std::string() : unit[key].back();
+  };
   EXPECT_EQ(one("User"), "qrvn");
   EXPECT_EQ(one("Group"), "qrvn");
   EXPECT_EQ(one("Type"), "oneshot");  // so that qrvn's status is the unit's
@@ -216,24 +231,38 @@ TEST(Nightly, ServiceRunsAsTheBoardsAccountHardened) {
   ASSERT_EQ(mkdir(calls.c_str(), 0777), 0);
   const std::string marker = "--- system calls\n";
   std::vector<std::string> as_nobody = board.account("/usr/local/bin:/usr/bin:/bin");
-  as_nobody.insert(as_nobody.begin() + 4, {"--no-new-privs", "--bounding-set=-all", "--inh-caps=-all"});
+  as_nobody.insert(as_nobody.begin() + 4,
+                   {"--no-new-privs", "--bounding-set=-all", "--inh-caps=-all"});
   std::string command;
   for (const std::string& arg : as_nobody) command += sh_quoted(arg) + " ";
   std::string working = one("WorkingDirectory");
   replace_all(working, "/var/lib/qrvn", board.dir);
   const std::string confined =
-      "set -e; for p in" + writable + "; do mount --bind \"$p\" \"$p\"; done; "
-      "for m in $(awk '{print $5}' /proc/self/mountinfo | sort -u); do mount -o remount,bind,ro \"$m\" 2>/dev/null || :; done; "
-      "for p in" + writable + "; do mount -o remount,bind,rw \"$p\"; done; "
-      "if touch " + sh_quoted(board.root / "outside") + " 2>/dev/null; then echo 'the root is not read-only' >&2; exit 99; fi; "
-      "mount -t tmpfs -o mode=0777 calls " + sh_quoted(calls) + "; "
-      "cd " + sh_quoted(working) + "; umask " + one("UMask") + "; set +e; " + command +
-      "strace -qq -o " + sh_quoted(calls + "/trace") + " " + one("ExecStart") + "; status=$?; "
-      "printf '%s\\n' '" + marker.substr(0, marker.size() - 1) + "' >&2; cat " + sh_quoted(calls + "/trace") + " >&2; exit $status";
+      "set -e; for p in" + writable +
+      "; do mount --bind \"$p\" \"$p\"; done; "
+      "for m in $(awk '{print $5}' /proc/self/mountinfo | sort -u); do mount -o remount,bind,ro "
+      "\"$m\" 2>/dev/null || :; done; "
+      "for p in" +
+      writable +
+      "; do mount -o remount,bind,rw \"$p\"; done; "
+      "if touch " +
+      sh_quoted(board.root / "outside") +
+      " 2>/dev/null; then echo 'the root is not read-only' >&2; exit 99; fi; "
+      "mount -t tmpfs -o mode=0777 calls " +
+      sh_quoted(calls) +
+      "; "
+      "cd " +
+      sh_quoted(working) + "; umask " + one("UMask") + "; set +e; " + command + "strace -qq -o " +
+      sh_quoted(calls + "/trace") + " " + one("ExecStart") +
+      "; status=$?; "
+      "printf '%s\\n' '" +
+      marker.substr(0, marker.size() - 1) + "' >&2; cat " + sh_quoted(calls + "/trace") +
+      " >&2; exit $status";
   std::string trace;
   auto run = [&] {
-    RunResult ran = e2e::run_program("/usr/bin/unshare", board.root.path,
-                                     {"--mount", "--propagation", "private", "/bin/sh", "-c", confined});
+    RunResult ran =
+        e2e::run_program("/usr/bin/unshare", board.root.path,
+                         {"--mount", "--propagation", "private", "/bin/sh", "-c", confined});
     size_t at = ran.err.find(marker);
     trace = at == std::string::npos ? "" : ran.err.substr(at + marker.size());
     if (at != std::string::npos) ran.err.erase(at);
@@ -284,12 +313,14 @@ TEST(Nightly, ServiceRunsAsTheBoardsAccountHardened) {
 
 // systemd's own rating of the unit's exposure: 2.0 or lower is "OK".
 TEST(Nightly, SystemdRatesTheServiceSafe) {
-  if (!has_program("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
+  if (!has_program("systemd-analyze"))
+    GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
   TempDir scratch;
   std::string service = read_file(kSource + "/packaging/qrvn.service");
   replace_all(service, "\nExecStart=qrvn", std::string("\nExecStart=") + QRVN_BINARY);
   e2e::write_file(scratch / "qrvn.service", service);
-  RunResult rated = shell(scratch.path, "systemd-analyze security --offline=yes --no-pager ./qrvn.service");
+  RunResult rated =
+      shell(scratch.path, "systemd-analyze security --offline=yes --no-pager ./qrvn.service");
   const std::string overall = "Overall exposure level for qrvn.service: ";
   size_t at = rated.out.find(overall);
   ASSERT_NE(at, std::string::npos) << rated.out << rated.err;
