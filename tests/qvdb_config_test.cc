@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../fuzz/config_review_properties.h"
 #include "e2e_support.h"
 #include "qvdb_config_review.h"
 
@@ -125,22 +126,14 @@ TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
   }
 }
 
-// The low 16 bits of a sign and digits, as qrvn reads a number.
-int16_t number_of(const std::string& token) {
-  uint16_t value = 0;
-  size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
-  for (size_t k = i; k < token.size(); ++k)
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(token[k] - '0'));
-  if (token[0] == '-') value = static_cast<uint16_t>(0u - value);
-  return static_cast<int16_t>(value);
-}
-
 // Whatever the bytes, the scan fills the fields qrvn's reader fills, with
-// the tokens that give qrvn's values: a warning's place is the place of
-// what qrvn read.
+// the tokens that give qrvn's values, so a warning's place is the place of
+// what qrvn read; and no byte of the file reaches the terminal as a
+// control (the fuzzer's property, on inputs made of the characters that
+// matter to the reader).
 TEST(ConfigReview, ScanAgreesWithQrvnsReader) {
-  const char alphabet[] = {' ', '\n', '\r', '\t', 'a',    'Z',    '_', '1',
-                           '7', '0',  '-',  '+',  '\x1a', '\x82', '\0'};
+  const char alphabet[] = {' ', '\n', '\r', '\t', 'a',    'Z',    '_',    '1',
+                           '7', '0',  '-',  '+',  '\x1a', '\x82', '\x1b', '\0'};
   uint32_t state = 12345;
   auto next = [&] {
     state = state * 1103515245u + 12345u;
@@ -155,34 +148,9 @@ TEST(ConfigReview, ScanAgreesWithQrvnsReader) {
     inputs.push_back(bytes);
   }
   for (const std::string& bytes : inputs) {
-    ConfigReview review;
-    review_config(bytes, exists_but_nodir, review);
-    const Config& config = review.config;
-    for (int i = 0; i < kHeadFieldCount; ++i) {
-      const ConfigField& field = review.head[i];
-      const HeadField& head = kHeadFields[i];
-      if (head.path != nullptr) {
-        EXPECT_EQ(field.token.substr(0, kMaxPathLength), std::string(config.head.*head.path))
-            << head.name << " in " << testing::PrintToString(bytes);
-      } else if (field.filled) {
-        EXPECT_EQ(number_of(field.token), config.head.*head.number)
-            << head.name << " in " << testing::PrintToString(bytes);
-      }
-    }
-    ASSERT_EQ(static_cast<int>(review.records.size()), config.table.co)
+    EXPECT_EQ(
+        fuzz::check_config_review(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "")
         << testing::PrintToString(bytes);
-    for (int r = 0; r < config.table.co; ++r) {
-      const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(r)];
-      EXPECT_EQ(fields[kRecordName].token.substr(0, kMaxNameLength),
-                std::string(config.table.names[r]))
-          << testing::PrintToString(bytes);
-      for (int k = 0; k < 3; ++k) {
-        const ConfigField& f = fields[static_cast<size_t>(k + 1)];
-        if (f.filled) {
-          EXPECT_EQ(number_of(f.token), config.table.namec[r][k]) << testing::PrintToString(bytes);
-        }
-      }
-    }
   }
 }
 

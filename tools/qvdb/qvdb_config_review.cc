@@ -24,7 +24,8 @@ struct Placed {
 std::vector<Placed> placed_characters(const std::string& bytes) {
   std::vector<Placed> out;
   ConfigPlace at{1, 1};
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    unsigned char c = static_cast<unsigned char>(byte);
     if (c == kCtrlZ) break;
     if (c != kCarriageReturn) out.push_back({c, at});
     if (c == '\n') {
@@ -44,7 +45,8 @@ bool is_blank(int c) {
 
 std::string printable(const std::string& token) {
   std::string out;
-  for (unsigned char c : token) {
+  for (char byte : token) {
+    unsigned char c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
@@ -298,7 +300,7 @@ std::string glyphs(const char* cp437) {
 // Pads UTF-8 text to width characters.
 std::string padded(const std::string& text, size_t width) {
   size_t characters = 0;
-  for (unsigned char c : text) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
   return characters >= width ? text : text + std::string(width - characters, ' ');
 }
 
