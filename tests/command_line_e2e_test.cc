@@ -149,9 +149,10 @@ TEST(QuietRun, AFailedRunShowsEverything) {
 // them: each message stands before its error line, in a quiet run too.
 TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
   const std::string cfg = config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0");
-  const std::string shown = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
-                            ": No such file or directory\n" + "\nSearching for part 1...\n\n" +
-                            "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n";
+  const std::string shown =
+      std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
+      ": No such file or directory\n" + "\nSearching for part 1...\n\n" +
+      "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n";
   for (const Args& args : {Args{"n1"}, Args{"-quiet", "n1"}}) {
     SCOPED_TRACE(testing::PrintToString(args));
     Dir d(cfg);
@@ -168,7 +169,9 @@ TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
     close(pipe_fds[1]);
     std::string piped;
     char buffer[4096];
-    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) piped.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+      piped.append(buffer, static_cast<size_t>(n));
+    }
     close(pipe_fds[0]);
     EXPECT_EQ(got.status, 1);
     EXPECT_EQ(piped, shown);
@@ -179,6 +182,7 @@ TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
 // and from then on shows each message as it comes: here while it still
 // waits for the database (a FIFO the test fills later).
 TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
   Dir d(config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0"), "");
   ASSERT_EQ(mkfifo((d.dir / "DATABASE.QV").c_str(), 0644), 0);
   pty::Terminal terminal = pty::start(QRVN_BINARY, d.dir.path, {"-quiet", "n1"});
@@ -194,7 +198,8 @@ TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
   ASSERT_EQ(write(database, kDatabase, strlen(kDatabase)), static_cast<ssize_t>(strlen(kDatabase)));
   close(database);
   EXPECT_EQ(pty::finish(terminal), 1);
-  EXPECT_EQ(terminal.shown, before + "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n");
+  EXPECT_EQ(terminal.shown,
+            before + "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n");
 }
 
 }  // namespace

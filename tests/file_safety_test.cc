@@ -303,11 +303,14 @@ TEST(Temporaries, FileAtTheDrawnNameIsNeverWrittenThrough) {
   ASSERT_EQ(chmod(board.path("drop").c_str(), 0333), 0);
   write_file(board.path("drop/out.asc"), "old ASCII");
   write_file(board.path("kept"), "the board's own file");
-  for (const char* name : {"drop/out.asc", "kept"}) ASSERT_EQ(chown(board.path(name).c_str(), kNobody, kNogroup), 0);
+  for (const char* name : {"drop/out.asc", "kept"}) {
+    ASSERT_EQ(chown(board.path(name).c_str(), kNobody, kNogroup), 0);
+  }
   const unsigned char first_draw[kTemporaryRandomBytes] = {};
   char planted[NAME_MAX + 1];
   ASSERT_TRUE(temporary_name("out.asc", first_draw, planted, sizeof planted));
-  ASSERT_EQ(link(board.path("kept").c_str(), board.path(std::string("drop/") + planted).c_str()), 0);
+  const std::string planted_path = board.path("drop/" + std::string(planted));
+  ASSERT_EQ(link(board.path("kept").c_str(), planted_path.c_str()), 0);
 
   // A copy the board's account can read wherever the build tree stands.
   static e2e::TempDir lib;
@@ -388,9 +391,9 @@ TEST(Signals, InterruptedRunRemovesItsTemporaries) {
     write_file(board.path("out.asc"), "old ASCII");
     e2e::RunOptions options;
     if (k.ignored) options.before_exec = [] { signal(SIGHUP, SIG_IGN); };
-    RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {},
-                                         std::string("write:signal=") + sig + ":when=" + std::to_string(ordinal),
-                                         options);
+    RunResult got = strace::run_injected(
+        QRVN_BINARY, board.dir.path, {},
+        std::string("write:signal=") + sig + ":when=" + std::to_string(ordinal), options);
     EXPECT_EQ(got.status, k.ignored ? 0 : -1);
     EXPECT_EQ(got.signal, k.ignored ? 0 : k.number);
     EXPECT_EQ(board.file("out.ans") == "old ANSI", !k.ignored);
@@ -409,7 +412,8 @@ TEST(Signals, SignalDuringAnInPlaceRewriteLeavesTheWholeNewBulletin) {
   std::string call;
   int ordinal = 0;
   const std::string target = "<" + board.path("out.asc") + ">";
-  for (const strace::Call& c : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "write,pwrite64,writev,pwritev")) {
+  for (const strace::Call& c :
+       strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "write,pwrite64,writev,pwritev")) {
     if (ordinal == 0 && c.line.find(target) != std::string::npos) {
       call = c.name;
       ordinal = c.ordinal;
@@ -449,7 +453,8 @@ TEST(Durability, EveryRenameIsFollowedByASyncOfItsDirectory) {
     EXPECT_TRUE(synced) << calls[i].line;
     // The file renamed was synced before it got its name.
     size_t quote = calls[i].line.find('"');
-    std::string from = calls[i].line.substr(quote + 1, calls[i].line.find('"', quote + 1) - quote - 1);
+    std::string from =
+        calls[i].line.substr(quote + 1, calls[i].line.find('"', quote + 1) - quote - 1);
     from = from.substr(from.rfind('/') + 1);
     bool contents_synced = false;
     for (size_t j = 0; j < i; ++j) {
@@ -470,7 +475,8 @@ TEST(Durability, InPlaceRewriteSyncsItsTarget) {
   ASSERT_EQ(link(board.path("out.asc").c_str(), board.path("board.asc").c_str()), 0);
   const std::string target = "<" + board.path("out.asc") + ">";
   bool synced = false;
-  for (const strace::Call& call : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "fsync,fdatasync")) {
+  for (const strace::Call& call :
+       strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "fsync,fdatasync")) {
     if (call.line.find(target) != std::string::npos) synced = true;
   }
   EXPECT_TRUE(synced);
@@ -616,7 +622,8 @@ TEST(AnotherUser, BulletinsInADirectoryTheUserMayNotListAreWritten) {
   ASSERT_EQ(chmod(board.path("drop").c_str(), 0333), 0);
   write_file(board.path("drop/out.ans"), "old ANSI");
   ASSERT_EQ(chown(board.path("drop/out.ans").c_str(), kNobody, kNogroup), 0);
-  expect_run(board.run_as_nobody({"n7"}), 0, kBanner + completed(7, "drop/out.ans", "drop/out.asc"), "");
+  expect_run(board.run_as_nobody({"n7"}), 0, kBanner + completed(7, "drop/out.ans", "drop/out.asc"),
+             "");
   EXPECT_EQ(board.file("drop/out.ans").substr(0, 4), "\x1b[40");
   EXPECT_EQ(board.file("drop/out.asc").substr(0, 17), std::string(17, ' '));
   EXPECT_EQ(stat_of(board.path("drop/out.asc")).st_uid, kNobody);

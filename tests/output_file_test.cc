@@ -284,8 +284,8 @@ TEST(OutputFileTest, TemporaryIsPrivateRandomAndBesideItsTarget) {
 // the same target removes them, and nothing else.
 TEST(OutputFileTest, StaleTemporariesOfTheTargetAreRemoved) {
   TempDir dir;
-  const Names kept{".out.txt.qrvn-1234-0", ".out.txt.qrvn-0123456789abcde", ".other.qrvn-0123456789abcdef",
-                   "xout.txt.qrvn-0123456789abcdef", "keep.me"};
+  const Names kept{".out.txt.qrvn-1234-0", ".out.txt.qrvn-0123456789abcde",
+                   ".other.qrvn-0123456789abcdef", "xout.txt.qrvn-0123456789abcdef", "keep.me"};
   for (const std::string& name : kept) write_file(dir / name, "x");
   write_file(dir / ".out.txt.qrvn-0123456789abcdef", "stale");
   write_file(dir / ".out.txt.qrvn-fedcba9876543210", "stale");

@@ -24,9 +24,19 @@ struct Terminal {
   std::string shown;  // everything read from the terminal so far
 };
 
+constexpr const char* kMissing = "no pseudo-terminal can be opened here (/dev/ptmx)";
+
+inline bool available() {
+  int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
 // Starts program in dir with args (argv[0] is the program itself) and no
 // standard input.
-inline Terminal start(const std::string& program, const std::string& dir, const std::vector<std::string>& args) {
+inline Terminal start(const std::string& program, const std::string& dir,
+                      const std::vector<std::string>& args) {
   Terminal t;
   t.master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (t.master < 0 || grantpt(t.master) != 0 || unlockpt(t.master) != 0) abort();
@@ -64,7 +74,8 @@ inline bool read_until(Terminal& t, const std::string& text, int timeout_ms) {
   while (text.empty() || t.shown.find(text) == std::string::npos) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    long left = timeout_ms - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
+    long left =
+        timeout_ms - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
     if (left <= 0) return false;
     pollfd p = {t.master, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;

@@ -139,6 +139,7 @@ TEST(RunTest, MissingConfigurationTouchesNothing) {
 // On a terminal a fatal exit gives the normal text cursor back, after its
 // message and error line.
 TEST(RunTest, FatalExitOnATerminalRestoresTheCursor) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
   Base base("");
   pty::Terminal terminal = pty::start(QRVN_BINARY, base.dir.path, {"n7"});
   EXPECT_EQ(pty::finish(terminal), 1);

@@ -223,10 +223,11 @@ TEST(QvdbExtractTest, LastPartCutOffKeepsItsPartialText) {
   e2e::RunResult run = qvdb(dir.path, {"extract", "CUT.QV", "-o", "S.TXT"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, "Extracted 451 parts of CUT.QV to S.TXT.\n");
-  EXPECT_EQ(lines(run.err), (std::vector<std::string>{
-                                "CUT.QV: part 451: the data ends before its end marker 452",
-                                "CUT.QV: part 452 to 455: not found",
-                                "qvdb: 2 problems: not everything in CUT.QV was carried over to S.TXT"}));
+  EXPECT_EQ(lines(run.err),
+            (std::vector<std::string>{
+                "CUT.QV: part 451: the data ends before its end marker 452",
+                "CUT.QV: part 452 to 455: not found",
+                "qvdb: 2 problems: not everything in CUT.QV was carried over to S.TXT"}));
   std::string source = e2e::read_file(dir / "S.TXT");
   ASSERT_GT(source.size(), partial.size() + 3);
   EXPECT_EQ(source.substr(source.size() - partial.size() - 3), "\n%\n" + partial);
@@ -246,10 +247,9 @@ TEST(QvdbExtractTest, EveryProblemListedIsCounted) {
   EXPECT_EQ(run.status, 1);
   std::vector<std::string> err = lines(run.err);
   ASSERT_GE(err.size(), 2u) << run.err;
-  EXPECT_NE(std::find(err.begin(), err.end(),
-                      "BAD.QV: part 33: its text does not run on into part 34 as it should: written whole"),
-            err.end())
-      << run.err;
+  const std::string run_on =
+      "BAD.QV: part 33: its text does not run on into part 34 as it should: written whole";
+  EXPECT_NE(std::find(err.begin(), err.end(), run_on), err.end()) << run.err;
   for (size_t i = 0; i + 1 < err.size(); ++i) {
     EXPECT_TRUE(err[i].rfind("BAD.QV: part ", 0) == 0 || err[i].rfind("S.TXT:", 0) == 0) << err[i];
   }
