@@ -2,6 +2,7 @@
 // and column; the scan that places them agrees with qrvn's own reader on
 // every field; the reading is shown with each record in the colours the
 // ANSI bulletin gives it; and the command's statuses and messages.
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 
 #include "../fuzz/config_review_properties.h"
 #include "e2e_support.h"
+#include "pty_support.h"
 #include "qvdb_config_review.h"
 
 namespace {
@@ -223,6 +225,28 @@ TEST(ConfigCommand, StatusSaysWhetherThereIsAnythingToWarnOf) {
   e2e::RunResult usage = qvdb_config(dir.path, {"A.CFG", "B.CFG"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.err.find("qvdb config --help"), std::string::npos) << usage.err;
+}
+
+// The colours are drawn on a terminal that can show them, and on no other.
+TEST(ConfigCommand, DrawsTheColoursOnATerminal) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
+  e2e::TempDir dir;
+  e2e::write_file(dir / "QRVN.CFG", kExample);
+  const char* term = getenv("TERM");
+  const std::string saved = term != nullptr ? term : "";
+  for (const char* kind : {"xterm", "dumb"}) {
+    setenv("TERM", kind, 1);
+    pty::Terminal terminal = pty::start(QVDB_BINARY, dir.path, {"config"});
+    EXPECT_EQ(pty::finish(terminal), 0) << terminal.shown;
+    bool drawn = terminal.shown.find("\x1b[1;32;40mOld Harbor\x1b[0m") != std::string::npos;
+    EXPECT_EQ(drawn, std::string(kind) == "xterm") << kind << "\n" << terminal.shown;
+    EXPECT_NE(terminal.shown.find("Old Harbor"), std::string::npos) << kind;
+  }
+  if (term != nullptr) {
+    setenv("TERM", saved.c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
 }
 
 }  // namespace

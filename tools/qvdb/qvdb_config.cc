@@ -51,7 +51,7 @@ int run_config(int argc, char** argv) {
 }  // namespace
 
 extern const Command kConfigCommand = {
-    "config", "[QRVN.CFG]", "show how qrvn reads QRVN.CFG, and its likely mistakes",
+    "config", "[QRVN.CFG]", "show how qrvn reads QRVN.CFG, and what is amiss",
     "Prints how qrvn reads QRVN.CFG (./QRVN.CFG when none is named): the\n"
     "bulletin paths, the volumes in play, the screen codes, the counter and\n"
     "what the next sequential run shows, then each name record, drawn in its\n"
