@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/config_review_properties.h"
 #include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
 #include "../fuzz/scan_properties.h"
@@ -30,6 +31,7 @@ const Target kTargets[] = {
     {"locator", fuzz::check_locator},
     {"highlight", fuzz::check_highlight},
     {"html", fuzz::check_html},
+    {"config_review", fuzz::check_config_review},
     {"scan", fuzz::check_scan},
 };
 
