@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/config_review_properties.h"
 #include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
+#include "../fuzz/scan_properties.h"
 
 namespace {
 
@@ -29,6 +31,8 @@ const Target kTargets[] = {
     {"locator", fuzz::check_locator},
     {"highlight", fuzz::check_highlight},
     {"html", fuzz::check_html},
+    {"config_review", fuzz::check_config_review},
+    {"scan", fuzz::check_scan},
 };
 
 std::string read_bytes(const fs::path& path) {

@@ -1,9 +1,8 @@
 #include "database_verify.h"
 
 #include <algorithm>
-#include <memory>
 
-#include "dos_stream.h"
+#include "database_scan.h"
 #include "locator.h"
 #include "marker_offsets.h"
 #include "numbering.h"
@@ -31,13 +30,12 @@ Location text_location(const std::string& text, int part, size_t index) {
   return at;
 }
 
-// What the verification of a layout works on: one reader and one text
-// buffer, used for every part in turn.
+// What the verification of a layout works on: the texts, their layout,
+// and where qrvn's locator finds each part in it.
 struct Verifier {
   const std::vector<std::string>& texts;
   const Layout& layout;
-  std::unique_ptr<DosReader> reader;
-  std::unique_ptr<TextBuffer> text;
+  std::vector<PartPlace> places;
 };
 
 unsigned char byte(const Verifier& v, long at) {
@@ -193,12 +191,12 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   std::string number = std::to_string(part);
   size_t index = static_cast<size_t>(part);
   int end = end_marker_number(static_cast<int16_t>(part));
-  dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
-  if (!find_part_start(*v.reader, static_cast<int16_t>(part))) {
+  const PartPlace& place = v.places[index];
+  if (!place.found) {
     hidden_marker(v, problems, part, "would hide the marker of part " + number);
     return false;
   }
-  long start = dos_tell(*v.reader);
+  long start = place.start;
   if (start < v.layout.after_marker[index]) {
     false_match(v, problems, start, part, "would be taken for the marker of part " + number);
     return false;
@@ -207,10 +205,8 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
     hidden_marker(v, problems, part, "would hide the marker of part " + number);
     return false;
   }
-  v.text->p = 0;
-  TextSinks sinks{v.text.get(), true, nullptr};
-  bool copied = copy_part_text(*v.reader, static_cast<int16_t>(part), sinks);
-  long stop = dos_tell(*v.reader);
+  bool copied = place.ended;
+  long stop = place.stop;
   if (copied && stop < v.layout.after_marker[static_cast<size_t>(end)]) {
     false_match(v, problems, stop, end, "would end part " + number + " early");
     return false;
@@ -219,8 +215,8 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
     hidden_marker(v, problems, end, "would hide the end of part " + number);
     return false;
   }
-  std::string expected = expected_text(v, part);
-  if (expected.size() > kTextCapacity) {
+  if (chars_between(v.layout.bytes, start, v.layout.marker_at[static_cast<size_t>(end)]) >
+      kTextCapacity) {
     int where_part = 0;
     size_t where_index = 0;
     bool in_marker = false;
@@ -231,9 +227,9 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
                         "part " + number + " goes past the text capacity of " +
                             std::to_string(kTextCapacity) + " bytes here"});
   }
-  size_t kept = std::min(expected.size(), kTextCapacity);
-  if (v.text->p != kept || expected.compare(0, kept, reinterpret_cast<const char*>(v.text->text),
-                                           kept) != 0) {
+  // The copy holds the characters from where the text begins up to where
+  // it stopped: the text as written when that is the end marker's place.
+  if (place.text_end != v.layout.marker_at[static_cast<size_t>(end)]) {
     problems.push_back({part, 1, 1, "part " + number + " is not extracted as written"});
     return false;
   }
@@ -269,7 +265,7 @@ bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& prob
 
 void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
                    BuildProblems& problems) {
-  Verifier verifier{texts, layout, std::make_unique<DosReader>(), std::make_unique<TextBuffer>()};
+  Verifier verifier{texts, layout, scan_parts(layout.bytes, static_cast<int>(texts.size()))};
   std::vector<BuildProblem> located;  // at most two a part
   std::vector<int> whole;
   for (int part = 1; part <= static_cast<int>(texts.size()); ++part) {
