@@ -8,14 +8,6 @@
 
 namespace {
 
-// The process's effective user ID, read once: only become_account changes
-// it, and the file layer asks for it at every step.
-uid_t g_euid = static_cast<uid_t>(-1);
-uid_t effective_uid() {
-  if (g_euid == static_cast<uid_t>(-1)) g_euid = geteuid();
-  return g_euid;
-}
-
 // The account act_as lent, while it is lent.
 bool g_lent = false;
 uid_t g_lent_uid = 0;
@@ -60,16 +52,14 @@ bool become_account(const Account& account, int& error) {
       setresgid(account.gid, account.gid, account.gid) != 0 ||
       setresuid(account.uid, account.uid, account.uid) != 0) {
     error = errno;
-    g_euid = static_cast<uid_t>(-1);
     return false;
   }
-  g_euid = account.uid;
   return true;
 }
 
-uid_t acting_uid() { return g_lent ? g_lent_uid : effective_uid(); }
+uid_t acting_uid() { return g_lent ? g_lent_uid : geteuid(); }
 
-bool acting_as_root() { return !g_lent && effective_uid() == 0; }
+bool acting_as_root() { return !g_lent && geteuid() == 0; }
 
 bool act_as(const Account& account, int& error) {
   int count = getgroups(kMaxAccountGroups, g_root_groups);
@@ -93,7 +83,7 @@ bool act_as(const Account& account, int& error) {
 }
 
 void act_as_root() {
-  set_fs_ids(effective_uid(), getegid());
+  set_fs_ids(geteuid(), getegid());
   setgroups(static_cast<size_t>(g_root_group_count), g_root_groups);
   g_lent = false;
 }

@@ -58,10 +58,11 @@ bool may_write_target(const OutputFile& file, const ProtectedFile* protect, int 
   if (S_ISBLK(st.st_mode)) return fail(error, kErrorBlockDevice);
   const struct stat& dir = file.where.dir_st;
   if (!file.where.dir_st_valid) return fail(error, EIO);
-  if (!may_write_existing({st.st_uid, dir.st_uid, dir.st_mode, acting_uid()})) return fail(error, kErrorOthersFile);
+  uid_t caller = file.where.caller;
+  if (!may_write_existing({st.st_uid, dir.st_uid, dir.st_mode, caller})) return fail(error, kErrorOthersFile);
   // Root may write any file; anyone else leaves alone a file they could
   // not open for writing, rather than replace it by a rename.
-  if (!file.stream && acting_uid() != 0 &&
+  if (!file.stream && caller != 0 &&
       faccessat(file.where.dir_fd, file.where.name, W_OK, AT_EACCESS) != 0) {
     return fail(error, errno);
   }

@@ -37,7 +37,7 @@ bool append(char* out, const char* text, size_t length) {
 // directory (/tmp) is shared by design; the link and file rules of
 // file_rules.h guard it.
 void check_holder(ResolvedPath& out) {
-  if (out.foreign || out.shared || !out.dir_st_valid || !acting_as_root()) return;
+  if (out.foreign || out.shared || !out.dir_st_valid || !out.as_root) return;
   const struct stat& st = out.dir_st;
   if (st.st_uid != 0) {
     out.foreign = true;
@@ -66,9 +66,9 @@ bool stop(ResolvedPath& out, int& error, int value) {
 
 // The text of the link name in the directory dir, when the rule lets the
 // caller follow it.
-bool read_link(int dir, const struct stat& holder, const char* name, const struct stat& link, char* target,
-               int& error) {
-  if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, acting_uid()})) {
+bool read_link(int dir, const struct stat& holder, uid_t caller, const char* name, const struct stat& link,
+               char* target, int& error) {
+  if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, caller})) {
     error = kErrorUnsafeLink;
     return false;
   }
@@ -86,6 +86,10 @@ bool read_link(int dir, const struct stat& holder, const char* name, const struc
 bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   out.dir_fd = -1;
   out.exists = false;
+  // Rights are lent only to accounts other than root, so a caller of 0 is
+  // root acting as itself.
+  out.caller = acting_uid();
+  out.as_root = out.caller == 0;
   out.foreign = false;
   out.foreign_uid = 0;
   out.foreign_gid = 0;
@@ -140,7 +144,7 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
       char target[PATH_MAX];
       if (++links > kMaxLinks) return stop(out, error, ELOOP);
       if (!out.dir_st_valid) return stop(out, error, EIO);
-      if (!read_link(out.dir_fd, out.dir_st, name, st, target, error)) return stop(out, error, error);
+      if (!read_link(out.dir_fd, out.dir_st, out.caller, name, st, target, error)) return stop(out, error, error);
       // The link's text replaces its name; a slash after the name stays.
       char joined[PATH_MAX];
       if (snprintf(joined, sizeof joined, "%s%s%s", target, end != nullptr ? "/" : "", after) >=

@@ -25,6 +25,8 @@ struct ResolvedPath {
   // accounts other than root may write and that is not sticky and
   // world-writable (shared). Their entries are that account's to change,
   // so root must not trust what it finds there.
+  bool as_root = false;        // walked by root acting as itself
+  uid_t caller = 0;            // whose rights the walk was made with
   bool foreign = false;
   uid_t foreign_uid = 0;
   gid_t foreign_gid = 0;
