@@ -15,7 +15,8 @@
 namespace accounts {
 
 inline bool can_make() {
-  return geteuid() == 0 && std::system("command -v useradd >/dev/null && command -v groupadd >/dev/null") == 0;
+  return geteuid() == 0 &&
+         std::system("command -v useradd >/dev/null && command -v groupadd >/dev/null") == 0;
 }
 
 constexpr const char* kCannotMake = "needs root and useradd to make a second account";
@@ -32,8 +33,8 @@ struct TestAccount {
     static int count = 0;
     name = prefix + std::to_string(getpid()) + "x" + std::to_string(++count);
     extra_group = name + "g";
-    std::string make = "groupadd '" + extra_group + "' && useradd -M -U -s /usr/sbin/nologin -G '" + extra_group +
-                       "' '" + name + "'";
+    std::string make = "groupadd '" + extra_group + "' && useradd -M -U -s /usr/sbin/nologin -G '" +
+                       extra_group + "' '" + name + "'";
     if (std::system(make.c_str()) != 0) return;
     const passwd* pw = getpwnam(name.c_str());
     const group* gr = getgrnam(extra_group.c_str());
@@ -44,7 +45,8 @@ struct TestAccount {
     made = true;
   }
   ~TestAccount() {
-    std::string remove = "userdel '" + name + "' >/dev/null 2>&1; groupdel '" + name + "' >/dev/null 2>&1; groupdel '" + extra_group + "' >/dev/null 2>&1";
+    std::string remove = "userdel '" + name + "' >/dev/null 2>&1; groupdel '" + name +
+                         "' >/dev/null 2>&1; groupdel '" + extra_group + "' >/dev/null 2>&1";
     if (std::system(remove.c_str()) != 0) {
       // Already gone, or never made.
     }

@@ -187,7 +187,8 @@ TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   const std::string cfg = config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0");
   int ordinal = 0;
-  for (const strace::Call& call : strace::trace(QRVN_BINARY, Dir(cfg).dir.path, {"-quiet", "n1"}, "read")) {
+  for (const strace::Call& call :
+       strace::trace(QRVN_BINARY, Dir(cfg).dir.path, {"-quiet", "n1"}, "read")) {
     if (ordinal == 0 && call.line.find("DATABASE.QV>") != std::string::npos) ordinal = call.ordinal;
   }
   ASSERT_GT(ordinal, 0);
@@ -195,7 +196,8 @@ TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
   pty::Terminal terminal =
       pty::start(strace::kStrace, d.dir.path,
                  {"-qq", "-o", "/dev/null", "-E", strace::kNoLeakCheck, "-e", "trace=read", "-e",
-                  "inject=read:delay_enter=3000000:when=" + std::to_string(ordinal), QRVN_BINARY, "-quiet", "n1"});
+                  "inject=read:delay_enter=3000000:when=" + std::to_string(ordinal), QRVN_BINARY,
+                  "-quiet", "n1"});
   const std::string before = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
                              ": No such file or directory\n\nSearching for part 1...\n\n";
   EXPECT_TRUE(pty::read_until(terminal, before, 2500)) << terminal.shown;

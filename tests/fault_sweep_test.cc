@@ -33,7 +33,8 @@ const std::set<std::string> kMustBeSwept = {"openat", "write", "fsync", "close",
 
 // An in-place rewrite also reads the old contents, reserves room, writes
 // at an offset and cuts the file to length.
-constexpr const char* kInPlaceCalls = "openat,write,fsync,close,renameat,fchown,fchmod,pread64,pwrite64,fallocate,ftruncate";
+constexpr const char* kInPlaceCalls =
+    "openat,write,fsync,close,renameat,fchown,fchmod,pread64,pwrite64,fallocate,ftruncate";
 
 struct Program {
   std::string binary;
@@ -95,10 +96,12 @@ std::vector<strace::Call> file_calls(const Program& program) {
   e2e::TempDir dir;
   lay_out(dir, program);
   std::vector<strace::Call> mine;
-  for (const strace::Call& call : strace::trace(program.binary, dir.path, program.args, program.calls)) {
+  for (const strace::Call& call :
+       strace::trace(program.binary, dir.path, program.args, program.calls)) {
     // The user database's lookups (an account's groups) walk the system's
     // own directories by relative names: not the run's files.
-    bool outside = call.name == "openat" && call.line.rfind("openat(AT_FDCWD<" + dir.path, 0) != 0 &&
+    bool outside = call.name == "openat" &&
+                   call.line.rfind("openat(AT_FDCWD<" + dir.path, 0) != 0 &&
                    call.line.find("<" + dir.path) == std::string::npos;
     if (strace::on_run_files(call, dir.path) && !outside) mine.push_back(call);
   }
@@ -214,9 +217,11 @@ void sweep_kills(const Program& program, const Contents& fresh_after_next) {
       // The one moment an in-place rewrite cannot close: killed between
       // writing a shorter file's new contents and cutting it to length,
       // it holds the new contents and then the end of the old.
-      bool cut_short = call.name == "ftruncate" && call.line.find("/" + name + ">") != std::string::npos &&
-                       now == fresh.at(name) + old.substr(std::min(old.size(), fresh.at(name).size()));
-      EXPECT_TRUE(now == old || now == fresh.at(name) || cut_short) << name << " is neither old nor new";
+      bool cut_short =
+          call.name == "ftruncate" && call.line.find("/" + name + ">") != std::string::npos &&
+          now == fresh.at(name) + old.substr(std::min(old.size(), fresh.at(name).size()));
+      EXPECT_TRUE(now == old || now == fresh.at(name) || cut_short)
+          << name << " is neither old nor new";
     }
     // The next run clears what the killed one left.
     RunResult next = e2e::run_program(program.binary, dir.path, program.args);

@@ -87,11 +87,12 @@ TEST(FileRulesTest, RootDirectoriesOthersMayWrite) {
     bool others;
   };
   const Case cases[] = {
-      {0755, 0, false}, {0775, 0, false}, {0775, 100, true}, {0757, 0, true},
+      {0755, 0, false},  {0775, 0, false},    {0775, 100, true},  {0757, 0, true},
       {01777, 0, false}, {01777, 100, false}, {01775, 100, true}, {0700, 100, false},
   };
   for (const Case& k : cases) {
-    EXPECT_EQ(others_may_write(k.mode, k.group), k.others) << std::oct << k.mode << " " << std::dec << k.group;
+    EXPECT_EQ(others_may_write(k.mode, k.group), k.others)
+        << std::oct << k.mode << " " << std::dec << k.group;
   }
 }
 
@@ -100,7 +101,8 @@ TEST(FileRulesTest, RootDirectoriesOthersMayWrite) {
 std::string acl_bytes(std::initializer_list<std::array<unsigned, 3>> entries) {
   std::string bytes = {2, 0, 0, 0};
   for (const auto& e : entries) {
-    const unsigned values[] = {e[0] & 0xff, e[0] >> 8, e[1], 0, e[2] & 0xff, (e[2] >> 8) & 0xff, 0, 0};
+    const unsigned values[] = {e[0] & 0xff, e[0] >> 8,          e[1], 0,
+                               e[2] & 0xff, (e[2] >> 8) & 0xff, 0,    0};
     for (unsigned v : values) bytes += static_cast<char>(v);
   }
   return bytes;
@@ -117,7 +119,9 @@ TEST(FileRulesTest, ModeUnderADefaultAcl) {
     mode_t mode;
   };
   const Case cases[] = {
-      {acl_bytes({{user_obj, 6, 0}, {user, 6, 12345}, {group_obj, 4, 0}, {mask, 6, 0}, {other, 4, 0}}), true, 0664},
+      {acl_bytes(
+           {{user_obj, 6, 0}, {user, 6, 12345}, {group_obj, 4, 0}, {mask, 6, 0}, {other, 4, 0}}),
+       true, 0664},
       {acl_bytes({{user_obj, 7, 0}, {group_obj, 5, 0}, {other, 0, 0}}), true, 0640},
       {acl_bytes({{user_obj, 6, 0}, {group_obj, 7, 0}, {mask, 0, 0}, {other, 2, 0}}), true, 0602},
       {acl_bytes({{user_obj, 6, 0}, {other, 4, 0}}), false, 0},  // no group entry
@@ -126,7 +130,8 @@ TEST(FileRulesTest, ModeUnderADefaultAcl) {
   };
   for (const Case& k : cases) {
     mode_t mode = 0;
-    EXPECT_EQ(mode_under_default_acl(reinterpret_cast<const unsigned char*>(k.acl.data()), k.acl.size(), 0666, mode),
+    EXPECT_EQ(mode_under_default_acl(reinterpret_cast<const unsigned char*>(k.acl.data()),
+                                     k.acl.size(), 0666, mode),
               k.valid);
     EXPECT_EQ(k.valid ? mode : 0, k.mode) << std::oct << k.mode;
   }

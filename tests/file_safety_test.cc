@@ -6,8 +6,8 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -192,7 +192,8 @@ TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
     mode_t mode;
     uid_t owner;
   };
-  const Kept kept[] = {{"QRVN.CFG", 0600, 0}, {"out.asc", 04750, kNobody}, {"out.ans", 0640, kNobody}};
+  const Kept kept[] = {
+      {"QRVN.CFG", 0600, 0}, {"out.asc", 04750, kNobody}, {"out.ans", 0640, kNobody}};
   for (const Kept& k : kept) {
     ASSERT_EQ(chown(board.path(k.name).c_str(), k.owner, k.owner), 0);
     ASSERT_EQ(chmod(board.path(k.name).c_str(), k.mode), 0);
@@ -672,7 +673,8 @@ TEST(AccountRights, RootRunInTheAccountsDirectoryIsTheAccountsRun) {
   give(board.path("QRVN.CFG"), board_account.uid, board_account.gid, 0644);
   give(board.path("DATABASE.QV"), 0, board_account.extra_gid, 0640);
 
-  expect_run(board.run({"n7"}), 1, kBanner + kOpenAnsi + completed(7, "", "out.asc"), ": Permission denied\n");
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAnsi + completed(7, "", "out.asc"),
+             ": Permission denied\n");
   EXPECT_EQ(e2e::list_dir(vault.dir.path), Names{"secret"});
   struct stat st = stat_of(board.path("out.asc"));
   EXPECT_EQ(st.st_uid, board_account.uid);
@@ -688,8 +690,11 @@ TEST(AccountRights, RootRunInTheAccountsDirectoryIsTheAccountsRun) {
   // A run that cannot become the account stops before it reads anything.
   if (!strace::available()) return;
   std::string config = board.file("QRVN.CFG");
-  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"}, "setresuid:error=EAGAIN:when=1");
-  expect_run(got, 1, std::string(kBanner) + "\nCannot take the rights of the account that owns the Quorvanth files!\n",
+  RunResult got =
+      strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"}, "setresuid:error=EAGAIN:when=1");
+  expect_run(got, 1,
+             std::string(kBanner) +
+                 "\nCannot take the rights of the account that owns the Quorvanth files!\n",
              ": Resource temporarily unavailable\n");
   EXPECT_EQ(board.file("QRVN.CFG"), config);
 }
@@ -711,7 +716,8 @@ TEST(AccountRights, RootsBoardWritesInTheAccountsDirectoryWithItsRights) {
   ASSERT_EQ(symlink(vault.secret().c_str(), board.path("www/QRVN.ASC").c_str()), 0);
   give(board.path("www/QRVN.ASC"), board_account.uid, board_account.gid, 0);
 
-  expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii + completed(7, "www/out.ans", ""), ": Permission denied\n");
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii + completed(7, "www/out.ans", ""),
+             ": Permission denied\n");
   EXPECT_EQ(read_file(vault.secret()), "root's secret\r\n");
   EXPECT_EQ(stat_of(board.path("www/out.ans")).st_uid, board_account.uid);
   EXPECT_EQ(e2e::list_dir(board.path("www")), (Names{"QRVN.ASC", "out.ans"}));
@@ -736,7 +742,9 @@ TEST(DatabaseOpen, OnlyARegularFileTheWalkReachesIsRead) {
     const char* reason;
   };
   const Case cases[] = {
-      {"nobody's link", "Symbolic link in a sticky world-writable directory, owned by neither you nor the directory's owner"},
+      {"nobody's link",
+       "Symbolic link in a sticky world-writable directory, owned by neither you nor the "
+       "directory's owner"},
       {"fifo", "Not a regular file"},
       {"link to /dev/zero", "Not a regular file"},
   };
@@ -755,7 +763,8 @@ TEST(DatabaseOpen, OnlyARegularFileTheWalkReachesIsRead) {
     }
     e2e::RunOptions options;
     options.before_exec = [] { alarm(10); };  // a run that hangs ends by SIGALRM
-    expect_run(board.run({"n7"}, options), 1, kBanner + kCannotOpenDatabase, std::string(": ") + k.reason + "\n");
+    expect_run(board.run({"n7"}, options), 1, kBanner + kCannotOpenDatabase,
+               std::string(": ") + k.reason + "\n");
     EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
   }
 }
@@ -769,14 +778,17 @@ TEST(Signals, BrokenPipeOnABulletinIsThatBulletinsWriteFailure) {
   Board board(head("out.ans", "out.asc", 0) + kNames);
   int ordinal = 0;
   for (const strace::Call& call : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "write")) {
-    if (ordinal == 0 && call.line.find(".out.asc.qrvn-") != std::string::npos) ordinal = call.ordinal;
+    if (ordinal == 0 && call.line.find(".out.asc.qrvn-") != std::string::npos)
+      ordinal = call.ordinal;
   }
   ASSERT_GT(ordinal, 0);
   Board fresh(head("out.ans", "out.asc", 0) + kNames);
-  RunResult got = strace::run_injected(QRVN_BINARY, fresh.dir.path, {"n7"},
-                                       "write:error=EPIPE:signal=SIGPIPE:when=" + std::to_string(ordinal));
+  RunResult got =
+      strace::run_injected(QRVN_BINARY, fresh.dir.path, {"n7"},
+                           "write:error=EPIPE:signal=SIGPIPE:when=" + std::to_string(ordinal));
   expect_run(got, 1,
-             kBanner + searching(7) + kFound + "\nCannot write ASCII bulletin file!\n\nFinished ANSI bulletin out.ans.\n",
+             kBanner + searching(7) + kFound +
+                 "\nCannot write ASCII bulletin file!\n\nFinished ANSI bulletin out.ans.\n",
              ": Broken pipe\n");
   EXPECT_EQ(fresh.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans"}));
 }
@@ -840,7 +852,8 @@ TEST(SpecialFiles, SocketRenamedOverAfterTheWalkGetsNothing) {
   ssize_t n = got >= 0 ? read(got, bulletin.data(), bulletin.size()) : -1;
   EXPECT_GT(n, 17);
   EXPECT_EQ(bulletin.substr(0, 17), std::string(17, ' '));
-  EXPECT_LT(accept(swapped_in, nullptr, nullptr), 0) << "the socket renamed over it got the bulletin";
+  EXPECT_LT(accept(swapped_in, nullptr, nullptr), 0)
+      << "the socket renamed over it got the bulletin";
   for (int fd : {got, walked, swapped_in}) {
     if (fd >= 0) close(fd);
   }

@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
-#include <sys/socket.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <sys/xattr.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -581,7 +581,8 @@ TEST(OutputFileTest, LiveTemporaryOfAnotherProcessIsKept) {
 // A new file in a directory with a default ACL gets what a plain creation
 // there gives: no umask on top, the ACL's entries in force.
 TEST(OutputFileTest, NewFileHonoursTheDirectorysDefaultAcl) {
-  if (std::system("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "setfacl is missing (package acl)";
+  if (std::system("command -v setfacl >/dev/null") != 0)
+    GTEST_SKIP() << "setfacl is missing (package acl)";
   TempDir dir;
   std::string set = "setfacl -d -m u:12345:rw,g::r,o::r '" + dir.path + "'";
   ASSERT_EQ(std::system(set.c_str()), 0);
@@ -596,11 +597,14 @@ TEST(OutputFileTest, NewFileHonoursTheDirectorysDefaultAcl) {
   EXPECT_EQ(mode_of(dir / "new.txt"), 0664u);
   char plain[256];
   char made[256];
-  ssize_t plain_size = getxattr((dir / "plain").c_str(), "system.posix_acl_access", plain, sizeof plain);
-  ssize_t made_size = getxattr((dir / "new.txt").c_str(), "system.posix_acl_access", made, sizeof made);
+  ssize_t plain_size =
+      getxattr((dir / "plain").c_str(), "system.posix_acl_access", plain, sizeof plain);
+  ssize_t made_size =
+      getxattr((dir / "new.txt").c_str(), "system.posix_acl_access", made, sizeof made);
   ASSERT_GT(plain_size, 0);
   ASSERT_EQ(made_size, plain_size);
-  EXPECT_EQ(std::string(made, static_cast<size_t>(made_size)), std::string(plain, static_cast<size_t>(plain_size)));
+  EXPECT_EQ(std::string(made, static_cast<size_t>(made_size)),
+            std::string(plain, static_cast<size_t>(plain_size)));
 }
 
 // Every name a directory can hold can be written: the temporary of a long

@@ -35,7 +35,8 @@ Account account_of(uid_t uid, gid_t gid) {
   passwd entry;
   passwd* found = nullptr;
   char buffer[4096];
-  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) return account;
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+    return account;
   account.gid = found->pw_gid;
   int count = kMaxAccountGroups;
   if (getgrouplist(found->pw_name, found->pw_gid, account.groups, &count) < 0) {

@@ -76,7 +76,8 @@ bool set_attributes(OutputFile& file, bool& in_place, int& error) {
   // Other names of the file see the new contents, except in a sticky
   // world-writable directory, where anyone may have linked a file they
   // cannot write: there the name alone gets the new file.
-  in_place = file.in_memory || (old.st_nlink > 1 && !sticky_and_world_writable(file.where.dir_st.st_mode));
+  in_place =
+      file.in_memory || (old.st_nlink > 1 && !sticky_and_world_writable(file.where.dir_st.st_mode));
   if (in_place) return true;
   if (fchown(file.fd, old.st_uid, old.st_gid) != 0) {
     if (errno != EPERM) return fail(error, errno);

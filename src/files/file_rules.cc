@@ -1,7 +1,7 @@
 #include "file_rules.h"
 
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -23,10 +23,11 @@ size_t kept_length(const char* name) {
   return length + kTemporaryExtra <= kMaxName ? length : kMaxName - kTemporaryExtra;
 }
 
-
 }  // namespace
 
-bool sticky_and_world_writable(mode_t dir_mode) { return (dir_mode & S_ISVTX) != 0 && (dir_mode & S_IWOTH) != 0; }
+bool sticky_and_world_writable(mode_t dir_mode) {
+  return (dir_mode & S_ISVTX) != 0 && (dir_mode & S_IWOTH) != 0;
+}
 
 bool may_follow_link(const LinkFacts& facts) {
   if (!sticky_and_world_writable(facts.dir_mode)) return true;
@@ -48,7 +49,8 @@ bool temporary_name(const char* name, const unsigned char* random, char* out, si
     hex[2 * i + 1] = kHexDigits[random[i] & 0x0f];
   }
   hex[2 * kTemporaryRandomBytes] = '\0';
-  int n = snprintf(out, size, ".%.*s%s%s", static_cast<int>(kept_length(name)), name, kTemporaryTag, hex);
+  int n = snprintf(out, size, ".%.*s%s%s", static_cast<int>(kept_length(name)), name, kTemporaryTag,
+                   hex);
   return n > 0 && static_cast<size_t>(n) < size;
 }
 

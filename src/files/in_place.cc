@@ -78,7 +78,8 @@ bool overwrite(int target, const Mapping& fresh, const Mapping& old, int& error)
     return fail(error, errno);
   }
   if (!write_at_start(target, fresh.bytes(), fresh.size, error) ||
-      (fresh.size < old.size && ftruncate(target, static_cast<off_t>(fresh.size)) != 0 && !fail(error, errno))) {
+      (fresh.size < old.size && ftruncate(target, static_cast<off_t>(fresh.size)) != 0 &&
+       !fail(error, errno))) {
     // The old contents back, as they were.
     int ignored = 0;
     write_at_start(target, old.bytes(), old.size, ignored);
@@ -92,7 +93,8 @@ bool overwrite(int target, const Mapping& fresh, const Mapping& old, int& error)
 }  // namespace
 
 bool rewrite_in_place(OutputFile& file, int& error) {
-  int target = openat(file.where.dir_fd, file.where.name, O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  int target = openat(file.where.dir_fd, file.where.name,
+                      O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (target < 0) return fail(error, errno);
   bool ok = is_walked_file(file.where, target) || fail(error, kErrorFileReplaced);
   if (ok) {

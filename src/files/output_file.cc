@@ -50,16 +50,19 @@ bool output_create(OutputFile& file, const char* path, int& error) {
 namespace {
 
 // The checks an existing target must pass before anything is written.
-bool may_write_target(const OutputFile& file, const ProtectedFile* protect, int protect_count, int& error) {
+bool may_write_target(const OutputFile& file, const ProtectedFile* protect, int protect_count,
+                      int& error) {
   const struct stat& st = file.where.st;
   for (int i = 0; i < protect_count; ++i) {
-    if (st.st_dev == protect[i].id.dev && st.st_ino == protect[i].id.ino) return fail(error, protect[i].error);
+    if (st.st_dev == protect[i].id.dev && st.st_ino == protect[i].id.ino)
+      return fail(error, protect[i].error);
   }
   if (S_ISBLK(st.st_mode)) return fail(error, kErrorBlockDevice);
   const struct stat& dir = file.where.dir_st;
   if (!file.where.dir_st_valid) return fail(error, EIO);
   uid_t caller = file.where.caller;
-  if (!may_write_existing({st.st_uid, dir.st_uid, dir.st_mode, caller})) return fail(error, kErrorOthersFile);
+  if (!may_write_existing({st.st_uid, dir.st_uid, dir.st_mode, caller}))
+    return fail(error, kErrorOthersFile);
   // Root may write any file; anyone else leaves alone a file they could
   // not open for writing, rather than replace it by a rename.
   if (!file.stream && caller != 0 &&

@@ -59,16 +59,16 @@ struct OutputFile {
   bool in_memory = false;            // the new contents wait in memory, for an in-place rewrite
   mode_t new_mode = 0;               // a new file's mode, as a plain creation would give it
   int fd = -1;
-  int old_fd = -1;                   // the old file as the walk found it (O_PATH), while it exists
-  bool as_account = false;           // every step on the file is done with account's rights
+  int old_fd = -1;          // the old file as the walk found it (O_PATH), while it exists
+  bool as_account = false;  // every step on the file is done with account's rights
   Account account;
   DosWriter writer;
 };
 
 // Ignores SIGXFSZ and SIGPIPE (a write past the file-size limit or into a
-// pipe no one reads then fails and is reported) and, on SIGINT, SIGTERM and SIGHUP, removes the temporaries
-// still open and ends the process by the signal. Called by output_create;
-// a program calls it first to have it from the start.
+// pipe no one reads then fails and is reported) and, on SIGINT, SIGTERM and SIGHUP, removes the
+// temporaries still open and ends the process by the signal. Called by output_create; a program
+// calls it first to have it from the start.
 void output_prepare_process();
 
 // Gets path ready to be written: checks it, removes what killed runs left

@@ -66,8 +66,8 @@ bool stop(ResolvedPath& out, int& error, int value) {
 
 // The text of the link name in the directory dir, when the rule lets the
 // caller follow it.
-bool read_link(int dir, const struct stat& holder, uid_t caller, const char* name, const struct stat& link,
-               char* target, int& error) {
+bool read_link(int dir, const struct stat& holder, uid_t caller, const char* name,
+               const struct stat& link, char* target, int& error) {
   if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, caller})) {
     error = kErrorUnsafeLink;
     return false;
@@ -144,7 +144,8 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
       char target[PATH_MAX];
       if (++links > kMaxLinks) return stop(out, error, ELOOP);
       if (!out.dir_st_valid) return stop(out, error, EIO);
-      if (!read_link(out.dir_fd, out.dir_st, out.caller, name, st, target, error)) return stop(out, error, error);
+      if (!read_link(out.dir_fd, out.dir_st, out.caller, name, st, target, error))
+        return stop(out, error, error);
       // The link's text replaces its name; a slash after the name stays.
       char joined[PATH_MAX];
       if (snprintf(joined, sizeof joined, "%s%s%s", target, end != nullptr ? "/" : "", after) >=
@@ -181,7 +182,8 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
 
 bool is_walked_file(const ResolvedPath& where, int fd) {
   struct stat st;
-  return where.exists && fstat(fd, &st) == 0 && st.st_dev == where.st.st_dev && st.st_ino == where.st.st_ino;
+  return where.exists && fstat(fd, &st) == 0 && st.st_dev == where.st.st_dev &&
+         st.st_ino == where.st.st_ino;
 }
 
 void release_path(ResolvedPath& resolved) {
@@ -189,7 +191,8 @@ void release_path(ResolvedPath& resolved) {
   resolved.dir_fd = -1;
 }
 
-bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, bool& lent, int& error) {
+bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, bool& lent,
+                         int& error) {
   lent = false;
   if (!resolve_path(path, out, error)) return false;
   if (out.shared && !out.foreign) {
@@ -218,7 +221,8 @@ int open_path_for_reading(const char* path, int& error, ReadableFile accepted) {
   } else if (accepted == ReadableFile::kRegularOnly && !S_ISREG(resolved.st.st_mode)) {
     error = kErrorNotRegular;
   } else {
-    fd = openat(resolved.dir_fd, resolved.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    fd = openat(resolved.dir_fd, resolved.name,
+                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) error = errno;
   }
   if (lent) act_as_root();

@@ -25,8 +25,8 @@ struct ResolvedPath {
   // accounts other than root may write and that is not sticky and
   // world-writable (shared). Their entries are that account's to change,
   // so root must not trust what it finds there.
-  bool as_root = false;        // walked by root acting as itself
-  uid_t caller = 0;            // whose rights the walk was made with
+  bool as_root = false;  // walked by root acting as itself
+  uid_t caller = 0;      // whose rights the walk was made with
   bool foreign = false;
   uid_t foreign_uid = 0;
   gid_t foreign_gid = 0;
@@ -52,7 +52,8 @@ void release_path(ResolvedPath& resolved);
 // account's rights, which are left lent (lent set, account filled: the
 // caller gives them back with act_as_root); one that met a shared
 // directory fails with kErrorSharedDirectory.
-bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, bool& lent, int& error);
+bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, bool& lent,
+                         int& error);
 
 // What open_path_for_reading accepts.
 enum class ReadableFile { kAny, kRegularOnly };

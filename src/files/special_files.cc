@@ -40,6 +40,7 @@ bool open_stream(OutputFile& file, int& error) {
   if (file.fd < 0) return fail(error, errno);
   if (!is_walked_file(file.where, file.fd)) return stop(file, error, kErrorFileReplaced);
   int flags = fcntl(file.fd, F_GETFL);
-  if (flags < 0 || fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return stop(file, error, errno);
+  if (flags < 0 || fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return stop(file, error, errno);
   return true;
 }
