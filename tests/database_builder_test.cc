@@ -150,6 +150,52 @@ TEST(BuildDatabaseTest, DigitsThatNoSearchMeetsAreKept) {
   expect_every_part_whole(texts, database);
 }
 
+// qrvn fails for a number the database does not hold: no bulletin.
+void expect_every_absent_number_fails(const std::string& database, int parts) {
+  for (int n = parts + 1; n <= kLastPart; ++n) {
+    std::string shown = locate::qrvn_text(database, n);
+    EXPECT_TRUE(shown == "<not found>" || shown == "<no end>") << "part " << n << ": " << shown;
+  }
+}
+
+TEST(BuildDatabaseTest, ANumberTheDatabaseDoesNotHoldIsNeverShown) {
+  // Harmless to parts 1 to 20, but a search for 24 stops at "24" and
+  // copies up to the "25" behind it.
+  std::vector<std::string> texts = uniform(20, "\nA RECIPE FOR FISH SOUP\nSimmer well.\n");
+  texts[9] = "\nServes 24, at 25 pence each.\n";
+  std::string database;
+  BuildProblems problems;
+  EXPECT_FALSE(build_database(texts, database, problems));
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr),
+            "2:8: part 10: digit run \"24\" would be taken for the marker of part 24, which the "
+            "database does not hold: qrvn would show what follows");
+
+  // A sound collection of every size leaves every other number unfound,
+  // the end marker's number included.
+  for (int parts : {1, 8, 20, 33, 49, 60, 120, 454}) {
+    std::vector<std::string> sound = uniform(parts, "\nThe sea was calm tonight.\n");
+    database = build_or_fail(sound);
+    expect_every_part_whole(sound, database);
+    expect_every_absent_number_fails(database, parts);
+  }
+}
+
+TEST(BuildDatabaseTest, ListsEveryUnsafeDigitRunInOnePass) {
+  std::vector<std::string> texts = {"\nI keep 3 cats and 3 dogs.\n", "\nTwo.\n", "\nfrom 4 to 4\n"};
+  std::string database;
+  BuildProblems problems;
+  EXPECT_FALSE(build_database(texts, database, problems));
+  std::vector<std::string> listed;
+  for (const BuildProblem& p : problems.first) listed.push_back(format_problem(p, nullptr));
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "2:8: part 1: digit run \"3\" would be taken for the marker of part 3",
+                        "2:19: part 1: digit run \"3\" would be taken for the marker of part 3",
+                        "2:6: part 3: digit run \"4\" would end part 3 early",
+                        "2:11: part 3: digit run \"4\" would end part 3 early",
+                    }));
+}
+
 TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   std::string database;
   BuildProblems problems;
@@ -249,8 +295,10 @@ TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
   EXPECT_FALSE(parse_database_source(bad, false, source, problems));
   ASSERT_EQ(problems.count, 2u);
   EXPECT_EQ(format_problem(problems.first[0], &source),
-            "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form");
-  EXPECT_EQ(format_problem(problems.first[1], &source), "5:5: part 2: malformed UTF-8");
+            "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form; --translit "
+            "writes it as \"EUR\"");
+  EXPECT_EQ(format_problem(problems.first[1], &source),
+            "5:5: part 2: malformed UTF-8 (a source in code page 437 is read with --cp437)");
   // Each unreadable character holds its column, so later places stay right.
   EXPECT_EQ(source.texts[1], "fine\nan ? sign\nbad ?( byte\n");
 }
@@ -292,4 +340,53 @@ TEST(FormatSourceTest, GivesATextWithoutAFinalLineEndOneAndSaysWhere) {
   ASSERT_EQ(problems.count, 1u);
   EXPECT_EQ(format_problem(problems.first[0], nullptr),
             "3:10: part 1: the text ends without a line end; the source gives it one");
+}
+
+TEST(ParseSourceTest, TranslitSpellsWhatTheCodePageLacksAndCountsEachKind) {
+  SourceOptions options;
+  options.translit = true;
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  ASSERT_TRUE(parse_database_source(
+      "\n\xE2\x80\x9CHi,\xE2\x80\x9D she said \xE2\x80\x94 \xE2\x80\x98twice\xE2\x80\x99\xE2\x80\xA6\n"
+      "\xE2\x80\x9E" "a\xC2\xA0" "b \xE2\x80\x93 \xE2\x82\xAC" "5 caf\xC3\xA9\n",
+      options, source, problems, warnings));
+  EXPECT_EQ(source.texts[0], "\n\"Hi,\" she said - 'twice'...\n\"a b - EUR5 caf\x82\n");
+  std::vector<std::string> listed;
+  for (const BuildProblem& p : warnings.first) listed.push_back(format_problem(p, &source));
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "2:1: part 1: warning: character \"\xE2\x80\x9C\" (U+201C) written as \"\"\"",
+                        "2:5: part 1: warning: character \"\xE2\x80\x9D\" (U+201D) written as \"\"\"",
+                        "2:16: part 1: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
+                        "2:18: part 1: warning: character \"\xE2\x80\x98\" (U+2018) written as \"'\"",
+                        "2:24: part 1: warning: character \"\xE2\x80\x99\" (U+2019) written as \"'\"",
+                        "2:25: part 1: warning: character \"\xE2\x80\xA6\" (U+2026) written as \"...\"",
+                        "3:1: part 1: warning: character \"\xE2\x80\x9E\" (U+201E) written as \"\"\"",
+                        "3:3: part 1: warning: character \"\xC2\xA0\" (U+00A0) written as \" \"",
+                        "3:6: part 1: warning: character \"\xE2\x80\x93\" (U+2013) written as \"-\"",
+                        "3:8: part 1: warning: character \"\xE2\x82\xAC\" (U+20AC) written as \"EUR\"",
+                    }));
+  // One warning for a kind, however often it comes.
+  warnings = BuildProblems{};
+  ASSERT_TRUE(parse_database_source("\n\xE2\x80\x94\xE2\x80\x94\n%\n\n\xE2\x80\x94\n", options, source,
+                                    problems, warnings));
+  ASSERT_EQ(warnings.count, 1u);
+  EXPECT_EQ(format_problem(warnings.first[0], &source),
+            "2:1: part 1: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\" (3 times)");
+}
+
+TEST(ParseSourceTest, OwnLineStartsATextBelowTheUnderlineAndKeepsItsSourceLines) {
+  SourceOptions options;
+  options.own_line = true;
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  ASSERT_TRUE(parse_database_source("first\nline\n%\n\nalready\n%\n", options, source, problems,
+                                    warnings));
+  EXPECT_EQ(source.texts, (std::vector<std::string>{"\nfirst\nline\n", "\nalready\n"}));
+  EXPECT_EQ(warnings.count, 0u);
+  // A place in the first text's second line is still the source's line 1.
+  EXPECT_EQ(format_problem({1, 2, 3, "here"}, &source), "1:3: part 1: here");
+  EXPECT_EQ(format_problem({2, 2, 1, "here"}, &source), "5:1: part 2: here");
 }

@@ -159,8 +159,11 @@ TEST(QvdbExtractTest, NamesPartsItCannotCarryInCheckWords) {
   ASSERT_EQ(build.status, 1);
   auto listed = [](const std::vector<std::string>& report) {
     std::vector<std::string> out;
+    // Build's warnings are its own: extract lists the problems.
     for (const std::string& line : report) {
-      if (line.compare(0, 6, "S.TXT:") == 0) out.push_back(line);
+      if (line.compare(0, 6, "S.TXT:") == 0 && line.find(": warning: ") == std::string::npos) {
+        out.push_back(line);
+      }
     }
     return out;
   };

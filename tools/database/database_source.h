@@ -60,6 +60,28 @@ bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource&
                            BuildProblems& problems);
 constexpr char kPlaceholder = '?';
 
+// How build reads a source.
+struct SourceOptions {
+  bool cp437 = false;     // the source is CP437, not UTF-8
+  bool translit = false;  // a character with no CP437 form is written as its nearest spelling
+  bool own_line = false;  // a text whose first line is not empty starts on the line below
+};
+
+// parse_database_source with the options, adding to `warnings`: one for
+// each kind of character spelled otherwise (with its count, at its first
+// place), each empty text, the texts that begin on their first line (once
+// for the source, unless own_line), and a CP437 source that reads as
+// UTF-8. A text given a line end before it keeps its source lines: its
+// first line is then the one before the source's.
+bool parse_database_source(const std::string& bytes, const SourceOptions& options,
+                           DatabaseSource& source, BuildProblems& problems,
+                           BuildProblems& warnings);
+
+// The CP437 spelling of code point u for a source read with --translit:
+// typographic quotes, dashes, ellipses and spaces as their plain forms,
+// the rest as glibc's iconv spells it in CP437. Empty when there is none.
+std::string cp437_spelling(int u);
+
 // A warning for each line of the texts wider than kWidestLine columns (a
 // tab moves to the next multiple of 8), at its first column past it.
 void check_line_widths(const std::vector<std::string>& texts, BuildProblems& warnings);

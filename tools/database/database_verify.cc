@@ -206,38 +206,67 @@ void own_marker(const Verifier& v, const std::vector<BuildProblem>& located, int
   }
 }
 
+// How many false matches one search is followed past: enough to list
+// every unsafe digit run of a sound source, few enough that a source of
+// digits alone costs a bounded number of scans.
+constexpr int kMatchesFollowed = 32;
+
+// The search for `part` goes on from where a false match left it: every
+// later match is accepted, the first candidate being behind it. True with
+// the stream after the next match; false when the data ends first.
+bool next_match(DosReader& in, const char* marker) {
+  for (;;) {
+    if (dos_skip_to(in, static_cast<unsigned char>(marker[0])) == kEndOfData) return false;
+    MarkerTest test = test_marker(in, marker);
+    if (test.end_of_data) return false;
+    if (test.matched) return true;
+  }
+}
+
 // Finds where the locator goes wrong for part; true when it extracts the
-// part as written (its own markers not yet looked at).
+// part as written (its own markers not yet looked at). Each false match
+// is listed, the search and the copy going on past it as they would once
+// it were mended, so that one pass names every unsafe digit run.
 bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   std::string number = std::to_string(part);
   size_t index = static_cast<size_t>(part);
   int end = end_marker_number(static_cast<int16_t>(part));
+  long real_start = v.layout.after_marker[index];
+  long real_end = v.layout.after_marker[static_cast<size_t>(end)];
   dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
-  if (!find_part_start(*v.reader, static_cast<int16_t>(part))) {
+  bool whole = true;
+  bool found = find_part_start(*v.reader, static_cast<int16_t>(part));
+  char marker[kPartTextSize];
+  part_text(static_cast<int16_t>(part), marker);
+  for (int followed = 0; found && dos_tell(*v.reader) < real_start; ++followed) {
+    false_match(v, problems, dos_tell(*v.reader), part,
+                "would be taken for the marker of part " + number);
+    whole = false;
+    if (followed == kMatchesFollowed) return false;
+    found = next_match(*v.reader, marker);
+  }
+  if (!found || dos_tell(*v.reader) > real_start) {
     hidden_marker(v, problems, part, "would hide the marker of part " + number);
     return false;
   }
-  long start = dos_tell(*v.reader);
-  if (start < v.layout.after_marker[index]) {
-    false_match(v, problems, start, part, "would be taken for the marker of part " + number);
-    return false;
-  }
-  if (start > v.layout.after_marker[index]) {
-    hidden_marker(v, problems, part, "would hide the marker of part " + number);
-    return false;
-  }
+  // A copy that starts at the real marker: one after a false start would
+  // end at the wrong place for reasons of its own.
+  dos_seek(*v.reader, real_start);
   v.text->p = 0;
   TextSinks sinks{v.text.get(), true, nullptr};
   bool copied = copy_part_text(*v.reader, static_cast<int16_t>(part), sinks);
-  long stop = dos_tell(*v.reader);
-  if (copied && stop < v.layout.after_marker[static_cast<size_t>(end)]) {
-    false_match(v, problems, stop, end, "would end part " + number + " early");
-    return false;
+  for (int followed = 0; copied && dos_tell(*v.reader) < real_end; ++followed) {
+    false_match(v, problems, dos_tell(*v.reader), end, "would end part " + number + " early");
+    whole = false;
+    if (followed == kMatchesFollowed) return false;
+    TextSinks none{v.text.get(), false, nullptr};
+    copied = copy_part_text(*v.reader, static_cast<int16_t>(part), none);
   }
-  if (!copied || stop > v.layout.after_marker[static_cast<size_t>(end)]) {
+  if (!copied || dos_tell(*v.reader) > real_end) {
     hidden_marker(v, problems, end, "would hide the end of part " + number);
     return false;
   }
+  if (!whole) return false;
   std::string expected = expected_text(v, part);
   if (expected.size() > kTextCapacity) {
     int where_part = 0;
@@ -257,6 +286,28 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
     return false;
   }
   return true;
+}
+
+// A number the database does not hold must not be found: its search may
+// meet nothing, or stop at a false match whose copy then meets the end of
+// the data (qrvn ends with status 1 and makes no bulletin). Each false
+// match whose copy does find an end marker is listed.
+void verify_absent(Verifier& v, int number, std::vector<BuildProblem>& problems) {
+  dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
+  if (!find_part_start(*v.reader, static_cast<int16_t>(number))) return;
+  char marker[kPartTextSize];
+  part_text(static_cast<int16_t>(number), marker);
+  const std::string what = "would be taken for the marker of part " + std::to_string(number) +
+                           ", which the database does not hold: qrvn would show what follows";
+  for (int followed = 0; followed <= kMatchesFollowed; ++followed) {
+    long start = dos_tell(*v.reader);
+    TextSinks none{v.text.get(), false, nullptr};
+    if (copy_part_text(*v.reader, static_cast<int16_t>(number), none)) {
+      false_match(v, problems, start, number, what);
+    }
+    dos_seek(*v.reader, start);
+    if (!next_match(*v.reader, marker)) return;
+  }
 }
 
 }  // namespace
@@ -291,8 +342,12 @@ void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
   Verifier verifier{texts, layout, std::make_unique<DosReader>(), std::make_unique<TextBuffer>()};
   std::vector<BuildProblem> located;  // at most two a part
   std::vector<int> whole;
-  for (int part = 1; part <= static_cast<int>(texts.size()); ++part) {
+  int parts = static_cast<int>(texts.size());
+  for (int part = 1; part <= parts; ++part) {
     if (verify_part(verifier, part, located)) whole.push_back(part);
+  }
+  for (int number = parts + 1; number <= kLastPart; ++number) {
+    verify_absent(verifier, number, located);
   }
   std::stable_sort(located.begin(), located.end(), problem_before);
   located.erase(std::unique(located.begin(), located.end(), same_place), located.end());
