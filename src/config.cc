@@ -65,13 +65,12 @@ bool read_number(DosReader& in, int16_t& out) {
   return true;
 }
 
+// The head fields as one read: it stops at the first field not filled.
 void read_head(DosReader& in, HeadRecord& head) {
-  int16_t* numbers[] = {&head.pel,  &head.xvor,     &head.dkam, &head.ansi_cls,
-                        &head.more, &head.cls,      &head.bbs_more, &head.day};
-  if (!read_string(in, head.ansi, kMaxPathLength)) return;
-  if (!read_string(in, head.ascii, kMaxPathLength)) return;
-  for (int16_t* field : numbers) {
-    if (!read_number(in, *field)) return;
+  for (const HeadField& field : kHeadFields) {
+    bool filled = field.path != nullptr ? read_string(in, head.*field.path, kMaxPathLength)
+                                        : read_number(in, head.*field.number);
+    if (!filled) return;
   }
 }
 
@@ -96,10 +95,18 @@ void read_config(DosReader& in, Config& config) {
 }
 
 void write_config(DosWriter& out, const Config& config) {
-  const HeadRecord& h = config.head;
-  char line[2 * kMaxPathLength + 8 * 8 + 16];
-  snprintf(line, sizeof line, "%s %s %d %d %d %d %d %d %d %d\n", h.ansi, h.ascii, h.pel, h.xvor,
-           h.dkam, h.ansi_cls, h.more, h.cls, h.bbs_more, h.day);
+  // Each field and the space or line feed after it.
+  char line[kHeadFieldCount * (kMaxPathLength + 2)];
+  size_t length = 0;
+  for (int i = 0; i < kHeadFieldCount; ++i) {
+    const HeadField& field = kHeadFields[i];
+    char end = i + 1 < kHeadFieldCount ? ' ' : '\n';
+    int n = field.path != nullptr ? snprintf(line + length, sizeof line - length, "%s%c",
+                                             config.head.*field.path, end)
+                                  : snprintf(line + length, sizeof line - length, "%d%c",
+                                             config.head.*field.number, end);
+    length += static_cast<size_t>(n);
+  }
   dos_puts(out, line);
   const NameTable& t = config.table;
   for (int i = 0; i < t.co; ++i) {

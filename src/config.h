@@ -5,7 +5,33 @@
 #define QRVN_CONFIG_H
 
 #include "dos_stream.h"
+#include "numbering.h"
 #include "records.h"
+
+// The ten head fields in the order QRVN.CFG holds them: a string (path
+// set) or a number (number set). Reading and writing the file go by it.
+struct HeadField {
+  const char* name;
+  char (HeadRecord::*path)[kMaxPathLength + 1];
+  int16_t HeadRecord::*number;
+};
+
+// A volume's flag as a head field.
+constexpr HeadField volume_field(int v) { return {kVolumes[v].field, nullptr, kVolumes[v].flag}; }
+
+constexpr int kHeadFieldCount = 10;
+constexpr HeadField kHeadFields[kHeadFieldCount] = {
+    {"ansi", &HeadRecord::ansi, nullptr},
+    {"ascii", &HeadRecord::ascii, nullptr},
+    volume_field(0),
+    volume_field(1),
+    volume_field(2),
+    {"ansi_cls", nullptr, &HeadRecord::ansi_cls},
+    {"more", nullptr, &HeadRecord::more},
+    {"cls", nullptr, &HeadRecord::cls},
+    {"bbs_more", nullptr, &HeadRecord::bbs_more},
+    {"day", nullptr, &HeadRecord::day},
+};
 
 // Fills config from the stream. Fields the file does not supply are empty
 // paths and 0.

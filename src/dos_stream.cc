@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,21 +47,6 @@ bool write_all(int fd, const unsigned char* data, size_t size, int& error) {
 }
 
 }  // namespace
-
-int open_for_reading(const char* path, int& error) {
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = errno;
-    return -1;
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    error = EISDIR;
-    return -1;
-  }
-  return fd;
-}
 
 void dos_reader_open_fd(DosReader& reader, int fd) {
   reader = DosReader{};

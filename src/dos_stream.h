@@ -25,10 +25,6 @@ struct DosReader {
   int error = 0;                      // errno of a failed read
 };
 
-// Opens path for reading: a file descriptor, or -1 with error set. A
-// directory is refused (EISDIR): reading one would look like an empty file.
-int open_for_reading(const char* path, int& error);
-
 void dos_reader_open_fd(DosReader& reader, int fd);
 void dos_reader_open_memory(DosReader& reader, const void* data, size_t size);
 // The next character (0-255) or kEndOfData. A buffered byte that is

@@ -5,14 +5,15 @@
 MarkerTest test_marker(DosReader& in, const char* marker) {
   MarkerTest test{};
   int length = static_cast<int>(strlen(marker));
-  if (length == 1) {
+  int reads = marker_test_reads(length);
+  if (reads == 0) {
     test.matched = true;
     return test;
   }
   // Every one of the L characters is read even after a mismatch; the last
   // one is consumed without being compared.
   int equal = 1;
-  for (int k = 0; k < length; ++k) {
+  for (int k = 0; k < reads; ++k) {
     int c = dos_getc(in);
     if (c == kEndOfData) {
       test.end_of_data = true;
@@ -45,7 +46,7 @@ namespace {
 
 void copy_char(TextSinks& sinks, unsigned char c) {
   if (sinks.to_text && sinks.text->p < kTextCapacity) sinks.text->text[sinks.text->p++] = c;
-  if (sinks.ascii != nullptr) dos_putc(*sinks.ascii, c);
+  if (sinks.stream != nullptr) dos_putc(*sinks.stream, c);
 }
 
 // A run of characters, all of them text, into both sinks.
@@ -56,7 +57,7 @@ void copy_run(TextSinks& sinks, const unsigned char* run, size_t n) {
     memcpy(sinks.text->text + sinks.text->p, run, kept);
     sinks.text->p += kept;
   }
-  if (sinks.ascii != nullptr) dos_write(*sinks.ascii, run, n);
+  if (sinks.stream != nullptr) dos_write(*sinks.stream, run, n);
 }
 
 }  // namespace

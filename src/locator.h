@@ -19,6 +19,19 @@ struct MarkerTest {
   unsigned char read[kPartTextSize];       // those characters, in order
 };
 
+// How many characters the test of a marker of `length` characters reads
+// behind its candidate: none for one character; otherwise the rest of the
+// marker and one character more, read even after a mismatch.
+constexpr int marker_test_reads(int length) { return length == 1 ? 0 : length; }
+
+// How many characters a matching test consumes behind the marker's own:
+// the one read unexamined, for markers of two characters or more.
+constexpr int marker_test_consumes(int length) { return marker_test_reads(length) - (length - 1); }
+
+// Where a candidate stands relative to where its test leaves the stream:
+// this many characters before it (the candidate and what the test read).
+constexpr int marker_test_span(int length) { return 1 + marker_test_reads(length); }
+
 // For a marker of length L: L == 1 matches at once; otherwise reads exactly
 // L characters and matches when the first L-1 equal the marker's rest.
 MarkerTest test_marker(DosReader& in, const char* marker);
@@ -31,12 +44,14 @@ MarkerTest test_marker(DosReader& in, const char* marker);
 // when the data ends first.
 bool find_part_start(DosReader& in, int16_t number);
 
-// Where copied characters go: text (when to_text) and the ASCII bulletin
-// (when ascii is not null).
+// Where copied characters go: text (when to_text), up to its capacity, and
+// stream (when not null), which gets every character copied, each LF as CR
+// LF. A run's stream is the ASCII bulletin; qvdb's a capture of the whole
+// text.
 struct TextSinks {
   TextBuffer* text;
   bool to_text;
-  DosWriter* ascii;
+  DosWriter* stream;
 };
 
 // Copies from the stream up to the part's end marker, which is consumed with

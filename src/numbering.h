@@ -7,20 +7,28 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "records.h"
+
 // A volume: the consecutive parts first to last that one head-record flag
-// puts in play.
+// puts in play (1) or out of play (0), and qrvn's options that take it out
+// of play for a run.
 struct Volume {
   int16_t first;
   int16_t last;
+  int16_t HeadRecord::*flag;  // the head field
+  const char* field;          // its name in QRVN.CFG
+  const char* options[2];     // "-" and the field's name first; unused ones null
 };
 
-// The three volumes, in order, which the flags pel, xvor and dkam put in
-// play. They adjoin: each one starts right after the one before it.
+// The three volumes, in order. They adjoin: each one starts right after the
+// one before it. Selection, the command line, QRVN.CFG's head record and
+// qvdb check all read the volumes and their flags from here.
 constexpr int kVolumeCount = 3;
-constexpr Volume kVolumes[kVolumeCount] = {{1, 174}, {175, 317}, {318, 455}};
-// The QRVN.CFG field that puts each volume in play; qrvn's option "-" and
-// the field's name takes that volume out of play.
-constexpr const char* kVolumeFlags[kVolumeCount] = {"pel", "xvor", "dkam"};
+constexpr Volume kVolumes[kVolumeCount] = {
+    {1, 174, &HeadRecord::pel, "pel", {"-pel", nullptr}},
+    {175, 317, &HeadRecord::xvor, "xvor", {"-xvor", "-vor"}},
+    {318, 455, &HeadRecord::dkam, "dkam", {"-dkam", nullptr}},
+};
 // The first part of the first volume and the last part of the last.
 constexpr int16_t kFirstPart = kVolumes[0].first;
 constexpr int16_t kLastPart = kVolumes[kVolumeCount - 1].last;

@@ -1,12 +1,12 @@
 #include "options.h"
 
+#include <cstdio>
+
+#include "numbering.h"
+
 namespace {
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-void lower_case(char* s) {
-  for (; *s != '\0'; ++s) *s = lower(*s);
-}
 
 // arg equals option (written in lower case) once arg's A to Z are lowered.
 bool matches(const char* arg, const char* option) {
@@ -21,44 +21,55 @@ bool is_space(char c) {
 }
 
 // The last three are read by read_command_line, before the run.
-enum class Effect { kMoreoff, kNoAnsi, kNoAscii, kPel, kXvor, kDkam, kQuiet, kHelp, kVersion };
+enum class Effect { kMoreoff, kNoAnsi, kNoAscii, kVolumeOff, kQuiet, kHelp, kVersion, kNone };
 
-// Every argument acted on, apart from the fixed part, in the order they are
-// compared.
+// Every argument acted on, apart from the fixed part and the volumes'
+// options (kVolumes), which are compared between -noascii and -quiet.
 struct Option {
   const char* name;
   Effect effect;
 };
-constexpr Option kOptions[] = {
-    {"-moreoff", Effect::kMoreoff},    {"-noansi", Effect::kNoAnsi},     {"-noascii", Effect::kNoAscii},
-    {"-pel", Effect::kPel},            {"-xvor", Effect::kXvor},         {"-vor", Effect::kXvor},
-    {"-dkam", Effect::kDkam},          {"-quiet", Effect::kQuiet},       {"--quiet", Effect::kQuiet},
-    {"-h", Effect::kHelp},             {"--help", Effect::kHelp},        {"--version", Effect::kVersion},
-};
+constexpr Option kRunOptions[] = {
+    {"-moreoff", Effect::kMoreoff}, {"-noansi", Effect::kNoAnsi}, {"-noascii", Effect::kNoAscii}};
+// -help, -? and /? too, as DOS programs are asked for their help.
+constexpr Option kRequests[] = {{"-quiet", Effect::kQuiet}, {"--quiet", Effect::kQuiet},
+                                {"-h", Effect::kHelp},      {"--help", Effect::kHelp},
+                                {"-help", Effect::kHelp},   {"-?", Effect::kHelp},
+                                {"/?", Effect::kHelp},      {"--version", Effect::kVersion}};
 
-const Option* find_option(const char* arg) {
-  for (const Option& option : kOptions) {
-    if (matches(arg, option.name)) return &option;
+// What arg does; for kVolumeOff, `volume` is the index in kVolumes.
+Effect find_option(const char* arg, int& volume) {
+  for (const Option& option : kRunOptions) {
+    if (matches(arg, option.name)) return option.effect;
   }
-  return nullptr;
+  for (volume = 0; volume < kVolumeCount; ++volume) {
+    for (const char* name : kVolumes[volume].options) {
+      if (name != nullptr && matches(arg, name)) return Effect::kVolumeOff;
+    }
+  }
+  for (const Option& option : kRequests) {
+    if (matches(arg, option.name)) return option.effect;
+  }
+  return Effect::kNone;
 }
 
 }  // namespace
 
-const char kUsage[] =
+namespace {
+
+constexpr const char* kUsageHead =
     "Usage: qrvn [OPTION]...\n"
     "Picks one part of DATABASE.QV and writes it as an ASCII and an ANSI bulletin.\n"
     "\n"
     "Options (any letter case, written whole):\n"
     "  -moreoff      neither bulletin gets its closing @MOREOFF@\n"
     "  -noansi       no ANSI bulletin this run\n"
-    "  -noascii      no ASCII bulletin this run\n"
-    "  -pel          volume 1 out of play\n"
-    "  -xvor, -vor   volume 2 out of play\n"
-    "  -dkam         volume 3 out of play\n"
+    "  -noascii      no ASCII bulletin this run\n";
+// Then a line for each volume: "  -xvor, -vor   volume 2 out of play".
+constexpr const char* kUsageTail =
     "  nNUMBER       show part NUMBER (n212); the counter is neither used nor moved\n"
     "  -quiet        print nothing unless the run fails; then print all of it\n"
-    "  -h, --help    print this help and exit\n"
+    "  -h, --help    print this help and exit (also -help, -? and /?)\n"
     "  --version     print the version and exit\n"
     "Any other argument is ignored, and named on standard error.\n"
     "\n"
@@ -73,20 +84,64 @@ const char kUsage[] =
     "  1  anything else: a file that cannot be read or written, both bulletins\n"
     "     off, or the part not in the database\n";
 
-CommandLine read_command_line(int argc, char* const* argv) {
-  CommandLine command_line;
-  for (int i = 1; i < argc; ++i) {
-    const Option* option = find_option(argv[i]);
-    if (option == nullptr) continue;
-    if (option->effect == Effect::kQuiet) command_line.quiet = true;
-    if (command_line.request != Request::kRun) continue;
-    if (option->effect == Effect::kHelp) command_line.request = Request::kHelp;
-    if (option->effect == Effect::kVersion) command_line.request = Request::kVersion;
+// The column where an option's description starts.
+constexpr int kDescriptionColumn = 16;
+
+}  // namespace
+
+const char* usage_text() {
+  static char text[kUsageSize];
+  if (text[0] != '\0') return text;
+  int length = snprintf(text, sizeof text, "%s", kUsageHead);
+  for (int v = 0; v < kVolumeCount; ++v) {
+    char names[32];
+    const char* const* options = kVolumes[v].options;
+    if (options[1] != nullptr) {
+      snprintf(names, sizeof names, "%s, %s", options[0], options[1]);
+    } else {
+      snprintf(names, sizeof names, "%s", options[0]);
+    }
+    length += snprintf(text + length, sizeof text - static_cast<size_t>(length), "  %-*s volume %d out of play\n",
+                       kDescriptionColumn - 3, names, v + 1);
   }
-  return command_line;
+  snprintf(text + length, sizeof text - static_cast<size_t>(length), "%s", kUsageTail);
+  return text;
 }
 
-bool is_ignored_argument(const char* arg) { return lower(arg[0]) != 'n' && find_option(arg) == nullptr; }
+CommandLine read_command_line(int argc, char** argv) {
+  CommandLine command_line;
+  char** ignored = argv + 1;
+  for (int i = 1; i < argc; ++i) {
+    char* arg = argv[i];
+    int volume = 0;
+    Effect effect = find_option(arg, volume);
+    switch (effect) {
+      case Effect::kMoreoff: command_line.moreoff = true; break;
+      case Effect::kNoAnsi: command_line.no_ansi = true; break;
+      case Effect::kNoAscii: command_line.no_ascii = true; break;
+      case Effect::kVolumeOff: command_line.volume_off[volume] = true; break;
+      case Effect::kQuiet: command_line.quiet = true; break;
+      case Effect::kHelp:
+      case Effect::kVersion:
+        if (command_line.request == Request::kRun) {
+          command_line.request = effect == Effect::kHelp ? Request::kHelp : Request::kVersion;
+        }
+        break;
+      case Effect::kNone: break;
+    }
+    if (lower(arg[0]) == 'n') {
+      command_line.fixed = true;
+      command_line.part = parse_part_number(arg + 1);
+    } else if (effect == Effect::kNone) {
+      // argv[1] to argv[ignored_count] hold the ignored ones so far, and
+      // the one after them is already read: swapping keeps their order.
+      argv[i] = ignored[command_line.ignored_count];
+      ignored[command_line.ignored_count++] = arg;
+    }
+  }
+  command_line.ignored = ignored;
+  return command_line;
+}
 
 int16_t parse_part_number(const char* s) {
   while (is_space(*s)) ++s;
@@ -101,27 +156,16 @@ int16_t parse_part_number(const char* s) {
   return static_cast<int16_t>(value);
 }
 
-void apply_options(int argc, char** argv, RunFlags& flags, HeadRecord& head, int16_t& part_number) {
-  for (int i = 1; i < argc; ++i) {
-    char* arg = argv[i];
-    lower_case(arg);
-    const Option* option = find_option(arg);
-    if (option != nullptr) {
-      switch (option->effect) {
-        case Effect::kMoreoff: flags.moreoff = 1; break;
-        case Effect::kNoAnsi: flags.ansyes = 0; break;
-        case Effect::kNoAscii: flags.ascyes = 0; break;
-        case Effect::kPel: head.pel = 0; break;
-        case Effect::kXvor: head.xvor = 0; break;
-        case Effect::kDkam: head.dkam = 0; break;
-        case Effect::kQuiet:
-        case Effect::kHelp:
-        case Effect::kVersion: break;
-      }
-    }
-    if (arg[0] == 'n') {
-      part_number = parse_part_number(arg + 1);
-      flags.boom = 1;
-    }
+void apply_options(const CommandLine& command_line, RunFlags& flags, HeadRecord& head,
+                   int16_t& part_number) {
+  if (command_line.moreoff) flags.moreoff = 1;
+  if (command_line.no_ansi) flags.ansyes = 0;
+  if (command_line.no_ascii) flags.ascyes = 0;
+  for (int v = 0; v < kVolumeCount; ++v) {
+    if (command_line.volume_off[v]) head.*kVolumes[v].flag = 0;
+  }
+  if (command_line.fixed) {
+    part_number = command_line.part;
+    flags.boom = 1;
   }
 }

@@ -12,10 +12,12 @@
 #include "colours.h"
 #include "config.h"
 #include "console.h"
+#include "file_errors.h"
 #include "locator.h"
 #include "options.h"
 #include "output_file.h"
 #include "run_lock.h"
+#include "safe_path.h"
 #include "selection.h"
 
 namespace {
@@ -24,10 +26,6 @@ constexpr const char* kConfigPath = "QRVN.CFG";
 constexpr const char* kDatabasePath = "DATABASE.QV";
 // The directory whose lock makes runs take turns: the one of QRVN.CFG.
 constexpr const char* kLockPath = ".";
-
-// A bulletin that is QRVN.CFG or DATABASE.QV is refused with these.
-constexpr int kErrorSameAsConfig = 4201;
-constexpr int kErrorSameAsDatabase = 4202;
 
 // QRVN.CFG and DATABASE.QV, which no bulletin may replace.
 constexpr int kInputFiles = 2;
@@ -51,13 +49,7 @@ struct Run {
   int status = 0;
 };
 
-const char* error_text(int error) {
-  if (error == kErrorSameAsConfig) return "Same file as QRVN.CFG";
-  if (error == kErrorSameAsDatabase) return "Same file as DATABASE.QV";
-  return file_error_text(error);
-}
-
-void error_line(int error) { console_error_text(error_text(error)); }
+void error_line(int error) { console_error_text(file_error_text(error)); }
 
 // A fatal exit: message, error line, normal cursor back, status 1.
 int fatal(const char* message, int error) {
@@ -116,7 +108,7 @@ void create_bulletin(Run& run, OutputFile& file, const char* path, int16_t& enab
 
 // Finds the part and copies its text to the text buffer and the ASCII
 // bulletin. False when the database ends first.
-bool extract_part(Run& run) {
+bool find_and_copy_part(Run& run) {
   bool ascii = run.flags.ascyes == 1;
   if (!find_part_start(run.in, run.r)) return false;
   console_print("Found it!  Creating bulletins... \n");
@@ -150,7 +142,7 @@ void finish_ansi_bulletin(Run& run) {
   run.status = 1;
 }
 
-int run_bulletins(Run& run, int argc, char** argv) {
+int run_bulletins(Run& run, const CommandLine& command_line) {
   console_print("\nQuorvanth Bulletin Maker - by Hollisbrey\n");
   Generator generator;
   seed_generator(generator, static_cast<long long>(time(nullptr)));
@@ -163,7 +155,7 @@ int run_bulletins(Run& run, int argc, char** argv) {
     return fatal("\nCannot open Quorvanth configuration file!\n", error);
   }
   HeadRecord& head = run.config.head;
-  apply_options(argc, argv, run.flags, head, run.r);
+  apply_options(command_line, run.flags, head, run.r);
   if (!choose_part(run, generator, error)) {
     return fatal("\nCannot write to Quorvanth configuration file!\n", error);
   }
@@ -187,7 +179,7 @@ int run_bulletins(Run& run, int argc, char** argv) {
   if (fd < 0) return fatal("\nCannot open Quorvanth database!\n", error);
   console_printf("\nSearching for part %s...\n\n", run.part);
   dos_reader_open_fd(run.in, fd);
-  bool extracted = extract_part(run);
+  bool extracted = find_and_copy_part(run);
   close(fd);
   // A read error is no end of the database: the earlier bulletins stay.
   if (run.in.error != 0) return fatal("\nCannot read Quorvanth database!\n", run.in.error);
@@ -230,21 +222,21 @@ int main(int argc, char** argv) {
   // Read before anything else, so help and version touch no file.
   CommandLine command_line = read_command_line(argc, argv);
   if (command_line.request == Request::kHelp) {
-    console_print(kUsage);
+    console_print(usage_text());
     return finish_standard_output(output_missing) ? 0 : 1;
   }
   if (command_line.request == Request::kVersion) {
     console_printf("qrvn %s\n", QRVN_VERSION);
     return finish_standard_output(output_missing) ? 0 : 1;
   }
-  for (int i = 1; i < argc; ++i) {
-    if (is_ignored_argument(argv[i])) console_note("qrvn: ignoring argument '%s'\n", argv[i]);
+  for (int i = 0; i < command_line.ignored_count; ++i) {
+    console_note("qrvn: ignoring argument '%s'\n", command_line.ignored[i]);
   }
   if (command_line.quiet) console_hold_output();
 
   output_prepare_process();
   static Run run;
-  int status = run_bulletins(run, argc, argv);
+  int status = run_bulletins(run, command_line);
   // A bulletin not finished by now keeps the file at its path as it was.
   output_discard(run.ansi_file);
   output_discard(run.ascii_file);

@@ -25,11 +25,11 @@ namespace {
 // Which volumes the head record's flags put in play, by volume; false when
 // a flag holds neither 0 nor 1 or none is in play, so that no volume counts.
 bool volumes_in_play(const HeadRecord& h, bool in_play[kVolumeCount]) {
-  const int16_t flags[kVolumeCount] = {h.pel, h.xvor, h.dkam};
   bool any = false;
   for (int i = 0; i < kVolumeCount; ++i) {
-    if (flags[i] != 0 && flags[i] != 1) return false;
-    in_play[i] = flags[i] == 1;
+    int16_t flag = h.*kVolumes[i].flag;
+    if (flag != 0 && flag != 1) return false;
+    in_play[i] = flag == 1;
     any = any || in_play[i];
   }
   return any;

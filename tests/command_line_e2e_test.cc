@@ -47,9 +47,12 @@ TEST(HelpAndVersion, PrintAndTouchNoFile) {
     Args args;
     std::string out;
   } cases[] = {
-      {{"--help"}, kUsage},
-      {{"-h"}, kUsage},
-      {{"n1", "-NOANSI", "--Help"}, kUsage},
+      {{"--help"}, usage_text()},
+      {{"-h"}, usage_text()},
+      {{"n1", "-NOANSI", "--Help"}, usage_text()},
+      {{"-help"}, usage_text()},
+      {{"-?"}, usage_text()},
+      {{"/?", "n2"}, usage_text()},
       {{"--version"}, version},
       {{"-quiet", "--VERSION", "--help"}, version},
   };
@@ -72,7 +75,7 @@ TEST(HelpAndVersion, PrintAndTouchNoFile) {
   // The usage names every option, the files and the exit statuses.
   for (const char* word : {"-moreoff", "-noansi", "-noascii", "-pel", "-xvor", "-vor", "-dkam", "nNUMBER",
                            "-quiet", "--help", "--version", "QRVN.CFG", "DATABASE.QV", "Exit status"}) {
-    EXPECT_NE(std::string(kUsage).find(word), std::string::npos) << word;
+    EXPECT_NE(std::string(usage_text()).find(word), std::string::npos) << word;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "locator.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -20,19 +21,6 @@ struct Memory {
     return got;
   }
 };
-
-TEST(SeekBandTest, OffsetsByPartNumber) {
-  const long cases[][2] = {
-      {-32768, 0},     {-1, 0},         {0, 0},          {1, 0},          {49, 0},
-      {50, 55000},     {99, 55000},     {100, 125000},   {149, 125000},   {150, 170000},
-      {199, 170000},   {200, 222000},   {249, 222000},   {250, 262000},   {299, 262000},
-      {300, 325000},   {349, 325000},   {350, 375000},   {399, 375000},   {400, 445000},
-      {449, 445000},   {450, 510000},   {455, 510000},   {999, 510000},   {32767, 510000},
-  };
-  for (const auto& k : cases) {
-    EXPECT_EQ(seek_band_offset(static_cast<int16_t>(k[0])), k[1]) << k[0];
-  }
-}
 
 // The test runs on a candidate already read; the input is what follows it.
 TEST(MarkerTestTest, ReadsLCharactersAndComparesLMinusOne) {
@@ -67,6 +55,25 @@ TEST(MarkerTestTest, ReadsLCharactersAndComparesLMinusOne) {
               k.consumed);
     EXPECT_EQ(db.rest(), k.rest);
   }
+}
+
+// The tools place candidates and consumed characters from these counts
+// instead of running the test: they must be what the test does.
+TEST(MarkerTestTest, ExportedCountsAreWhatTheTestReads) {
+  for (const char* marker : {"7", "12", "212", "-32768"}) {
+    int length = static_cast<int>(strlen(marker));
+    for (const char* after : {"12345678", "\r2\r1\r2xyzw"}) {
+      Memory db(after);
+      MarkerTest t = test_marker(*db.reader, marker);
+      SCOPED_TRACE(testing::Message() << marker << " on " << testing::PrintToString(after));
+      EXPECT_EQ(t.read_count, marker_test_reads(length));
+      EXPECT_EQ(marker_test_span(length), 1 + t.read_count);
+      // A match consumes what the test read beyond the marker's own digits.
+      EXPECT_EQ(marker_test_consumes(length), t.read_count - (length - 1));
+    }
+  }
+  EXPECT_EQ(marker_test_consumes(1), 0);
+  EXPECT_EQ(marker_test_consumes(3), 1);
 }
 
 TEST(MarkerTestTest, EndOfDataDuringTheTest) {

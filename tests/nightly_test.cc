@@ -1,11 +1,16 @@
-// The nightly set-up as the README gives it: the board's directory made as
-// its set-up lines say, then the command of the systemd service and that of
-// the crontab line run there as an unprivileged account (nobody standing
-// for the account qrvn), and the units checked by systemd-analyze verify.
+// The nightly set-up as the package and the README give it: the board's
+// directory as the package makes it, the example data put in as the
+// README's set-up lines say, then the command of the systemd service and
+// that of the crontab line run there as an unprivileged account (nobody
+// standing for the account qrvn), the service's run under the unit's own
+// restrictions as far as this machine can impose them, and the units
+// checked and rated by systemd-analyze.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,25 +70,25 @@ std::vector<std::string> readme_block(const std::string& marker) {
   return {};
 }
 
-// The board's directory of the README, under a scratch root; the account
-// qrvn is played by nobody, which the test cannot create.
+// The board's directory, under a scratch root, as the package makes it
+// (0755, owned by its account), with the README's set-up lines run on it as
+// root; the account qrvn is played by nobody, which the test cannot create.
 struct Board {
   TempDir root;
   std::string dir = root / "var/lib/qrvn";
 
-  // Runs the README's set-up lines as root, as sudo would, on this root.
   Board() {
     if (geteuid() != 0) return;
     chmod(root.path.c_str(), 0755);  // so that nobody can reach the board
     // The build tree may stand where nobody cannot reach it (a clone in a
     // 0700 directory), so nobody runs a copy, as an installed qrvn would be.
-    RunResult copied = shell(root.path, "mkdir -p bin && cp " + sh_quoted(QRVN_BINARY) + " bin/qrvn");
+    RunResult copied = shell(root.path, "mkdir -p bin var/lib && cp " + sh_quoted(QRVN_BINARY) + " bin/qrvn && " +
+                                            "install -d -o nobody -g nogroup -m 0755 " + sh_quoted(dir));
     EXPECT_EQ(copied.status, 0) << copied.err;
-    std::vector<std::string> setup = readme_block("useradd");
+    std::vector<std::string> setup = readme_block("/var/lib/qrvn/");
     EXPECT_FALSE(setup.empty()) << "no set-up block in the README";
     for (std::string line : setup) {
       if (line.rfind("sudo ", 0) == 0) line.erase(0, 5);
-      if (line.rfind("useradd ", 0) == 0) continue;
       replace_all(line, " -o qrvn", " -o nobody");
       replace_all(line, " -g qrvn", " -g nogroup");
       replace_all(line, "/usr/share/doc/qrvn/examples", kSource + "/examples");
@@ -93,13 +98,18 @@ struct Board {
     }
   }
 
+  std::vector<std::string> account(const std::string& path) const {
+    return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "/usr/bin/env", "-i",
+            "PATH=" + (root / "bin") + ":" + path, "HOME=/nonexistent"};
+  }
+
   // command run by sh as nobody, in the minimal environment cron and
   // systemd give a job, with a copy of the built qrvn first on PATH.
   RunResult run_as_nobody(std::string command, const std::string& path) const {
     replace_all(command, "/var/lib/qrvn", dir);
-    return e2e::run_program("/usr/bin/setpriv", root.path,
-                            {"--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "/usr/bin/env", "-i",
-                             "PATH=" + (root / "bin") + ":" + path, "HOME=/nonexistent", "/bin/sh", "-c", command});
+    std::vector<std::string> args = account(path);
+    args.insert(args.end(), {"/bin/sh", "-c", command});
+    return e2e::run_program(args[0], root.path, std::vector<std::string>(args.begin() + 1, args.end()));
   }
 
   uid_t owner(const std::string& name) const {
@@ -113,59 +123,178 @@ constexpr uid_t kNobody = 65534;
 #define SKIP_UNLESS_ROOT()                                                            \
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to set up the board and drop to nobody"
 
-// The [Service] settings of examples/qrvn.service, the last of each key.
-std::map<std::string, std::string> service_settings() {
-  std::map<std::string, std::string> settings;
+// The [Service] settings of the packaged qrvn.service: every value of each
+// key, in order.
+std::map<std::string, std::vector<std::string>> service_settings() {
+  std::map<std::string, std::vector<std::string>> settings;
   bool service = false;
-  for (const std::string& line : lines_of(read_file(kSource + "/examples/qrvn.service"))) {
+  for (const std::string& line : lines_of(read_file(kSource + "/packaging/qrvn.service"))) {
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {
       service = line == "[Service]";
       continue;
     }
     size_t eq = line.find('=');
-    if (service && eq != std::string::npos) settings[line.substr(0, eq)] = line.substr(eq + 1);
+    if (service && eq != std::string::npos) settings[line.substr(0, eq)].push_back(line.substr(eq + 1));
   }
   return settings;
 }
 
+std::vector<std::string> words(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The system calls a name of SystemCallFilter= stands for: itself, or the
+// members of its group as systemd-analyze lists them, groups expanded.
+std::set<std::string> syscalls_of(const std::string& name) {
+  if (name[0] != '@') return {name};
+  std::set<std::string> calls;
+  std::vector<std::string> listed = lines_of(shell("/", "systemd-analyze syscall-filter " + sh_quoted(name)).out);
+  for (size_t i = 1; i < listed.size(); ++i) {
+    std::vector<std::string> w = words(listed[i]);
+    if (w.empty() || w[0][0] == '#') continue;
+    std::set<std::string> member = syscalls_of(w[0]);
+    calls.insert(member.begin(), member.end());
+  }
+  return calls;
+}
+
+// What a run may call under the unit's SystemCallFilter= lines: the first
+// allows its list, a later "~" line takes its list away, a later plain one
+// adds its list back.
+std::set<std::string> allowed_syscalls(const std::vector<std::string>& filters) {
+  std::set<std::string> allowed;
+  for (const std::string& filter : filters) {
+    bool deny = !filter.empty() && filter[0] == '~';
+    for (const std::string& name : words(deny ? filter.substr(1) : filter)) {
+      for (const std::string& call : syscalls_of(name)) {
+        if (deny) {
+          allowed.erase(call);
+        } else {
+          allowed.insert(call);
+        }
+      }
+    }
+  }
+  return allowed;
+}
+
+bool has_program(const std::string& name) { return shell("/", "command -v " + name + " >/dev/null").status == 0; }
+
 TEST(Nightly, ServiceRunsAsTheBoardsAccountHardened) {
-  std::map<std::string, std::string> unit = service_settings();
-  EXPECT_EQ(unit["User"], "qrvn");
-  EXPECT_EQ(unit["Group"], "qrvn");
-  EXPECT_EQ(unit["Type"], "oneshot");  // so that qrvn's status is the unit's
-  EXPECT_EQ(unit["NoNewPrivileges"], "yes");
-  EXPECT_EQ(unit["ProtectSystem"], "strict");
-  EXPECT_EQ(unit["PrivateTmp"], "yes");
-  EXPECT_EQ(unit["WorkingDirectory"], "/var/lib/qrvn");
-  EXPECT_NE((" " + unit["ReadWritePaths"] + " ").find(" /var/lib/qrvn "), std::string::npos);
-  ASSERT_NE(unit["ExecStart"], "");
+  auto unit = service_settings();
+  auto one = [&](const std::string& key) { return unit[key].empty() ? std::string() : unit[key].back(); };
+  EXPECT_EQ(one("User"), "qrvn");
+  EXPECT_EQ(one("Group"), "qrvn");
+  EXPECT_EQ(one("Type"), "oneshot");  // so that qrvn's status is the unit's
+  EXPECT_EQ(one("WorkingDirectory"), "/var/lib/qrvn");
+  ASSERT_NE(one("ExecStart"), "");
 
   SKIP_UNLESS_ROOT();
+  if (!has_program("unshare") || !has_program("strace") ||
+      shell("/", "unshare --mount --propagation private true").status != 0) {
+    GTEST_SKIP() << "needs unshare (util-linux) with mount namespaces, and strace";
+  }
   Board board;
-  const std::string path = "/usr/local/bin:/usr/bin:/bin";
-  const std::string start = "cd " + unit["WorkingDirectory"] + " && exec " + unit["ExecStart"];
-  RunResult random = board.run_as_nobody(start, path);
+  // The run as the unit makes it: in a mount namespace of its own where
+  // every mount is read-only but the unit's ReadWritePaths=; as nobody,
+  // with no capability, none to gain and the unit's umask; traced, so that
+  // its system calls can be held against the unit's filter.
+  std::string writable;
+  for (const std::string& paths : unit["ReadWritePaths"]) {
+    for (std::string path : words(paths)) {
+      replace_all(path, "/var/lib/qrvn", board.dir);
+      writable += " " + sh_quoted(path);
+    }
+  }
+  // The trace goes to a tmpfs of the namespace's own, then to standard
+  // error after the run's own lines.
+  const std::string calls = board.root / "calls";
+  ASSERT_EQ(mkdir(calls.c_str(), 0777), 0);
+  const std::string marker = "--- system calls\n";
+  std::vector<std::string> as_nobody = board.account("/usr/local/bin:/usr/bin:/bin");
+  as_nobody.insert(as_nobody.begin() + 4, {"--no-new-privs", "--bounding-set=-all", "--inh-caps=-all"});
+  std::string command;
+  for (const std::string& arg : as_nobody) command += sh_quoted(arg) + " ";
+  std::string working = one("WorkingDirectory");
+  replace_all(working, "/var/lib/qrvn", board.dir);
+  const std::string confined =
+      "set -e; for p in" + writable + "; do mount --bind \"$p\" \"$p\"; done; "
+      "for m in $(awk '{print $5}' /proc/self/mountinfo | sort -u); do mount -o remount,bind,ro \"$m\" 2>/dev/null || :; done; "
+      "for p in" + writable + "; do mount -o remount,bind,rw \"$p\"; done; "
+      "if touch " + sh_quoted(board.root / "outside") + " 2>/dev/null; then echo 'the root is not read-only' >&2; exit 99; fi; "
+      "mount -t tmpfs -o mode=0777 calls " + sh_quoted(calls) + "; "
+      "cd " + sh_quoted(working) + "; umask " + one("UMask") + "; set +e; " + command +
+      "strace -qq -o " + sh_quoted(calls + "/trace") + " " + one("ExecStart") + "; status=$?; "
+      "printf '%s\\n' '" + marker.substr(0, marker.size() - 1) + "' >&2; cat " + sh_quoted(calls + "/trace") + " >&2; exit $status";
+  std::string trace;
+  auto run = [&] {
+    RunResult ran = e2e::run_program("/usr/bin/unshare", board.root.path,
+                                     {"--mount", "--propagation", "private", "/bin/sh", "-c", confined});
+    size_t at = ran.err.find(marker);
+    trace = at == std::string::npos ? "" : ran.err.substr(at + marker.size());
+    if (at != std::string::npos) ran.err.erase(at);
+    return ran;
+  };
+  const std::set<std::string> allowed = allowed_syscalls(unit["SystemCallFilter"]);
+  auto forbidden_calls = [&] {
+    std::set<std::string> forbidden;
+    if (trace.find("execve(") != 0) return " (no trace of qrvn: " + trace.substr(0, 200) + ")";
+    for (const std::string& line : lines_of(trace)) {
+      std::string call = line.substr(0, line.find('('));
+      if (line.find('(') != std::string::npos && allowed.count(call) == 0) forbidden.insert(call);
+    }
+    std::string names;
+    for (const std::string& call : forbidden) names += " " + call;
+    return names;
+  };
+  ASSERT_GT(allowed.size(), 100u) << "systemd-analyze syscall-filter listed too little";
+
+  RunResult random = run();
   EXPECT_EQ(random.status, 0) << random.out << random.err;
   EXPECT_NE(random.out.find("Finished ASCII bulletin QRVN.ASC."), std::string::npos) << random.out;
   EXPECT_EQ(board.owner("QRVN.ANS"), kNobody);
   EXPECT_EQ(board.owner("QRVN.ASC"), kNobody);
+  struct stat st;
+  ASSERT_EQ(stat((board.dir + "/QRVN.ANS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u) << "the board's account reads the bulletins";
+  EXPECT_EQ(forbidden_calls(), "") << "system calls the unit's filter refuses";
 
-  // Sequential: the account rewrites QRVN.CFG in the board's directory.
+  // Sequential: the account rewrites QRVN.CFG in the board's directory,
+  // replacing its bulletins, owner kept, by renaming.
   std::string config = read_file(board.dir + "/QRVN.CFG");
   size_t head_end = config.find(" 0\r\n");
   ASSERT_NE(head_end, std::string::npos) << config;
   e2e::write_file(board.dir + "/QRVN.CFG", config.substr(0, head_end) + " 7" + config.substr(head_end + 2));
-  RunResult sequential = board.run_as_nobody(start, path);
+  RunResult sequential = run();
   EXPECT_EQ(sequential.status, 0) << sequential.out << sequential.err;
   EXPECT_NE(sequential.out.find("Searching for part 7..."), std::string::npos) << sequential.out;
   EXPECT_EQ(read_file(board.dir + "/QRVN.CFG").substr(0, head_end + 4), config.substr(0, head_end) + " 8\r\n");
+  EXPECT_EQ(forbidden_calls(), "") << "system calls the unit's filter refuses";
 
   // A failed run exits non-zero, which marks the oneshot unit failed.
   ASSERT_EQ(unlink((board.dir + "/DATABASE.QV").c_str()), 0);
-  RunResult failed = board.run_as_nobody(start, path);
+  RunResult failed = run();
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.out.find("Cannot open Quorvanth database!"), std::string::npos) << failed.out;
+}
+
+// systemd's own rating of the unit's exposure: 2.0 or lower is "OK".
+TEST(Nightly, SystemdRatesTheServiceSafe) {
+  if (!has_program("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
+  TempDir scratch;
+  std::string service = read_file(kSource + "/packaging/qrvn.service");
+  replace_all(service, "\nExecStart=qrvn", std::string("\nExecStart=") + QRVN_BINARY);
+  e2e::write_file(scratch / "qrvn.service", service);
+  RunResult rated = shell(scratch.path, "systemd-analyze security --offline=yes --no-pager ./qrvn.service");
+  const std::string overall = "Overall exposure level for qrvn.service: ";
+  size_t at = rated.out.find(overall);
+  ASSERT_NE(at, std::string::npos) << rated.out << rated.err;
+  double exposure = atof(rated.out.c_str() + at + overall.size());
+  EXPECT_LE(exposure, 2.0) << rated.out;
 }
 
 TEST(Nightly, CronLineIsSilentUnlessTheRunFails) {
@@ -211,13 +340,13 @@ TEST(Nightly, SystemdAcceptsTheUnits) {
     GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
   }
   TempDir scratch;
-  std::string service = read_file(kSource + "/examples/qrvn.service");
+  std::string service = read_file(kSource + "/packaging/qrvn.service");
   // systemd looks qrvn up in /usr/local/bin and /usr/bin, where the build's
   // qrvn is not installed: name the built one.
   replace_all(service, "\nExecStart=qrvn", std::string("\nExecStart=") + QRVN_BINARY);
   ASSERT_NE(service.find(std::string("\nExecStart=") + QRVN_BINARY), std::string::npos);
   e2e::write_file(scratch / "qrvn.service", service);
-  e2e::write_file(scratch / "qrvn.timer", read_file(kSource + "/examples/qrvn.timer"));
+  e2e::write_file(scratch / "qrvn.timer", read_file(kSource + "/packaging/qrvn.timer"));
   ASSERT_EQ(shell(scratch.path, "mkdir -p man/man1 && cp " + sh_quoted(kSource + "/docs/qrvn.1") + " man/man1/").status,
             0);
   // Documentation=man:qrvn(1) is looked up with man, where there is one.

@@ -20,15 +20,22 @@ void PrintTo(const Outcome& o, std::ostream* os) {
       << " part=" << o.part;
 }
 
-// Runs the options on copies of args (they are lower-cased in place).
-Outcome apply(std::vector<std::string>& args) {
+// The command line of args, as read once (its ignored arguments are not
+// kept: they point into an argv of this function).
+CommandLine read(std::vector<std::string>& args) {
   std::vector<char*> argv{const_cast<char*>("qrvn")};
   for (std::string& a : args) argv.push_back(a.data());
+  return read_command_line(static_cast<int>(argv.size()), argv.data());
+}
+
+// Reads args and applies them to a run with every volume in play.
+Outcome apply(std::vector<std::string>& args) {
+  CommandLine command_line = read(args);
   RunFlags flags;
   HeadRecord head{};
   head.pel = head.xvor = head.dkam = 1;
   int16_t part = 1;
-  apply_options(static_cast<int>(argv.size()), argv.data(), flags, head, part);
+  apply_options(command_line, flags, head, part);
   return {flags.moreoff, flags.ansyes, flags.ascyes, flags.boom, head.pel, head.xvor, head.dkam, part};
 }
 
@@ -97,10 +104,10 @@ TEST(OptionsTest, AnArgumentBeginningWithNFixesThePart) {
   }
 }
 
-TEST(OptionsTest, ArgumentsAreLowerCasedInPlaceForAToZOnly) {
+TEST(OptionsTest, ArgumentsAreReadLowerCasedForAToZOnlyAndLeftAsGiven) {
   std::vector<std::string> args{"-NoAnSi", "N12AB", "@[`{\xC0\xC9Z", "-PEL\xD0"};
   Outcome got = apply(args);
-  EXPECT_EQ(args, (std::vector<std::string>{"-noansi", "n12ab", "@[`{\xC0\xC9z", "-pel\xD0"}));
+  EXPECT_EQ(args, (std::vector<std::string>{"-NoAnSi", "N12AB", "@[`{\xC0\xC9Z", "-PEL\xD0"}));
   Outcome expected = fixed(12);
   expected.ansyes = 0;
   EXPECT_EQ(got, expected);
@@ -109,9 +116,8 @@ TEST(OptionsTest, ArgumentsAreLowerCasedInPlaceForAToZOnly) {
 // Options switch things off only: flags already off stay off, and a flag
 // holding another value is set to 0 only by its own option.
 TEST(OptionsTest, NothingTurnsAFlagBackOn) {
-  std::vector<char*> argv{const_cast<char*>("qrvn")};
-  std::string a = "-pel";
-  argv.push_back(a.data());
+  std::vector<std::string> args{"-pel"};
+  CommandLine command_line = read(args);
   RunFlags flags;
   flags.ansyes = 0;
   flags.ascyes = 0;
@@ -120,7 +126,7 @@ TEST(OptionsTest, NothingTurnsAFlagBackOn) {
   head.xvor = 0;
   head.dkam = 5;
   int16_t part = 1;
-  apply_options(2, argv.data(), flags, head, part);
+  apply_options(command_line, flags, head, part);
   EXPECT_EQ(flags.ansyes, 0);
   EXPECT_EQ(flags.ascyes, 0);
   EXPECT_EQ(head.pel, 0);
@@ -149,30 +155,44 @@ TEST(CommandLineTest, HelpVersionAndQuietInAnyCaseWithoutChangingTheArguments) {
       {{"-quiet"}, Request::kRun, true},
       {{"--QUIET", "n7"}, Request::kRun, true},
       {{"--help", "-Quiet"}, Request::kHelp, true},
+      // The DOS habits.
+      {{"-help"}, Request::kHelp, false},
+      {{"-HELP", "--version"}, Request::kHelp, false},
+      {{"-?"}, Request::kHelp, false},
+      {{"n3", "/?"}, Request::kHelp, false},
       // Whole arguments only.
-      {{"-help", "--h", "-version", "--versions", "-quie", "-quiets", "quiet", "---quiet", "-h "},
-       Request::kRun, false},
+      {{"--h", "-version", "--versions", "-quie", "-quiets", "quiet", "---quiet", "-h ", "-helpx",
+        "-??", "/?x", "?", "/h", "\\?"},
+       Request::kRun,
+       false},
   };
   for (const Case& k : cases) {
     std::vector<std::string> args = k.args;
-    std::vector<char*> argv{const_cast<char*>("qrvn")};
-    for (std::string& a : args) argv.push_back(a.data());
-    CommandLine got = read_command_line(static_cast<int>(argv.size()), argv.data());
+    CommandLine got = read(args);
     EXPECT_EQ(got.request, k.request) << testing::PrintToString(k.args);
     EXPECT_EQ(got.quiet, k.quiet) << testing::PrintToString(k.args);
     EXPECT_EQ(args, k.args);
   }
 }
 
+// The ignored arguments in the order given, among the others.
 TEST(CommandLineTest, IgnoredArgumentsAreThoseNoRunActsOn) {
-  for (const char* arg : {"-moreoff", "-NOANSI", "-noascii", "-Pel", "-xvor", "-vor", "-dkam", "-quiet",
-                          "--quiet", "-h", "--help", "--version", "n212", "N", "noascii", "nonsense"}) {
-    EXPECT_FALSE(is_ignored_argument(arg)) << arg;
+  const std::vector<std::string> acted_on = {
+      "-moreoff",  "-NOANSI", "-noascii", "-Pel",    "-xvor",   "-vor", "-dkam",
+      "-quiet",    "--quiet", "-h",       "--help",  "-help",   "-?",   "/?",
+      "--version", "n212",    "N",        "noascii", "nonsense"};
+  const std::vector<std::string> ignored = {
+      "--noansi", "-noans", "-noansix", "moreoff", "-n212",    "",     "x",
+      "-",        "--",     "-version", "-quie",   "\xce\xbd", "-pel "};
+  std::vector<std::string> args;
+  for (size_t i = 0; i < acted_on.size() || i < ignored.size(); ++i) {
+    if (i < ignored.size()) args.push_back(ignored[i]);
+    if (i < acted_on.size()) args.push_back(acted_on[i]);
   }
-  for (const char* arg : {"--noansi", "-noans", "-noansix", "moreoff", "-n212", "", "x", "-", "--",
-                          "-help", "-version", "-quie", "\xce\xbd", "-pel "}) {
-    EXPECT_TRUE(is_ignored_argument(arg)) << testing::PrintToString(std::string(arg));
-  }
+  std::vector<char*> argv{const_cast<char*>("qrvn")};
+  for (std::string& a : args) argv.push_back(a.data());
+  CommandLine got = read_command_line(static_cast<int>(argv.size()), argv.data());
+  EXPECT_EQ(std::vector<std::string>(got.ignored, got.ignored + got.ignored_count), ignored);
 }
 
 }  // namespace

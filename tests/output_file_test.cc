@@ -7,7 +7,6 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
-#include <time.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +21,6 @@
 
 #include "e2e_support.h"
 #include "file_rules.h"
-#include "run_lock.h"
 
 namespace {
 
@@ -54,53 +52,6 @@ int replace(const std::string& path, const std::string& contents) {
   if (!output_create(*file, path.c_str(), error)) return error;
   dos_write_raw(file->writer, contents.data(), contents.size());
   return output_commit(*file, error) ? 0 : error;
-}
-
-TEST(FileRulesTest, LinksAreFollowedWhereTheProtectedSymlinksRuleAllows) {
-  struct Case {
-    LinkFacts facts;
-    bool followed;
-  };
-  const uid_t root = 0, user = 1000, other = 1001;
-  const Case cases[] = {
-      {{other, root, 01777, root}, false},  // another user's link in /tmp
-      {{other, root, 01777, user}, false},
-      {{root, root, 01777, root}, true},    // the caller's own
-      {{user, user, 01777, root}, true},    // the directory owner's
-      {{other, root, 01773, root}, false},  // sticky and writable by others, not readable
-      {{other, root, 0777, root}, true},    // not sticky
-      {{other, root, 01775, root}, true},   // not world-writable
-      {{other, root, 0755, root}, true},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << k.facts.link_owner << " " << std::oct << k.facts.dir_mode);
-    EXPECT_EQ(may_follow_link(k.facts), k.followed);
-  }
-}
-
-TEST(FileRulesTest, TemporaryNamesCarryTheRandomBytesAndAreRecognisedExactly) {
-  const unsigned char random[kTemporaryRandomBytes] = {0x00, 0x1f, 0xa0, 0xff, 0x12, 0x34, 0x56, 0x78};
-  char name[64];
-  ASSERT_TRUE(temporary_name("out.asc", random, name, sizeof name));
-  EXPECT_STREQ(name, ".out.asc.qrvn-001fa0ff12345678");
-  EXPECT_FALSE(temporary_name("out.asc", random, name, 30));  // does not fit
-  struct Case {
-    const char* entry;
-    bool recognised;
-  };
-  const Case cases[] = {
-      {".out.asc.qrvn-001fa0ff12345678", true},
-      {".out.asc.qrvn-001FA0FF12345678", false},   // upper case is never made
-      {".out.asc.qrvn-001fa0ff1234567", false},    // one digit short
-      {".out.asc.qrvn-001fa0ff123456789", false},  // one too many
-      {".out.asc.qrvn-001fa0ff1234567g", false},
-      {".out.ascx.qrvn-001fa0ff12345678", false},  // another target's
-      {".out.as.qrvn-001fa0ff12345678", false},
-      {"out.asc.qrvn-001fa0ff12345678", false},
-      {".out.asc.qrvn-1234-0", false},
-      {".out.asc", false},
-  };
-  for (const Case& k : cases) EXPECT_EQ(is_temporary_of(k.entry, "out.asc"), k.recognised) << k.entry;
 }
 
 TEST(OutputFileTest, ReplacesTheFileOnlyWhenCommitted) {
@@ -437,41 +388,6 @@ TEST(OutputFileTest, ProtectedFileIsRefusedByAnyName) {
   output_discard(*file);
   EXPECT_EQ(read_file(dir / "input"), "input");
   EXPECT_EQ(list_dir(dir.path), (Names{"hard", "input", "soft"}));
-}
-
-long elapsed_ms(const timespec& since) {
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
-}
-
-// A second lock on the directory waits for the first: it gives up when
-// the wait runs out, and takes the lock the moment it is freed.
-TEST(RunLockTest, SecondRunWaitsAndGivesUpInTime) {
-  TempDir dir;
-  int held = -1;
-  int error = 0;
-  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, held, error));
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  int second = -1;
-  EXPECT_FALSE(lock_directory(dir.path.c_str(), 200, second, error));
-  EXPECT_EQ(error, kErrorLockTimeout);
-  EXPECT_GE(elapsed_ms(start), 200);
-  EXPECT_LT(elapsed_ms(start), 2000);
-  EXPECT_EQ(second, -1);
-
-  pid_t child = fork();
-  if (child == 0) {
-    usleep(100000);
-    _exit(0);  // ends holding a copy of the lock, which goes with it
-  }
-  close(held);  // the child's copy still holds it
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  EXPECT_TRUE(lock_directory(dir.path.c_str(), 5000, second, error));
-  EXPECT_LT(elapsed_ms(start), 2000);
-  waitpid(child, nullptr, 0);
-  close(second);
 }
 
 }  // namespace

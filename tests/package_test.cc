@@ -1,9 +1,15 @@
 // The Debian package, built by cpack from this build tree and unpacked with
-// dpkg-deb -x: the programs, manual pages and example data are where an
-// installed system looks for them, the Debian files (copyright, changelog)
-// are in place, lintian finds nothing to object to, and both programs run
-// from the unpacked tree on the example data.
+// dpkg-deb -x: the programs, manual pages, units and example data are where
+// an installed system looks for them, the Debian files (copyright,
+// changelog) are in place, lintian finds nothing to object to, both
+// programs run from the unpacked tree on the example data, and the
+// maintainer scripts, run on the unpacked tree as dpkg runs them for a
+// package installed under DPKG_ROOT, make the account and the board's
+// directory and keep the board's data. (.ci/package installs the package on
+// the machine itself.)
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -85,7 +91,9 @@ TEST_F(Package, InstallsAndRunsFromTheUnpackedTree) {
   EXPECT_NE(control.out.find("Package: qrvn\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find(std::string("Version: ") + QRVN_VERSION + "\n"), std::string::npos) << control.out;
   // The same Depends on every build machine: pictures are always in.
-  for (const char* library : {"libc6", "libstdc++6", "libansilove1"}) {
+  // The maintainer scripts' tools are there with or without systemd.
+  for (const char* library : {"libc6", "libstdc++6", "libansilove1", "systemd | systemd-standalone-sysusers",
+                              "systemd | systemd-standalone-tmpfiles"}) {
     EXPECT_NE(control.out.find(library), std::string::npos) << control.out;
   }
 
@@ -93,8 +101,9 @@ TEST_F(Package, InstallsAndRunsFromTheUnpackedTree) {
   for (const std::string& path :
        {root + "/usr/bin/qrvn", root + "/usr/bin/qvdb", root + "/usr/share/man/man1/qrvn.1.gz",
         root + "/usr/share/man/man1/qvdb.1.gz", examples + "QRVN.CFG", examples + "DATABASE.QV",
-        examples + "DATABASE.TXT", examples + "qrvn.cron", examples + "qrvn.service",
-        examples + "qrvn.timer"}) {
+        examples + "DATABASE.TXT", examples + "qrvn.cron", root + "/lib/systemd/system/qrvn.service",
+        root + "/lib/systemd/system/qrvn.timer", root + "/usr/lib/sysusers.d/qrvn.conf",
+        root + "/usr/lib/tmpfiles.d/qrvn.conf"}) {
     EXPECT_NE(e2e::read_file(path), "") << path;
   }
 
@@ -175,6 +184,67 @@ TEST_F(Package, CarriesTheDebianFiles) {
     RunResult kind = shell(work->path, "file -b " + sh_quoted(root + "/usr/bin/" + program));
     EXPECT_NE(kind.out.find(", stripped"), std::string::npos) << program << ": " << kind.out;
   }
+}
+
+// The maintainer scripts of the package, run with DPKG_ROOT on the
+// unpacked tree: the account and the board's directory made on install,
+// an operator's changes to the directory kept on upgrade, the data kept on
+// remove and on purge, which says what it leaves.
+TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own the board's directory as the package's account";
+  if (!has_program("systemd-sysusers") || !has_program("systemd-tmpfiles")) {
+    GTEST_SKIP() << "systemd-sysusers or systemd-tmpfiles is not installed (package systemd)";
+  }
+  const std::string control = *work / "control";
+  ASSERT_EQ(shell(work->path, "dpkg-deb -e " + sh_quoted(deb) + " " + sh_quoted(control)).status, 0);
+  auto script = [&](const std::string& name, const std::string& argument) {
+    return shell(work->path, "DPKG_ROOT=" + sh_quoted(root) + " " + sh_quoted(control + "/" + name) + " " + argument);
+  };
+  const std::string board = root + "/var/lib/qrvn";
+  auto described = [&](const std::string& path) {
+    return shell(work->path, "stat -c '%U:%G %a' " + sh_quoted(path) + " 2>&1").out;
+  };
+
+  // A system's root has an /etc, where systemd-sysusers takes its lock.
+  ASSERT_EQ(mkdir((root + "/etc").c_str(), 0755), 0);
+  RunResult installed = script("postinst", "configure");
+  ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+  std::string passwd = "\n" + e2e::read_file(root + "/etc/passwd");
+  size_t entry = passwd.find("\nqrvn:");
+  ASSERT_NE(entry, std::string::npos) << passwd;
+  std::string line = passwd.substr(entry + 1, passwd.find('\n', entry + 1) - entry - 1);
+  EXPECT_NE(line.find(":/var/lib/qrvn:/usr/sbin/nologin"), std::string::npos) << line;
+  EXPECT_NE(("\n" + e2e::read_file(root + "/etc/group")).find("\nqrvn:"), std::string::npos);
+  // The names are the scratch root's, unknown here: compare the numbers.
+  std::string uid = line.substr(line.find(':', 6) + 1);
+  uid = uid.substr(0, uid.find(':'));
+  RunResult numeric = shell(work->path, "stat -c '%u %a' " + sh_quoted(board));
+  EXPECT_EQ(numeric.out, uid + " 755\n") << line;
+
+  // The operator shares the directory with the board's group; an upgrade
+  // leaves that alone.
+  ASSERT_EQ(shell(work->path, "chown root:root " + sh_quoted(board) + " && chmod 2775 " + sh_quoted(board)).status, 0);
+  RunResult upgraded = script("postinst", "configure 1.0.0");
+  ASSERT_EQ(upgraded.status, 0) << upgraded.err;
+  EXPECT_EQ(described(board), "root:root 2775\n");
+
+  e2e::write_file(board + "/QRVN.CFG", "QRVN.ANS QRVN.ASC 1 1 1 1 1 1 1 0\r\n");
+  for (const char* step : {"remove", "purge"}) {
+    RunResult removed = script("postrm", step);
+    EXPECT_EQ(removed.status, 0) << step << "\n" << removed.err;
+    EXPECT_EQ(e2e::read_file(board + "/QRVN.CFG"), "QRVN.ANS QRVN.ASC 1 1 1 1 1 1 1 0\r\n") << step;
+    if (std::string(step) == "purge") {
+      EXPECT_EQ(removed.err,
+                "qrvn: purge leaves /var/lib/qrvn and the files in it; to remove them: rm -r /var/lib/qrvn\n"
+                "qrvn: purge leaves the account qrvn; to remove it: userdel qrvn\n");
+    }
+  }
+  // A directory left empty goes with the purge.
+  ASSERT_EQ(unlink((board + "/QRVN.CFG").c_str()), 0);
+  RunResult purged = script("postrm", "purge");
+  EXPECT_EQ(purged.status, 0) << purged.err;
+  EXPECT_FALSE(e2e::file_exists(board));
+  EXPECT_EQ(purged.err.find("/var/lib/qrvn"), std::string::npos) << purged.err;
 }
 
 TEST_F(Package, LintianReportsNoErrorOrWarning) {

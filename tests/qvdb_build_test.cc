@@ -223,14 +223,18 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
 TEST(QvdbBuildArrangeTest, UsageOfTheNewFlags) {
   e2e::TempDir dir;
   e2e::write_file(dir / "S.TXT", "\na\n");
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"build", "S.TXT", "-o", "D.QV", "--rest", "R.TXT"},
-           {"build", "S.TXT", "-o", "D.QV", "--arrange", "--rest"},
-           {"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle"}}) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"build", "S.TXT", "-o", "D.QV", "--rest", "R.TXT"}, "qvdb: build: --rest needs --arrange\n"},
+      {{"build", "S.TXT", "-o", "D.QV", "--arrange", "--rest"},
+       "qvdb: build: missing FILE after --rest\n"},
+      {{"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle"},
+       "qvdb: build: --cycle and --arrange cannot be given together\n"}};
+  for (const auto& [args, message] : cases) {
     e2e::RunResult run = qvdb(dir.path, args);
-    EXPECT_EQ(run.status, 2) << args.back();
-    EXPECT_EQ(run.err.compare(0, 17, "usage: qvdb build"), 0) << run.err;
+    EXPECT_EQ(run.status, 2) << message;
+    EXPECT_EQ(run.err, message + "Try 'qvdb build --help' for more information.\n");
   }
+  EXPECT_FALSE(e2e::file_exists(dir / "D.QV"));
 }
 
 }  // namespace

@@ -229,17 +229,19 @@ TEST(QvdbExtractTest, UsageAndFileErrors) {
   e2e::TempDir dir;
   e2e::write_file(dir / "DB.QV", e2e::read_file(kExamples + "/DATABASE.QV"));
   const std::string usage = "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n";
+  const std::string no_output = "qvdb: extract: missing -o SOURCE\n";
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string err_start;
   };
   const std::vector<Case> cases = {
-      {{"extract"}, 2, usage},
-      {{"extract", "DB.QV"}, 2, usage},
-      {{"extract", "DB.QV", "-o"}, 2, usage},
-      {{"extract", "DB.QV", "OTHER.QV", "-o", "S.TXT"}, 2, usage},
-      {{"extract", "DB.QV", "-o", "S.TXT", "--utf16"}, 2, usage},
+      {{"extract"}, 2, no_output},
+      {{"extract", "DB.QV"}, 2, no_output},
+      {{"extract", "DB.QV", "-o"}, 2, "qvdb: extract: missing SOURCE after -o\n"},
+      {{"extract", "DB.QV", "OTHER.QV", "-o", "S.TXT"}, 2,
+       "qvdb: extract: unexpected argument 'OTHER.QV'\n"},
+      {{"extract", "DB.QV", "-o", "S.TXT", "--utf16"}, 2, "qvdb: extract: unknown option '--utf16'\n"},
       {{"extract", "-o", "S.TXT"}, 1, "qvdb: cannot read DATABASE.QV: "},
       {{"extract", "MISSING.QV", "-o", "S.TXT"}, 1, "qvdb: cannot read MISSING.QV: "},
       {{"extract", ".", "-o", "S.TXT"}, 1, "qvdb: cannot read .: "},

@@ -48,21 +48,26 @@ TEST(HtmlCommand, PrintsItsUsageAndRefusesABadCommandLine) {
   EXPECT_EQ(help.out.rfind(kUsage, 0), 0u) << help.out;
   EXPECT_EQ(help.err, "");
 
-  const std::vector<std::vector<std::string>> bad = {
-      {"html"},
-      {"html", "BULL.ANS"},                                // no -o
-      {"html", "-o", "PAGE.html"},                         // no bulletin
-      {"html", "BULL.ANS", "-o"},                          // -o without a file
-      {"html", "BULL.ANS", "-o", ""},                      // an empty name
-      {"html", "BULL.ANS", "-o", "PAGE.html", "-o", "B"},  // two pages
-      {"html", "BULL.ANS", "OTHER.ANS", "-o", "PAGE.html"},
-      {"html", "BULL.ANS", "-o", "PAGE.html", "--fragmnet"},
+  struct Bad {
+    std::vector<std::string> args;
+    std::string mistake;
   };
-  for (const std::vector<std::string>& args : bad) {
-    RunResult r = run_qvdb(dir, args);
-    EXPECT_EQ(r.status, 2) << args.size();
+  const std::vector<Bad> bad = {
+      {{"html"}, "missing -o PAGE.html"},
+      {{"html", "BULL.ANS"}, "missing -o PAGE.html"},
+      {{"html", "-o", "PAGE.html"}, "missing BULLETIN"},
+      {{"html", "BULL.ANS", "-o"}, "missing PAGE.html after -o"},
+      {{"html", "BULL.ANS", "-o", ""}, "missing PAGE.html after -o"},
+      {{"html", "BULL.ANS", "-o", "PAGE.html", "-o", "B"}, "-o given twice"},
+      {{"html", "BULL.ANS", "OTHER.ANS", "-o", "PAGE.html"}, "unexpected argument 'OTHER.ANS'"},
+      {{"html", "BULL.ANS", "-o", "PAGE.html", "--fragmnet"}, "unknown option '--fragmnet'"},
+  };
+  for (const Bad& b : bad) {
+    RunResult r = run_qvdb(dir, b.args);
+    EXPECT_EQ(r.status, 2) << b.mistake;
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, help.out);
+    EXPECT_EQ(r.err, "qvdb: html: " + b.mistake +
+                         "\nTry 'qvdb html --help' for more information.\n");
   }
   EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{"BULL.ANS"});
 }

@@ -73,7 +73,7 @@ TEST(PreviewTerminal, RefusesAMissingBulletinAndABadCommandLine) {
     RunResult r = run_qvdb(dir, args);
     EXPECT_NE(r.status, 0) << args.size();
     EXPECT_EQ(r.out, "") << args.size();
-    EXPECT_NE(r.err.find("usage"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Try 'qvdb preview --help'"), std::string::npos) << r.err;
   }
 }
 

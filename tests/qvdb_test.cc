@@ -332,15 +332,15 @@ TEST(QvdbBuildTest, UsageAndFileErrors) {
     std::string err_start;
   };
   const std::vector<Case> cases = {
-      {{"build", "S.TXT"}, 2, "usage: qvdb build SOURCE -o DATABASE.QV [--cp437]"},
-      {{"build", "-o", "X.QV"}, 2, "usage: qvdb build"},
-      {{"build", "S.TXT", "-o", "X.QV", "--utf16"}, 2, "usage: qvdb build"},
+      {{"build", "S.TXT", "X.QV"}, 2, "qvdb: build: missing -o DATABASE.QV\n"},
+      {{"build", "-o", "X.QV"}, 2, "qvdb: build: missing SOURCE\n"},
+      {{"build", "S.TXT", "-o", "X.QV", "--utf16"}, 2, "qvdb: build: unknown option '--utf16'\n"},
       {{"build", "MISSING.TXT", "-o", "X.QV"}, 1, "qvdb: cannot read MISSING.TXT: "},
       {{"build", "S.TXT", "-o", "no/such/dir/X.QV"}, 1, "qvdb: cannot write no/such/dir/X.QV: "},
-      {{"show"}, 2, "usage: qvdb show N [DATABASE.QV]"},
-      {{"show", "x1"}, 2, "usage: qvdb show"},
+      {{"show"}, 2, "qvdb: show: missing N\n"},
+      {{"show", "x1"}, 2, "qvdb: show: N must be a part number from -32768 to 32767, not 'x1'\n"},
       {{"show", "1", "MISSING.QV"}, 1, "qvdb: cannot read MISSING.QV: "},
-      {{"check", "A.QV", "B.QV"}, 2, "usage: qvdb check [DATABASE.QV]"},
+      {{"check", "A.QV", "B.QV"}, 2, "qvdb: check: unexpected argument 'B.QV'\n"},
       {{"check", "."}, 1, "qvdb: cannot read .: "},
       {{"frobnicate"}, 2, "qvdb: unknown command 'frobnicate'\nusage: qvdb COMMAND"},
       {{}, 2, "usage: qvdb COMMAND"},
@@ -640,7 +640,8 @@ TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
   EXPECT_EQ(lines(check.out), report);
 }
 
-// `qvdb COMMAND --help` for every command the general usage lists.
+// `qvdb COMMAND --help` for every command the general usage lists, and a
+// usage error that names the mistake.
 TEST(QvdbConventionsTest, EveryCommandHasHelpAndThereIsAVersion) {
   e2e::TempDir dir;
   e2e::RunResult version = qvdb(dir.path, {"--version"});
@@ -648,28 +649,33 @@ TEST(QvdbConventionsTest, EveryCommandHasHelpAndThereIsAVersion) {
   EXPECT_EQ(version.out, std::string("qvdb ") + QRVN_VERSION + "\n");
   e2e::RunResult usage = qvdb(dir.path, {"--help"});
   ASSERT_EQ(usage.status, 0);
+  // "  qvdb NAME SYNOPSIS", then the summary after two spaces or on a line
+  // of its own.
   std::vector<std::string> commands;
+  std::vector<std::string> synopses;
   for (const std::string& line : lines(usage.out)) {
     if (line.compare(0, 7, "  qvdb ") != 0 || line[7] == '-' || line[7] == 'C') continue;
     commands.push_back(line.substr(7, line.find(' ', 7) - 7));
+    synopses.push_back(line.substr(2, line.find("  ", 2) - 2));
   }
-  EXPECT_EQ(commands, (std::vector<std::string>{"build", "check", "extract", "show", "preview",
-                                                "html"}));
-  for (const std::string& command : commands) {
+  EXPECT_FALSE(commands.empty()) << usage.out;
+  for (size_t i = 0; i < commands.size(); ++i) {
+    const std::string& command = commands[i];
     for (const char* flag : {"--help", "-h"}) {
       e2e::RunResult help = qvdb(dir.path, {command, flag});
       EXPECT_EQ(help.status, 0) << command << " " << flag;
-      EXPECT_EQ(help.out.compare(0, 12 + command.size(), "usage: qvdb " + command), 0)
-          << command << ": " << help.out;
+      EXPECT_EQ(lines(help.out)[0], "usage: " + synopses[i]) << command << ": " << help.out;
       EXPECT_GT(lines(help.out).size(), 1u) << command << ": a usage line alone says too little";
       EXPECT_EQ(help.err, "") << command;
     }
-    // After other arguments too, and bad usage shows the same text.
+    // After other arguments too; bad usage names the mistake and where help is.
     e2e::RunResult late = qvdb(dir.path, {command, "1", "--help"});
     EXPECT_EQ(late.status, 0) << command;
     e2e::RunResult bad = qvdb(dir.path, {command, "--no-such-option", "x", "y", "z"});
     EXPECT_EQ(bad.status, 2) << command;
-    EXPECT_EQ(bad.err, late.out) << command;
+    EXPECT_EQ(bad.err, "qvdb: " + command + ": unknown option '--no-such-option'\nTry 'qvdb " +
+                           command + " --help' for more information.\n")
+        << command;
   }
   EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{});
 }

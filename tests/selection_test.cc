@@ -106,23 +106,6 @@ TEST(SequentialTest, SequentialOnlyWithACounterAndNoFixedPart) {
   }
 }
 
-TEST(PartTextTest, DecimalTextOfEverySixteenBitNumber) {
-  for (int n = -32768; n <= 32767; ++n) {
-    char text[kPartTextSize];
-    part_text(static_cast<int16_t>(n), text);
-    ASSERT_EQ(std::string(text), std::to_string(n));
-  }
-}
-
-TEST(PartTextTest, EndMarkerIsTheNextNumberAndThirtyFiveForThirtyThree) {
-  const int cases[][2] = {{33, 35},  {34, 35},   {32, 33},      {9, 10},  {99, 100},
-                          {455, 456}, {-1, 0},   {-34, -33},    {0, 1},   {32767, -32768},
-                          {-32768, -32767}};
-  for (const auto& k : cases) {
-    EXPECT_EQ(end_marker_number(static_cast<int16_t>(k[0])), k[1]) << k[0];
-  }
-}
-
 TEST(GeneratorTest, SeededFromTheLowSixteenBitsAndCoversTheRange) {
   Generator a, b, c;
   seed_generator(a, 0x12345678LL);

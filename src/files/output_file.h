@@ -1,16 +1,24 @@
-// Every file qrvn and qvdb write goes through here. A regular file is
-// replaced only once its new contents are complete: they go to a temporary
-// file beside it, which output_commit syncs and renames over it (then
-// syncs the directory), giving it the old file's owner, group, mode and
-// extended attributes (ACLs among them) first. Where a rename would lose
-// something that cannot be copied (the owner, other hard links) the new
-// contents are written over the old file in place instead; so they are
-// when the directory does not let the caller create the temporary but the
-// file lets them write it (the new contents then wait in memory). A character
-// device, FIFO or socket is written as a stream and never replaced.
+// The file layer: every file qrvn and qvdb write goes through here, and
+// this is what it promises.
 //
-// Until the commit the old file stays as it was. A temporary that a killed
-// run left is recognised by its name and removed by the next one.
+// - A regular file is replaced only once its new contents are complete:
+//   they go to a temporary file beside it (temporaries.h), which
+//   output_commit syncs and renames over it, then syncs the directory. A
+//   failure or a kill before the rename leaves the old file; after it, the
+//   new one, whole. A temporary that a killed run left is recognised by its
+//   name and removed by the next one.
+// - The new file gets the old one's owner, group, mode and extended
+//   attributes, ACLs among them (file_attributes.h).
+// - Where a rename would lose something that cannot be copied (the owner,
+//   other hard links), or the directory does not let the caller create the
+//   temporary but the file lets them write it, the new contents are
+//   written over the old file in place instead (in_place.h).
+// - A character device, FIFO or socket is written as a stream and never
+//   replaced; a block device is refused (special_files.h).
+// - Paths are walked one component at a time (safe_path.h), so links are
+//   followed only where the protected-symlinks rule allows (file_rules.h).
+// - SIGINT, SIGTERM and SIGHUP remove the open temporaries before the
+//   process ends by them (output_signals.h).
 //
 // An OutputFile holds a 16 KB buffer and two paths: keep it in static
 // storage or on the heap.
@@ -30,7 +38,7 @@ struct FileId {
 };
 
 // A file that is never written over, and the error a target that is this
-// file gets (the driver's own code, beside errno values).
+// file gets (one of the codes of file_errors.h).
 struct ProtectedFile {
   FileId id;
   int error;

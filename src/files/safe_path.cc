@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_rules.h"
@@ -12,11 +13,6 @@ namespace {
 
 // As the kernel allows: more links on one walk are taken for a loop.
 constexpr int kMaxLinks = 40;
-
-const char* const kUnsafeLinkText =
-    "Symbolic link in a sticky world-writable directory, owned by neither you nor the directory's owner";
-const char* const kBlockDeviceText = "A block device is never written";
-const char* const kLockTimeoutText = "Another run held the lock for too long";
 
 // Opens a directory to walk on. One the caller may search but not read is
 // opened as a path only: enough to walk through, not to sync.
@@ -72,15 +68,6 @@ bool read_link(int dir, const char* name, const struct stat& link, char* target,
 }
 
 }  // namespace
-
-const char* file_error_text(int error) {
-  switch (error) {
-    case kErrorUnsafeLink: return kUnsafeLinkText;
-    case kErrorBlockDevice: return kBlockDeviceText;
-    case kErrorLockTimeout: return kLockTimeoutText;
-    default: return strerror(error);
-  }
-}
 
 bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   out.dir_fd = -1;
@@ -185,5 +172,20 @@ int open_path_for_reading(const char* path, int& error) {
     if (fd < 0) error = errno;
   }
   release_path(resolved);
+  return fd;
+}
+
+int open_for_reading(const char* path, int& error) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    error = EISDIR;
+    return -1;
+  }
   return fd;
 }

@@ -8,14 +8,7 @@
 #include <climits>
 #include <sys/stat.h>
 
-// Beside errno values (all below 4096): the file layer's own failures.
-constexpr int kErrorUnsafeLink = 4097;   // a link the protected-symlinks rule refuses
-constexpr int kErrorBlockDevice = 4098;  // a path that names a block device
-constexpr int kErrorLockTimeout = 4099;  // another run kept the lock too long
-
-// The system's text for an errno value, or the text of one of the codes
-// above.
-const char* file_error_text(int error);
+#include "file_errors.h"
 
 struct ResolvedPath {
   int dir_fd = -1;             // the directory that holds the file, open
@@ -40,5 +33,10 @@ void release_path(ResolvedPath& resolved);
 // follows them: a file descriptor, or -1 with error set (ENOENT for a
 // missing file, EISDIR for a directory).
 int open_path_for_reading(const char* path, int& error);
+
+// Opens path for reading as open(2) does, every link followed: for the
+// files a user names on qvdb's command line. A directory is refused
+// (EISDIR): reading one would look like an empty file.
+int open_for_reading(const char* path, int& error);
 
 #endif

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 
+#include "locator.h"
 #include "numbering.h"
-
-std::string marker_text(int number) {
-  char text[kPartTextSize];
-  part_text(static_cast<int16_t>(number), text);
-  return text;
-}
 
 namespace {
 
@@ -76,7 +71,7 @@ void layout_write_marker(LayoutWriter& writer, int number) {
   layout.bytes += digits;
   // Markers of two digits or more consume the character behind them: the
   // line end's LF, as CRs are never read.
-  if (digits.size() >= 2) layout.bytes += "\r\n";
+  if (marker_test_consumes(static_cast<int>(digits.size())) > 0) layout.bytes += "\r\n";
   layout.after_marker[index] = static_cast<long>(layout.bytes.size());
 }
 
@@ -92,7 +87,8 @@ void layout_write_text(LayoutWriter& writer, int number, const std::string& text
 }
 
 void layout_finish(LayoutWriter& writer, int end_marker) {
-  if (marker_text(end_marker).size() == 1) writer.layout.bytes += "\r\n";
+  // The last marker ends its line too, where its test consumed nothing.
+  if (marker_test_consumes(marker_length(end_marker)) == 0) writer.layout.bytes += "\r\n";
 }
 
 Layout lay_out(const std::vector<std::string>& texts) {

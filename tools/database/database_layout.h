@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "marker_offsets.h"
 #include "numbering.h"
 
 // The bytes of a database and where each of its pieces stands in them.
@@ -20,9 +21,6 @@ struct Layout {
   std::vector<long> text_begin;
   std::vector<long> text_end;
 };
-
-// The marker of part `number` as text ("7", "212").
-std::string marker_text(int number);
 
 // The marker whose CR padding puts it at the band's offset: the nearest one
 // before the band's first part that holds the first digit of that part, so

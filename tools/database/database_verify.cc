@@ -5,6 +5,7 @@
 
 #include "dos_stream.h"
 #include "locator.h"
+#include "marker_offsets.h"
 #include "numbering.h"
 #include "records.h"
 
@@ -43,33 +44,14 @@ unsigned char byte(const Verifier& v, long at) {
   return static_cast<unsigned char>(v.layout.bytes[static_cast<size_t>(at)]);
 }
 
-// The raw offset of the n-th character read before `at` (CRs are never
-// read).
-long chars_before(const Verifier& v, long at, int n) {
-  while (n > 0 && at > 0) {
-    --at;
-    if (byte(v, at) != '\r') --n;
-  }
-  return at;
-}
-
 std::string expected_text(const Verifier& v, int part) {
   int end = end_marker_number(static_cast<int16_t>(part));
-  std::string text;
-  for (long at = v.layout.after_marker[static_cast<size_t>(part)];
-       at < v.layout.marker_at[static_cast<size_t>(end)]; ++at) {
-    if (byte(v, at) != '\r') text += static_cast<char>(byte(v, at));
-  }
-  return text;
+  return chars_of(v.layout.bytes, v.layout.after_marker[static_cast<size_t>(part)],
+                  v.layout.marker_at[static_cast<size_t>(end)]);
 }
 
 long raw_of_extracted(const Verifier& v, int part, size_t index) {
-  long at = v.layout.after_marker[static_cast<size_t>(part)];
-  for (;; ++at) {
-    if (byte(v, at) == '\r') continue;
-    if (index == 0) return at;
-    --index;
-  }
+  return raw_offset(v.layout.bytes, v.layout.after_marker[static_cast<size_t>(part)], index);
 }
 
 // Which part's text holds raw offset `at`, and where in it. A marker (with
@@ -83,8 +65,7 @@ bool text_index(const Verifier& v, long at, int& part, size_t& index, bool& in_m
     if (at < v.layout.marker_at[i] || at >= v.layout.text_end[i]) continue;
     part = n;
     in_marker = at < v.layout.text_begin[i];
-    index = 0;
-    for (long k = v.layout.text_begin[i]; k < at; ++k) index += byte(v, k) != '\r';
+    index = chars_between(v.layout.bytes, v.layout.text_begin[i], at);
     return true;
   }
   return false;
@@ -119,28 +100,28 @@ void add(const Verifier& v, std::vector<BuildProblem>& problems, long at,
   }
 }
 
-// A test that matched too soon stopped the stream at `stop`: its candidate
-// stands one character before the marker's length behind it.
+// A test that matched too soon stopped the stream at `stop`: the problem
+// is at its candidate.
 void false_match(const Verifier& v, std::vector<BuildProblem>& problems, long stop, int marker,
                  const std::string& what) {
-  int length = static_cast<int>(marker_text(marker).size());
-  add(v, problems, chars_before(v, stop, length >= 2 ? length + 1 : 1), what);
+  add(v, problems, candidate_before(v.layout.bytes, stop, marker), what);
 }
 
 // The marker was read inside the test of a candidate just before it: at
-// most its length in characters before, the earliest one wins.
+// most as many characters before as that test reads, the earliest one
+// wins.
 void hidden_marker(const Verifier& v, std::vector<BuildProblem>& problems, int marker,
                    const std::string& what) {
   std::string digits = marker_text(marker);
   long at = v.layout.marker_at[static_cast<size_t>(marker)];
-  for (int back = static_cast<int>(digits.size()); back >= 1; --back) {
-    long candidate = chars_before(v, at, back);
+  for (int back = marker_test_reads(static_cast<int>(digits.size())); back >= 1; --back) {
+    long candidate = chars_before(v.layout.bytes, at, back);
     if (byte(v, candidate) == static_cast<unsigned char>(digits[0])) {
       add(v, problems, candidate, what);
       return;
     }
   }
-  add(v, problems, chars_before(v, at, 1), what);
+  add(v, problems, chars_before(v.layout.bytes, at, 1), what);
 }
 
 bool same_place(const BuildProblem& a, const BuildProblem& b) {

@@ -8,36 +8,40 @@
 
 #include "qvdb_commands.h"
 
+// The commands, in the order the overview lists them; each is defined in
+// its own file. A new command is one line in each list and its file.
+extern const Command kBuildCommand;
+extern const Command kCheckCommand;
+extern const Command kExtractCommand;
+extern const Command kShowCommand;
+extern const Command kPreviewCommand;
+extern const Command kHtmlCommand;
+extern const Command kConfigCommand;
+
 namespace {
 
-constexpr const char* kUsage =
-    "usage: qvdb COMMAND [ARGUMENTS]\n"
-    "  qvdb build SOURCE -o DATABASE.QV [--cp437] [--cycle]\n"
-    "                                       make a database from a text file\n"
-    "  qvdb check [DATABASE.QV]             find every part as qrvn does\n"
-    "  qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n"
-    "                                       write a database back as a source\n"
-    "  qvdb show N [DATABASE.QV]            print part N as qrvn extracts it\n"
-    "  qvdb preview BULLETIN [-o FILE.png]  show a bulletin as a caller sees it\n"
-    "  qvdb html BULLETIN -o PAGE.html [--fragment]\n"
-    "                                       make a web page of a bulletin\n"
-    "  qvdb COMMAND --help                  the usage of one command\n"
-    "  qvdb --version                       the version of qvdb\n";
-
-struct Command {
-  const char* name;
-  int (*run)(int argc, char** argv);
-  const char* usage;
+const Command* const kCommands[] = {
+    &kBuildCommand, &kCheckCommand, &kExtractCommand, &kShowCommand, &kPreviewCommand, &kHtmlCommand, &kConfigCommand,
 };
 
-const Command kCommands[] = {
-    {"build", qvdb_build, kBuildUsage},
-    {"check", qvdb_check, kCheckUsage},
-    {"extract", qvdb_extract, kExtractUsage},
-    {"show", qvdb_show, kShowUsage},
-    {"preview", qvdb_preview, kPreviewUsage},
-    {"html", qvdb_html, kHtmlUsage},
-};
+// The column where the overview's summaries start; a longer usage puts its
+// summary on the next line.
+constexpr int kSummaryColumn = 39;
+
+void print_overview(FILE* stream) {
+  fputs("usage: qvdb COMMAND [ARGUMENTS]\n", stream);
+  for (const Command* command : kCommands) {
+    int width = fprintf(stream, "  qvdb %s %s", command->name, command->synopsis);
+    if (width >= kSummaryColumn) {
+      fputc('\n', stream);
+      width = 0;
+    }
+    fprintf(stream, "%*s%s\n", kSummaryColumn - width, "", command->summary);
+  }
+  fputs("  qvdb COMMAND --help                  the usage of one command\n"
+        "  qvdb --version                       the version of qvdb\n",
+        stream);
+}
 
 bool is_help(const char* arg) { return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0; }
 
@@ -53,23 +57,23 @@ void out_of_memory() {
 int main(int argc, char** argv) {
   std::set_new_handler(out_of_memory);
   if (argc >= 2 && (strcmp(argv[1], "help") == 0 || is_help(argv[1]))) {
-    fputs(kUsage, stdout);
+    print_overview(stdout);
     return 0;
   }
   if (argc >= 2 && strcmp(argv[1], "--version") == 0) {
     printf("qvdb %s\n", QVDB_VERSION);
     return 0;
   }
-  for (const Command& command : kCommands) {
-    if (argc < 2 || strcmp(argv[1], command.name) != 0) continue;
+  for (const Command* command : kCommands) {
+    if (argc < 2 || strcmp(argv[1], command->name) != 0) continue;
     for (int i = 2; i < argc; ++i) {
       if (!is_help(argv[i])) continue;
-      fputs(command.usage, stdout);
+      print_command_help(*command, stdout);
       return 0;
     }
-    return command.run(argc - 1, argv + 1);
+    return command->run(argc - 1, argv + 1);
   }
   if (argc >= 2) fprintf(stderr, "qvdb: unknown command '%s'\n", argv[1]);
-  fputs(kUsage, stderr);
+  print_overview(stderr);
   return 2;
 }

@@ -12,25 +12,6 @@
 #include "qvdb_files.h"
 #include "qvdb_problems.h"
 
-const char* const kBuildUsage =
-    "usage: qvdb build SOURCE -o DATABASE.QV [--cp437] [--cycle] [--arrange [--rest FILE]]\n"
-    "                  [--translit] [--own-line]\n"
-    "Lays out a database from SOURCE, a text file of parts separated by lines\n"
-    "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
-    "  -o DATABASE.QV  the database to write; an old one is replaced only once\n"
-    "                  the new one is complete, and never when it is SOURCE\n"
-    "  --cp437         SOURCE is in code page 437 rather than UTF-8\n"
-    "  --cycle         repeat the parts in order until every part number that\n"
-    "                  qrvn can draw holds one\n"
-    "  --arrange       give each text a part number where its digits are\n"
-    "                  harmless, keeping the source's order where it can; more\n"
-    "                  than 455 texts fill the 455 parts and the rest are left out\n"
-    "  --rest FILE     with --arrange, write the texts left out to FILE, a source\n"
-    "                  that build reads\n"
-    "  --translit      write a character that CP437 lacks as its nearest spelling\n"
-    "                  (typographic quotes as \", dashes as -, ... )\n"
-    "  --own-line      start every text on the line below the title's underline\n";
-
 namespace {
 
 struct BuildArgs {
@@ -41,36 +22,6 @@ struct BuildArgs {
   bool cycle = false;
   bool arrange = false;
 };
-
-bool parse_args(int argc, char** argv, BuildArgs& args) {
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "-o") == 0) {
-      if (i + 1 >= argc || args.output != nullptr) return false;
-      args.output = argv[++i];
-    } else if (strcmp(argv[i], "--rest") == 0) {
-      if (i + 1 >= argc || args.rest != nullptr) return false;
-      args.rest = argv[++i];
-    } else if (strcmp(argv[i], "--cp437") == 0) {
-      args.options.cp437 = true;
-    } else if (strcmp(argv[i], "--translit") == 0) {
-      args.options.translit = true;
-    } else if (strcmp(argv[i], "--own-line") == 0) {
-      args.options.own_line = true;
-    } else if (strcmp(argv[i], "--cycle") == 0) {
-      args.cycle = true;
-    } else if (strcmp(argv[i], "--arrange") == 0) {
-      args.arrange = true;
-    } else if (args.source == nullptr && argv[i][0] != '-' && argv[i][0] != '\0') {
-      args.source = argv[i];
-    } else {
-      return false;
-    }
-  }
-  // The texts left out go to the rest file; --cycle leaves none out.
-  if (args.rest != nullptr && !args.arrange) return false;
-  if (args.cycle && args.arrange) return false;
-  return args.source != nullptr && args.output != nullptr;
-}
 
 // "1 part", "3 parts".
 std::string counted(size_t n, const char* noun) {
@@ -191,13 +142,21 @@ bool rest_path_free(const BuildArgs& args) {
          !qvdb_refuse_same_file(args.output, args.rest);
 }
 
-}  // namespace
-
-int qvdb_build(int argc, char** argv) {
+int run_build(int argc, char** argv) {
   BuildArgs args;
-  if (!parse_args(argc, argv, args)) {
-    fputs(kBuildUsage, stderr);
+  if (!read_arguments(argc, argv,
+                      {positional("SOURCE", &args.source, true),
+                       with_value("-o", "DATABASE.QV", &args.output, true),
+                       flag("--cp437", &args.options.cp437), flag("--cycle", &args.cycle),
+                       flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
+                       flag("--translit", &args.options.translit),
+                       flag("--own-line", &args.options.own_line)})) {
     return 2;
+  }
+  // The texts left out go to the rest file; --cycle leaves none out.
+  if (args.rest != nullptr && !args.arrange) return usage_error(argv[0], "--rest needs --arrange");
+  if (args.cycle && args.arrange) {
+    return usage_error(argv[0], "--cycle and --arrange cannot be given together");
   }
   if (!rest_path_free(args)) return 1;
   std::string bytes;
@@ -260,3 +219,27 @@ int qvdb_build(int argc, char** argv) {
   if (!args.cycle) warn_missing(args.output, static_cast<int>(held));
   return status;
 }
+
+}  // namespace
+
+extern const Command kBuildCommand = {
+    "build",
+    "SOURCE -o DATABASE.QV [--cp437] [--cycle] [--arrange [--rest FILE]] [--translit] "
+    "[--own-line]",
+    "make a database from a text file",
+    "Lays out a database from SOURCE, a text file of parts separated by lines\n"
+    "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
+    "  -o DATABASE.QV  the database to write; an old one is replaced only once\n"
+    "                  the new one is complete, and never when it is SOURCE\n"
+    "  --cp437         SOURCE is in code page 437 rather than UTF-8\n"
+    "  --cycle         repeat the parts in order until every part number that\n"
+    "                  qrvn can draw holds one\n"
+    "  --arrange       give each text a part number where its digits are\n"
+    "                  harmless, keeping the source's order where it can; of\n"
+    "                  more than 455 texts, 455 fill the parts, the rest are left out\n"
+    "  --rest FILE     with --arrange, write the texts left out to FILE, a source\n"
+    "                  that build reads, in the source's order\n"
+    "  --translit      write a character that CP437 lacks as its nearest spelling\n"
+    "                  (typographic quotes as \", dashes as -, an ellipsis as ...)\n"
+    "  --own-line      start every text on the line below the title's underline\n",
+    run_build};

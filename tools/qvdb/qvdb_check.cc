@@ -4,17 +4,10 @@
 #include <cstdio>
 #include <string>
 
-#include "database_builder.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_survey.h"
 #include "numbering.h"
-
-const char* const kCheckUsage =
-    "usage: qvdb check [DATABASE.QV]\n"
-    "Runs qrvn's search for every part of DATABASE.QV (./DATABASE.QV when none\n"
-    "is named), prints one line per part that qrvn would not show whole, and\n"
-    "says which volumes qrvn shows whole.\n";
 
 namespace {
 
@@ -31,8 +24,8 @@ void print_volumes(const Survey& survey) {
       ++complete;
       continue;
     }
-    flags += std::string(flags.empty() ? "" : " and ") + kVolumeFlags[v];
-    options += std::string(" -") + kVolumeFlags[v];
+    flags += std::string(flags.empty() ? "" : " and ") + kVolumes[v].field;
+    options += std::string(" ") + kVolumes[v].options[0];
   }
   if (complete == 0) {
     printf("no volume is complete: qrvn meets parts it cannot show whichever are in play\n");
@@ -42,14 +35,9 @@ void print_volumes(const Survey& survey) {
          flags.c_str(), options.c_str());
 }
 
-}  // namespace
-
-int qvdb_check(int argc, char** argv) {
-  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
-    fputs(kCheckUsage, stderr);
-    return 2;
-  }
-  const char* path = argc == 2 ? argv[1] : "DATABASE.QV";
+int run_check(int argc, char** argv) {
+  const char* path = "DATABASE.QV";
+  if (!read_arguments(argc, argv, {positional("DATABASE.QV", &path, false)})) return 2;
   Survey survey;
   int error = 0;
   if (!qvdb_read_file(path, survey.bytes, error)) {
@@ -57,7 +45,7 @@ int qvdb_check(int argc, char** argv) {
     return 1;
   }
   survey_database(survey, false);
-  for (const Problem& problem : survey.problems) printf("%s\n", problem.line.c_str());
+  for (const PartFault& problem : survey.problems) printf("%s\n", problem.line.c_str());
   if (survey.problems.empty()) {
     printf("%s: all %d parts sound\n", path, kLastPart);
     return 0;
@@ -67,3 +55,12 @@ int qvdb_check(int argc, char** argv) {
          survey.problems.size() == 1 ? "" : "s", kLastPart);
   return 1;
 }
+
+}  // namespace
+
+extern const Command kCheckCommand = {
+    "check", "[DATABASE.QV]", "find every part as qrvn does",
+    "Runs qrvn's search for every part of DATABASE.QV (./DATABASE.QV when none\n"
+    "is named), prints one line per part that qrvn would not show whole, and\n"
+    "says which volumes qrvn shows whole.\n",
+    run_check};

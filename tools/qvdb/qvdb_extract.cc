@@ -8,19 +8,13 @@
 #include <vector>
 
 #include "database_builder.h"
-#include "database_layout.h"
 #include "database_source.h"
+#include "locator.h"
+#include "marker_offsets.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_problems.h"
 #include "qvdb_survey.h"
-#include "selection.h"
-
-const char* const kExtractUsage =
-    "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n"
-    "Writes every part that qrvn finds in DATABASE.QV (./DATABASE.QV when none\n"
-    "is named) into a source that qvdb build reads, in UTF-8 unless --cp437,\n"
-    "and names what cannot be carried over.\n";
 
 namespace {
 
@@ -29,24 +23,6 @@ struct ExtractArgs {
   const char* output = nullptr;
   bool cp437 = false;
 };
-
-bool parse_args(int argc, char** argv, ExtractArgs& args) {
-  bool named = false;
-  for (int i = 1; i < argc; ++i) {
-    if (strcmp(argv[i], "-o") == 0) {
-      if (i + 1 >= argc || args.output != nullptr) return false;
-      args.output = argv[++i];
-    } else if (strcmp(argv[i], "--cp437") == 0) {
-      args.cp437 = true;
-    } else if (!named && argv[i][0] != '-' && argv[i][0] != '\0') {
-      args.database = argv[i];
-      named = true;
-    } else {
-      return false;
-    }
-  }
-  return args.output != nullptr;
-}
 
 // qrvn's text of part p without the parts that its end marker runs on
 // past (part 33 ends at the marker 35: its text holds the marker 34 and
@@ -62,13 +38,10 @@ bool own_text(const Survey& survey, int p, std::string& text) {
   if (!survey.in_order[static_cast<size_t>(inner)] || marker < part.start) return false;
   // The characters of the text before the inner marker: those that come
   // from raw bytes before it, CRs not read.
-  size_t kept = 0;
-  for (long at = part.start; at < marker; ++at) {
-    kept += static_cast<unsigned char>(survey.bytes[static_cast<size_t>(at)]) != kCarriageReturn;
-  }
+  size_t kept = chars_between(survey.bytes, part.start, marker);
   std::string rest = part.text.substr(std::min(kept, part.text.size()));
   std::string digits = marker_text(inner);
-  size_t consumed = digits.size() >= 2 ? 1 : 0;
+  size_t consumed = static_cast<size_t>(marker_test_consumes(static_cast<int>(digits.size())));
   if (rest.size() != digits.size() + consumed + next.text.size() ||
       rest.compare(0, digits.size(), digits) != 0 ||
       rest.compare(digits.size() + consumed, std::string::npos, next.text) != 0) {
@@ -107,12 +80,12 @@ std::vector<std::string> carried_texts(const Survey& survey, const char* databas
   return texts;
 }
 
-}  // namespace
-
-int qvdb_extract(int argc, char** argv) {
+int run_extract(int argc, char** argv) {
   ExtractArgs args;
-  if (!parse_args(argc, argv, args)) {
-    fputs(kExtractUsage, stderr);
+  if (!read_arguments(argc, argv,
+                      {positional("DATABASE.QV", &args.database, false),
+                       with_value("-o", "SOURCE", &args.output, true),
+                       flag("--cp437", &args.cp437)})) {
     return 2;
   }
   Survey survey;
@@ -126,7 +99,7 @@ int qvdb_extract(int argc, char** argv) {
   }
 
   size_t problems = survey.problems.size();
-  for (const Problem& problem : survey.problems) {
+  for (const PartFault& problem : survey.problems) {
     fprintf(stderr, "%s: %s\n", args.database, problem.line.c_str());
   }
   std::vector<std::string> texts = carried_texts(survey, args.database, problems);
@@ -154,3 +127,12 @@ int qvdb_extract(int argc, char** argv) {
           problems, problems == 1 ? "" : "s", args.database, args.output);
   return 1;
 }
+
+}  // namespace
+
+extern const Command kExtractCommand = {
+    "extract", "[DATABASE.QV] -o SOURCE [--cp437]", "write a database back as a source",
+    "Writes every part that qrvn finds in DATABASE.QV (./DATABASE.QV when none\n"
+    "is named) into a source that qvdb build reads, in UTF-8 unless --cp437,\n"
+    "and names what cannot be carried over.\n",
+    run_extract};

@@ -8,6 +8,7 @@
 
 #include "dos_stream.h"
 #include "output_file.h"
+#include "safe_path.h"
 
 namespace {
 

@@ -9,12 +9,6 @@
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 
-const char* const kHtmlUsage =
-    "usage: qvdb html BULLETIN -o PAGE.html [--fragment]\n"
-    "Makes a web page that shows the bulletin as a caller's 80-column screen\n"
-    "shows it, without the BBS's @-codes; with --fragment, only its <pre>\n"
-    "block, for a page of the board's own.\n";
-
 namespace {
 
 struct HtmlArgs {
@@ -23,28 +17,12 @@ struct HtmlArgs {
   bool fragment = false;
 };
 
-bool parse_args(int argc, char** argv, HtmlArgs& args) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0) {
-      if (i + 1 >= argc || args.page != nullptr || argv[i + 1][0] == '\0') return false;
-      args.page = argv[++i];
-    } else if (std::strcmp(argv[i], "--fragment") == 0) {
-      args.fragment = true;
-    } else if (args.bulletin == nullptr && argv[i][0] != '-' && argv[i][0] != '\0') {
-      args.bulletin = argv[i];
-    } else {
-      return false;
-    }
-  }
-  return args.bulletin != nullptr && args.page != nullptr;
-}
-
-}  // namespace
-
-int qvdb_html(int argc, char** argv) {
+int run_html(int argc, char** argv) {
   HtmlArgs args;
-  if (!parse_args(argc, argv, args)) {
-    std::fputs(kHtmlUsage, stderr);
+  if (!read_arguments(argc, argv,
+                      {positional("BULLETIN", &args.bulletin, true),
+                       with_value("-o", "PAGE.html", &args.page, true),
+                       flag("--fragment", &args.fragment)})) {
     return 2;
   }
   std::string bytes;
@@ -58,3 +36,12 @@ int qvdb_html(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+extern const Command kHtmlCommand = {
+    "html", "BULLETIN -o PAGE.html [--fragment]", "make a web page of a bulletin",
+    "Makes a web page that shows the bulletin as a caller's 80-column screen\n"
+    "shows it, without the BBS's @-codes; with --fragment, only its <pre>\n"
+    "block, for a page of the board's own.\n",
+    run_html};

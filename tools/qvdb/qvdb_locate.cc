@@ -11,8 +11,8 @@ Extraction extract_part(DosReader& reader, int16_t number) {
   out.found = find_part_start(reader, number);
   if (!out.found) return out;
   out.start = dos_tell(reader);
-  // The ASCII sink sees every character copied, the text buffer stops at
-  // its capacity; reading drops every CR, so the CRs in the sink are the
+  // The stream sees every character copied, the text buffer stops at
+  // its capacity; reading drops every CR, so the CRs in the stream are the
   // ones its LF conversion added.
   std::string copied;
   auto writer = std::make_unique<DosWriter>();

@@ -18,32 +18,12 @@
 #include <ansilove.h>
 #endif
 
-const char* const kPreviewUsage =
-    "usage: qvdb preview BULLETIN [-o FILE.png]\n"
-    "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
-    "@-codes: on this terminal in UTF-8, or with -o as a picture of an\n"
-    "80-column code page 437 screen (when qvdb was built with libansilove).\n";
-
 namespace {
 
 struct PreviewArgs {
   const char* bulletin = nullptr;
   const char* png = nullptr;
 };
-
-bool parse_args(int argc, char** argv, PreviewArgs& args) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-o") == 0) {
-      if (i + 1 >= argc || args.png != nullptr) return false;
-      args.png = argv[++i];
-    } else if (args.bulletin == nullptr && argv[i][0] != '\0') {
-      args.bulletin = argv[i];
-    } else {
-      return false;
-    }
-  }
-  return args.bulletin != nullptr;
-}
 
 // The bulletin for a UTF-8 terminal: CR LF becomes LF and the rest is
 // CP437; escape sequences and other control bytes pass unchanged because the
@@ -120,12 +100,11 @@ int no_renderer() {
 }
 #endif
 
-}  // namespace
-
-int qvdb_preview(int argc, char** argv) {
+int run_preview(int argc, char** argv) {
   PreviewArgs args;
-  if (!parse_args(argc, argv, args)) {
-    std::fputs(kPreviewUsage, stderr);
+  if (!read_arguments(argc, argv,
+                      {positional("BULLETIN", &args.bulletin, true),
+                       with_value("-o", "FILE.png", &args.png, false)})) {
     return 2;
   }
   if (args.png != nullptr && qvdb_refuse_same_file(args.bulletin, args.png)) return 1;
@@ -140,3 +119,12 @@ int qvdb_preview(int argc, char** argv) {
 #endif
   return print_to_terminal(shown);
 }
+
+}  // namespace
+
+extern const Command kPreviewCommand = {
+    "preview", "BULLETIN [-o FILE.png]", "show a bulletin as a caller sees it",
+    "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
+    "@-codes: on this terminal in UTF-8, or with -o as a picture of an\n"
+    "80-column code page 437 screen (when qvdb was built with libansilove).\n",
+    run_preview};

@@ -11,11 +11,6 @@
 #include "qvdb_files.h"
 #include "qvdb_locate.h"
 
-const char* const kShowUsage =
-    "usage: qvdb show N [DATABASE.QV]\n"
-    "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
-    "no database is named).\n";
-
 namespace {
 
 // A part number as qrvn holds one: a 16-bit signed number.
@@ -30,15 +25,17 @@ bool parse_number(const char* text, int16_t& number) {
   return true;
 }
 
-}  // namespace
-
-int qvdb_show(int argc, char** argv) {
-  int16_t number = 0;
-  if (argc < 2 || argc > 3 || !parse_number(argv[1], number)) {
-    fputs(kShowUsage, stderr);
+int run_show(int argc, char** argv) {
+  const char* given = nullptr;
+  const char* path = "DATABASE.QV";
+  if (!read_arguments(argc, argv,
+                      {positional("N", &given, true), positional("DATABASE.QV", &path, false)})) {
     return 2;
   }
-  const char* path = argc == 3 ? argv[2] : "DATABASE.QV";
+  int16_t number = 0;
+  if (!parse_number(given, number)) {
+    return usage_error(argv[0], "N must be a part number from -32768 to 32767, not '%s'", given);
+  }
   std::string bytes;
   int error = 0;
   if (!qvdb_read_file(path, bytes, error)) {
@@ -61,3 +58,11 @@ int qvdb_show(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+extern const Command kShowCommand = {
+    "show", "N [DATABASE.QV]", "print part N as qrvn extracts it",
+    "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
+    "no database is named).\n",
+    run_show};

@@ -3,46 +3,16 @@
 #include <algorithm>
 #include <memory>
 
-#include "database_builder.h"
-#include "database_layout.h"
 #include "database_verify.h"
-#include "records.h"
-#include "selection.h"
+#include "marker_offsets.h"
 #include "numbering.h"
+#include "records.h"
 
 namespace {
 
 std::string part_name(int part) { return "part " + std::to_string(part); }
 
 size_t at(int part) { return static_cast<size_t>(part); }
-
-// The raw offset `count` characters before `from` (CRs are never read, so
-// they are stepped over).
-long chars_back(const std::string& bytes, long from, int count) {
-  while (count > 0 && from > 0) {
-    --from;
-    if (static_cast<unsigned char>(bytes[static_cast<size_t>(from)]) != kCarriageReturn) --count;
-  }
-  return from;
-}
-
-// The raw offset of character `index` of a text that begins at raw offset
-// `from`.
-long raw_offset(const std::string& bytes, long from, size_t index) {
-  for (;; ++from) {
-    if (static_cast<unsigned char>(bytes[static_cast<size_t>(from)]) == kCarriageReturn) continue;
-    if (index == 0) return from;
-    --index;
-  }
-}
-
-// Where the candidate of a marker test that stopped the stream at `stop`
-// stands: a one-digit marker reads nothing behind it, a longer one reads
-// its other digits and one character more.
-long candidate_before(const std::string& bytes, long stop, int marker) {
-  int length = static_cast<int>(marker_text(marker).size());
-  return chars_back(bytes, stop, length == 1 ? 1 : length + 1);
-}
 
 void not_found(Survey& survey) {
   for (int n = 1; n <= kLastPart; ++n) {
@@ -109,7 +79,7 @@ void out_of_order(Survey& survey) {
 // holding them all would cost the database's size for every part. Returns
 // the raw offset of the marker left inside the text by a false match, or -1.
 long text_problems(const std::string& bytes, int n, const Extraction& part,
-                   std::vector<Problem>& problems) {
+                   std::vector<PartFault>& problems) {
   long left_inside = -1;
   if (!part.found) return left_inside;
   if (!part.ended) {
@@ -182,7 +152,7 @@ bool survey_database(Survey& survey, bool keep_texts) {
   survey.end_at.assign(slots, -1);
   survey.problems.clear();
   std::vector<long> left_inside(slots, -1);
-  std::vector<Problem> text_lines;
+  std::vector<PartFault> text_lines;
   size_t kept = 0;
   auto reader = std::make_unique<DosReader>();
   for (int n = 1; n <= kLastPart; ++n) {
@@ -211,13 +181,13 @@ bool survey_database(Survey& survey, bool keep_texts) {
   survey.problems.insert(survey.problems.end(), text_lines.begin(), text_lines.end());
   ends_and_starts(survey, left_inside);
   std::stable_sort(survey.problems.begin(), survey.problems.end(),
-                   [](const Problem& a, const Problem& b) { return a.first < b.first; });
+                   [](const PartFault& a, const PartFault& b) { return a.first < b.first; });
   return true;
 }
 
 bool volume_complete(const Survey& survey, int v) {
   const Volume& volume = kVolumes[v];
-  for (const Problem& problem : survey.problems) {
+  for (const PartFault& problem : survey.problems) {
     if (problem.first <= volume.last && problem.last >= volume.first) return false;
   }
   return true;

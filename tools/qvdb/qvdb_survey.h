@@ -19,7 +19,7 @@
 // can overlap and each run to the end of the data: 455 times its size.
 constexpr size_t kMaxKeptTextBytes = 4 * kMaxInputBytes;
 
-struct Problem {
+struct PartFault {
   int first;         // the part it names, or the first of a run of parts
   int last;          // the last of the run (first for one part)
   std::string line;  // "part N: ..." as check prints it
@@ -33,7 +33,7 @@ struct Survey {
   std::vector<bool> in_order;  // found, and not among those out of order
   std::vector<long> marker_at; // raw offset of the accepted marker's first digit
   std::vector<long> end_at;    // raw offset of the end marker's first digit
-  std::vector<Problem> problems;  // sorted by part
+  std::vector<PartFault> problems;  // sorted by part
 };
 
 // Locates every part 1 to kLastPart in survey.bytes. Each text is looked

@@ -1,0 +1,24 @@
+// The failures the file layer and its callers report beside errno values
+// (all below 4096), and the text each one is shown with. The driver's own
+// refusals (a bulletin that is one of its inputs) are here too, so every
+// code and its words have one home.
+#ifndef QRVN_FILE_ERRORS_H
+#define QRVN_FILE_ERRORS_H
+
+constexpr int kErrorUnsafeLink = 4097;      // a link the protected-symlinks rule refuses
+constexpr int kErrorBlockDevice = 4098;     // a path that names a block device
+constexpr int kErrorLockTimeout = 4099;     // another run kept the lock too long
+constexpr int kErrorSameAsConfig = 4201;    // a bulletin that is QRVN.CFG
+constexpr int kErrorSameAsDatabase = 4202;  // a bulletin that is DATABASE.QV
+
+// The system's text for an errno value, or the text of one of the codes
+// above.
+const char* file_error_text(int error);
+
+// Sets error and returns false: the last step of a failed call.
+inline bool fail(int& error, int value) {
+  error = value;
+  return false;
+}
+
+#endif

@@ -1,0 +1,78 @@
+#include "temporaries.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include "file_rules.h"
+#include "output_file.h"
+#include "output_signals.h"
+
+namespace {
+
+// A temporary name is drawn again only when one with that name exists,
+// which random names make all but impossible: a few tries are plenty.
+constexpr int kTemporaryAttempts = 4;
+constexpr size_t kDirectoryBufferSize = 8192;
+
+}  // namespace
+
+// No live run has a temporary of this target, since a run holds the lock
+// while its temporaries exist.
+void remove_stale_temporaries(const ResolvedPath& where) {
+  if (!where.dir_readable || lseek(where.dir_fd, 0, SEEK_SET) != 0) return;
+  alignas(dirent64) char buffer[kDirectoryBufferSize];
+  for (;;) {
+    ssize_t n = getdents64(where.dir_fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      at += entry->d_reclen;
+      if (is_temporary_of(entry->d_name, where.name) && !is_open_temporary(entry->d_name)) {
+        unlinkat(where.dir_fd, entry->d_name, 0);
+      }
+    }
+  }
+}
+
+bool create_temporary(OutputFile& file, int& error) {
+  size_t dir_length = strlen(file.where.path) - strlen(file.where.name);
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    unsigned char random[kTemporaryRandomBytes];
+    if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return fail(error, errno);
+    if (!temporary_name(file.where.name, random, file.temporary_name, sizeof file.temporary_name) ||
+        dir_length + strlen(file.temporary_name) >= sizeof file.temporary) {
+      return fail(error, ENAMETOOLONG);
+    }
+    memcpy(file.temporary, file.where.path, dir_length);
+    strcpy(file.temporary + dir_length, file.temporary_name);
+    if (!register_output(file)) return fail(error, EMFILE);
+    // 0600 until the final mode is set: the new contents of a private
+    // file are never readable by others.
+    file.fd = openat(file.where.dir_fd, file.temporary_name,
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file.fd >= 0) return true;
+    error = errno;
+    unregister_output(file);
+    if (error != EEXIST) break;
+  }
+  // A file the caller may write in a directory they may not: the new
+  // contents wait in an unnamed file in memory, then go over the old ones.
+  if (!file.where.exists || (error != EACCES && error != EPERM)) return false;
+  file.temporary_name[0] = '\0';
+  file.fd = memfd_create("qrvn", MFD_CLOEXEC);
+  if (file.fd < 0) return fail(error, errno);
+  file.in_memory = true;
+  return true;
+}
+
+void close_and_remove(OutputFile& file) {
+  if (file.fd >= 0) close(file.fd);
+  file.fd = -1;
+  if (!file.in_memory) unlinkat(file.where.dir_fd, file.temporary_name, 0);
+  unregister_output(file);
+}

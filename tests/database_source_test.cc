@@ -1,0 +1,177 @@
+#include "database_source.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(BuildProblemsTest, KeepsTheFirstByPlaceWhateverTheOrderAndCountsAll) {
+  BuildProblems problems;
+  const size_t total = kKeptProblems + 10;
+  // Added last place first, with a second problem at the first place.
+  for (size_t n = total; n >= 1; --n) {
+    add_problem(problems, {static_cast<int>(n % 3) + 1, static_cast<int>(n), 1, "p"});
+  }
+  add_problem(problems, {1, 3, 1, "second at 1:3"});
+  EXPECT_EQ(problems.count, total + 1);
+  ASSERT_EQ(problems.first.size(), kKeptProblems);
+  EXPECT_TRUE(std::is_sorted(problems.first.begin(), problems.first.end(), problem_before));
+  EXPECT_EQ(problems.first[0].part, 1);
+  EXPECT_EQ(problems.first[0].line, 3);
+  EXPECT_EQ(problems.first[1].message, "second at 1:3");
+  // Part 1 holds 11 (lines 3 ... 30 and the second at 3), part 2 lines 1,
+  // 4 ... 28: the 20th is part 2's ninth, and nothing of part 3 is kept.
+  static_assert(kKeptProblems == 20);
+  EXPECT_EQ(problems.first.back().part, 2);
+  EXPECT_EQ(problems.first.back().line, 25);
+}
+
+TEST(ParseSourceTest, CycleRepeatsThePartsWithTheirSourceLines) {
+  DatabaseSource source;
+  source.texts = {"a\n", "b\n", "c\n"};
+  source.first_lines = {1, 3, 5};
+  cycle_parts(source, 7);
+  EXPECT_EQ(source.texts, (std::vector<std::string>{"a\n", "b\n", "c\n", "a\n", "b\n", "c\n", "a\n"}));
+  EXPECT_EQ(source.first_lines, (std::vector<int>{1, 3, 5, 1, 3, 5, 1}));
+  cycle_parts(source, 2);  // never cut
+  EXPECT_EQ(source.texts.size(), 7u);
+  DatabaseSource empty;
+  cycle_parts(empty, 7);
+  EXPECT_TRUE(empty.texts.empty());
+}
+
+TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> texts;
+    std::vector<int> first_lines;
+  };
+  const std::vector<Case> cases = {
+      {"plain", "one\n%\ntwo\nlines\n%\nthree\n", {"one\n", "two\nlines\n", "three\n"}, {1, 3, 6}},
+      {"last % ends the last part", "one\n%\ntwo\n%\n", {"one\n", "two\n"}, {1, 3}},
+      {"empty parts", "%\n%\nc", {"", "", "c"}, {1, 2, 3}},
+      {"CR LF", "a\r\n%\r\nb\r\n", {"a\n", "b\n"}, {1, 3}},
+      {"not a separator", "% \n 50%\n%x\n", {"% \n 50%\n%x\n"}, {1}},
+      {"one % more", "%%\n%\n%%%\r\n%%", {"%\n", "%%\n%"}, {1, 3}},
+      {"byte-order mark", "\xEF\xBB\xBFx\n", {"x\n"}, {1}},
+      {"empty source", "", {}, {}},
+  };
+  for (const Case& c : cases) {
+    DatabaseSource source;
+    BuildProblems problems;
+    EXPECT_TRUE(parse_database_source(c.source, false, source, problems)) << c.name;
+    EXPECT_EQ(source.texts, c.texts) << c.name;
+    EXPECT_EQ(source.first_lines, c.first_lines) << c.name;
+  }
+}
+
+TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
+  DatabaseSource source;
+  BuildProblems problems;
+  ASSERT_TRUE(parse_database_source("caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\n", false, source,
+                                    problems));
+  EXPECT_EQ(source.texts[0], "caf\x82 \xC9\xCD\n");
+
+  const std::string bad = "a\n%\nfine\nan \xE2\x82\xAC sign\nbad \xC3( byte\n";
+  EXPECT_FALSE(parse_database_source(bad, false, source, problems));
+  ASSERT_EQ(problems.count, 2u);
+  EXPECT_EQ(format_problem(problems.first[0], &source),
+            "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form; --translit "
+            "writes it as \"EUR\"");
+  EXPECT_EQ(format_problem(problems.first[1], &source),
+            "5:5: part 2: malformed UTF-8 (a source in code page 437 is read with --cp437)");
+  // Each unreadable character holds its column, so later places stay right.
+  EXPECT_EQ(source.texts[1], "fine\nan ? sign\nbad ?( byte\n");
+}
+
+TEST(ParseSourceTest, Cp437SourcesPassThroughByteForByte) {
+  DatabaseSource source;
+  BuildProblems problems;
+  ASSERT_TRUE(parse_database_source("\xC9\xCD\xBB\x82\r\n%\n\xFF", true, source, problems));
+  EXPECT_EQ(source.texts, (std::vector<std::string>{"\xC9\xCD\xBB\x82\n", "\xFF"}));
+}
+
+TEST(FormatSourceTest, ParsesBackToTheSameTexts) {
+  const std::vector<std::vector<std::string>> collections = {
+      {"\nplain\n", "%\n", "a\n%%\n%\nb\n", "", "\x1b[1;31m\xC9\xCD\xBB" + std::string(1, '\0') + "\x15\x7F\xFF\n"},
+      {"one\n", ""},
+      {""},
+      {"", ""},
+      {"a\n", "last without a line end %"},
+      {"a\n", "%"},
+  };
+  for (bool cp437 : {false, true}) {
+    for (const auto& texts : collections) {
+      BuildProblems problems;
+      std::string written = format_database_source(texts, cp437, problems);
+      EXPECT_EQ(problems.count, 0u) << written;
+      DatabaseSource source;
+      ASSERT_TRUE(parse_database_source(written, cp437, source, problems)) << written;
+      EXPECT_EQ(source.texts, texts) << written;
+    }
+  }
+}
+
+TEST(FormatSourceTest, GivesATextWithoutAFinalLineEndOneAndSaysWhere) {
+  BuildProblems problems;
+  std::string written = format_database_source({"\nfirst\nends here", "next\n"}, false, problems);
+  EXPECT_EQ(written, "\nfirst\nends here\n%\nnext\n");
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr),
+            "3:10: part 1: the text ends without a line end; the source gives it one");
+}
+
+}  // namespace
+
+TEST(ParseSourceTest, TranslitSpellsWhatTheCodePageLacksAndCountsEachKind) {
+  SourceOptions options;
+  options.translit = true;
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  ASSERT_TRUE(parse_database_source(
+      "\n\xE2\x80\x9CHi,\xE2\x80\x9D she said \xE2\x80\x94 \xE2\x80\x98twice\xE2\x80\x99\xE2\x80\xA6\n"
+      "\xE2\x80\x9E" "a\xC2\xA0" "b \xE2\x80\x93 \xE2\x82\xAC" "5 caf\xC3\xA9\n",
+      options, source, problems, warnings));
+  EXPECT_EQ(source.texts[0], "\n\"Hi,\" she said - 'twice'...\n\"a b - EUR5 caf\x82\n");
+  std::vector<std::string> listed;
+  for (const BuildProblem& p : warnings.first) listed.push_back(format_problem(p, &source));
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "2:1: part 1: warning: character \"\xE2\x80\x9C\" (U+201C) written as \"\"\"",
+                        "2:5: part 1: warning: character \"\xE2\x80\x9D\" (U+201D) written as \"\"\"",
+                        "2:16: part 1: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
+                        "2:18: part 1: warning: character \"\xE2\x80\x98\" (U+2018) written as \"'\"",
+                        "2:24: part 1: warning: character \"\xE2\x80\x99\" (U+2019) written as \"'\"",
+                        "2:25: part 1: warning: character \"\xE2\x80\xA6\" (U+2026) written as \"...\"",
+                        "3:1: part 1: warning: character \"\xE2\x80\x9E\" (U+201E) written as \"\"\"",
+                        "3:3: part 1: warning: character \"\xC2\xA0\" (U+00A0) written as \" \"",
+                        "3:6: part 1: warning: character \"\xE2\x80\x93\" (U+2013) written as \"-\"",
+                        "3:8: part 1: warning: character \"\xE2\x82\xAC\" (U+20AC) written as \"EUR\"",
+                    }));
+  // One warning for a kind, however often it comes.
+  warnings = BuildProblems{};
+  ASSERT_TRUE(parse_database_source("\n\xE2\x80\x94\xE2\x80\x94\n%\n\n\xE2\x80\x94\n", options, source,
+                                    problems, warnings));
+  ASSERT_EQ(warnings.count, 1u);
+  EXPECT_EQ(format_problem(warnings.first[0], &source),
+            "2:1: part 1: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\" (3 times)");
+}
+
+TEST(ParseSourceTest, OwnLineStartsATextBelowTheUnderlineAndKeepsItsSourceLines) {
+  SourceOptions options;
+  options.own_line = true;
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  ASSERT_TRUE(parse_database_source("first\nline\n%\n\nalready\n%\n", options, source, problems,
+                                    warnings));
+  EXPECT_EQ(source.texts, (std::vector<std::string>{"\nfirst\nline\n", "\nalready\n"}));
+  EXPECT_EQ(warnings.count, 0u);
+  // A place in the first text's second line is still the source's line 1.
+  EXPECT_EQ(format_problem({1, 2, 3, "here"}, &source), "1:3: part 1: here");
+  EXPECT_EQ(format_problem({2, 2, 1, "here"}, &source), "5:1: part 2: here");
+}

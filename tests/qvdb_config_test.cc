@@ -1,0 +1,224 @@
+// qvdb config: the likely mistakes found in a QRVN.CFG, each at its line
+// and column; the scan that places them agrees with qrvn's own reader on
+// every field; the reading is shown with each record in the colours the
+// ANSI bulletin gives it; and the command's statuses and messages.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+#include "qvdb_config_review.h"
+
+namespace {
+
+const std::string kExample = e2e::read_file(QRVN_SOURCE_DIR "/examples/QRVN.CFG");
+
+// Every directory exists but "nodir" and those under it.
+bool exists_but_nodir(const std::string& dir) { return dir.rfind("nodir", 0) != 0; }
+
+std::vector<std::string> warnings_of(const std::string& bytes) {
+  ConfigReview review;
+  review_config(bytes, exists_but_nodir, review);
+  std::vector<std::string> out;
+  for (const ConfigWarning& w : review.warnings) {
+    out.push_back(std::to_string(w.at.line) + ":" + std::to_string(w.at.column) + ": " + w.message);
+  }
+  return out;
+}
+
+std::string crlf(const std::string& lf_text) {
+  std::string out;
+  for (char c : lf_text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+
+const std::string kHead = "QRVN.ANS QRVN.ASC 1 1 1 1 1 1 1 0\n";
+const std::string kTable = "Default 7 0 0\nCapitals 14 1 0\n";
+
+std::string records(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += "N" + std::to_string(i) + " 7 0 1\n";
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::string bytes;
+  // Each warning: its "LINE:COLUMN: " and a part of its message; none when
+  // empty.
+  std::vector<std::pair<std::string, std::string>> expected;
+};
+
+TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
+  const std::string long_path(60, 'p');
+  const Case cases[] = {
+      {"the example", kExample, {}},
+      {"a volume flag of 2", crlf("A B 1 2 1 1 1 1 1 0\n" + kTable), {{"1:7: ", "xvor is 2, not 0 or 1: while a volume flag"}}},
+      {"a switch of -1", crlf("A B 1 1 1 1 1 -1 1 0\n" + kTable), {{"1:15: ", "cls is -1, not 0 or 1: a switch is on only"}}},
+      {"yes for a flag", crlf("A B yes 1 1 1 1 1 1 0\n" + kTable),
+       {{"1:5: ", "pel: 'yes' is not a number: qrvn stops reading the head record here"}}},
+      {"the letter O for day", crlf("A B 1 1 1 1 1 1 1 O\n" + kTable), {{"1:19: ", "day: 'O' is not a number"},
+        {"2:1: ", "record 0 (O), foreground: 'Default' is not a number: qrvn ends the record here"}}},
+      {"digits run into letters", crlf(kHead + "Default 7x 0 0\nCapitals 14 1 0\n"),
+       {{"2:9: ", "record 0 (Default), foreground: '7x' is not a number: qrvn reads 7, and 'x' begins the next field"},
+        {"2:10: ", "record 0 (Default), background: 'x' is not a number: qrvn ends the record here"},
+        {"3:1: ", "record 1 (x), case mode: 'Capitals' is not a number"}}},
+      {"a path of 60 characters", crlf(long_path + " B 1 1 1 1 1 1 1 0\n" + kTable),
+       {{"1:1: ", "ansi: the path '" + long_path + "' is 60 characters long: qrvn keeps its first 59"}}},
+      {"a path of 59 characters", crlf(long_path.substr(1) + " B 1 1 1 1 1 1 1 0\n" + kTable), {}},
+      {"a name of 20 characters", crlf(kHead + kTable + "Abcdefghij_klmnopqrs 11 0 1\n"),
+       {{"4:1: ", "record 2: the name 'Abcdefghij_klmnopqrs' is 20 characters long: qrvn keeps its first 19, "
+                  "'Abcdefghij_klmnopqr'"}}},
+      {"a name of 19 characters", crlf(kHead + kTable + "Abcdefghij_klmnopqr 11 0 1\n"), {}},
+      {"51 records", crlf(kHead + records(51)), {{"52:1: ", "the name table holds 50 records: qrvn reads nothing"}}},
+      {"50 records", crlf(kHead + records(50)), {}},
+      {"colours outside the palette", crlf(kHead + "Default 16 8 0\nCapitals 15 7 0\nMarra -1 0 1\n"),
+       {{"2:9: ", "record 0 (Default): foreground 16 is not a PC colour 0 to 15"},
+        {"2:12: ", "record 0 (Default): background 8 is not a PC colour 0 to 7"},
+        {"4:7: ", "record 2 (Marra): foreground -1 is not a PC colour 0 to 15"}}},
+      {"a bulletin in a directory that does not exist", crlf("nodir/x.ans NONE 1 1 1 1 1 1 1 0\n" + kTable),
+       {{"1:1: ", "ansi: the directory 'nodir' does not exist: qrvn cannot make this bulletin"}}},
+      {"bulletins in the root and NONE", crlf("/x.ans NONE 1 1 1 1 1 1 1 0\n" + kTable), {}},
+      {"LF line ends", kHead + kTable, {{"1:34: ", "the line ends are LF alone"}}},
+      {"mixed line ends", crlf(kHead + "Default 7 0 0\n") + "Capitals 14 1 0\n",
+       {{"3:16: ", "mixed line ends: this line ends with LF alone, others with CR LF"}}},
+      {"LF after a Ctrl-Z is not read", crlf(kHead + kTable) + "\x1a\n", {}},
+      {"a counter past 455", crlf("A B 1 1 1 1 1 1 1 456\n" + kTable),
+       {{"1:19: ", "day is 456, not a part number 1 to 455: the next sequential run looks for part 456"}}},
+      {"a counter of 455", crlf("A B 1 1 1 1 1 1 1 455\n" + kTable), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = warnings_of(c.bytes);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what << ":\n" << testing::PrintToString(got);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
+      EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
+    }
+  }
+}
+
+// The low 16 bits of a sign and digits, as qrvn reads a number.
+int16_t number_of(const std::string& token) {
+  uint16_t value = 0;
+  size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
+  for (size_t k = i; k < token.size(); ++k) value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(token[k] - '0'));
+  if (token[0] == '-') value = static_cast<uint16_t>(0u - value);
+  return static_cast<int16_t>(value);
+}
+
+// Whatever the bytes, the scan fills the fields qrvn's reader fills, with
+// the tokens that give qrvn's values: a warning's place is the place of
+// what qrvn read.
+TEST(ConfigReview, ScanAgreesWithQrvnsReader) {
+  const char alphabet[] = {' ', '\n', '\r', '\t', 'a', 'Z', '_', '1', '7', '0', '-', '+', '\x1a', '\x82', '\0'};
+  uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1103515245u + 12345u;
+    return (state >> 16) & 0x7FFF;
+  };
+  std::vector<std::string> inputs = {kExample, "", "A", "A B 1", "A B 1 1 1 1 1 1 1 0 x", "A B -", "A B +5x 1"};
+  for (int n = 0; n < 3000; ++n) {
+    std::string bytes;
+    size_t length = next() % 200;
+    for (size_t i = 0; i < length; ++i) bytes += alphabet[next() % sizeof alphabet];
+    inputs.push_back(bytes);
+  }
+  for (const std::string& bytes : inputs) {
+    ConfigReview review;
+    review_config(bytes, exists_but_nodir, review);
+    const Config& config = review.config;
+    for (int i = 0; i < kHeadFieldCount; ++i) {
+      const ConfigField& field = review.head[i];
+      const HeadField& head = kHeadFields[i];
+      if (head.path != nullptr) {
+        EXPECT_EQ(field.token.substr(0, kMaxPathLength), std::string(config.head.*head.path))
+            << head.name << " in " << testing::PrintToString(bytes);
+      } else if (field.filled) {
+        EXPECT_EQ(number_of(field.token), config.head.*head.number) << head.name << " in " << testing::PrintToString(bytes);
+      }
+    }
+    ASSERT_EQ(static_cast<int>(review.records.size()), config.table.co) << testing::PrintToString(bytes);
+    for (int r = 0; r < config.table.co; ++r) {
+      const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(r)];
+      EXPECT_EQ(fields[kRecordName].token.substr(0, kMaxNameLength), std::string(config.table.names[r]))
+          << testing::PrintToString(bytes);
+      for (int k = 0; k < 3; ++k) {
+        const ConfigField& f = fields[static_cast<size_t>(k + 1)];
+        if (f.filled) {
+          EXPECT_EQ(number_of(f.token), config.table.namec[r][k]) << testing::PrintToString(bytes);
+        }
+      }
+    }
+  }
+}
+
+TEST(ConfigReview, ShowsTheReadingWithEachRecordInItsColours) {
+  ConfigReview review;
+  review_config(kExample, exists_but_nodir, review);
+  std::string coloured = describe_config(review, true);
+  // Old_Harbor, bright green (10) on black: the bulletin's own sequence,
+  // and the text as the highlighting matches it.
+  EXPECT_NE(coloured.find("\x1b[1;32;40mOld Harbor\x1b[0m"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("\x1b[0;37;40mDefault\x1b[0m"), std::string::npos) << coloured;  // light grey on black
+  EXPECT_NE(coloured.find("\x1b[1;33;44mCapitals\x1b[0m"), std::string::npos) << coloured;  // yellow on blue
+  EXPECT_NE(coloured.find("TOBIN\x1b[0m"), std::string::npos);
+  EXPECT_NE(coloured.find("random: each run draws one of the parts 1 to 455\n"), std::string::npos) << coloured;
+  std::string plain = describe_config(review, false);
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
+  EXPECT_NE(plain.find("Name records: 8 (at most 50)\n"), std::string::npos) << plain;
+
+  // Sequential, volume 2 out of play: part 174 now, then the first part of
+  // volume 3. A CP437 name is shown in UTF-8.
+  review_config(crlf("A B 1 0 1 1 1 1 1 174\nD\x82j\xE0 7 0 1\n"), exists_but_nodir, review);
+  plain = describe_config(review, false);
+  EXPECT_NE(plain.find("sequential: the next run shows part 174 and stores 318 for the one after"), std::string::npos)
+      << plain;
+  EXPECT_NE(plain.find("volume 2 (part 175 to 317) out of play"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("D\xC3\xA9j\xCE\xB1"), std::string::npos) << plain;
+
+  // A flag neither 0 nor 1: a random run shows part 1 and nothing else.
+  review_config(crlf("A B 1 1 2 1 1 1 1 0\n"), exists_but_nodir, review);
+  EXPECT_NE(describe_config(review, false).find("each run shows part 1"), std::string::npos);
+}
+
+e2e::RunResult qvdb_config(const std::string& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> all = {"config"};
+  all.insert(all.end(), args.begin(), args.end());
+  return e2e::run_program(QVDB_BINARY, dir, all);
+}
+
+TEST(ConfigCommand, StatusSaysWhetherThereIsAnythingToWarnOf) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "QRVN.CFG", kExample);
+  e2e::RunResult clean = qvdb_config(dir.path, {});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.err, "");
+  EXPECT_EQ(clean.out.rfind("Head record:\n  ansi      QRVN.ANS ", 0), 0u) << clean.out;
+  EXPECT_EQ(clean.out.find('\x1b'), std::string::npos) << "colours only on a terminal";
+
+  // A relative bulletin path is relative to the directory of QRVN.CFG,
+  // where qrvn runs, not to where qvdb runs.
+  ASSERT_EQ(mkdir((dir / "board").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "board/out").c_str(), 0755), 0);
+  e2e::write_file(dir / "board/QRVN.CFG", crlf("out/QRVN.ANS gone/QRVN.ASC yes 1 1 1 1 1 1 0\n"));
+  e2e::RunResult warned = qvdb_config(dir.path, {"board/QRVN.CFG"});
+  EXPECT_EQ(warned.status, 1);
+  EXPECT_EQ(warned.err,
+            "board/QRVN.CFG:1:14: ascii: the directory 'gone' does not exist: qrvn cannot make this bulletin and "
+            "leaves it out\n"
+            "board/QRVN.CFG:1:28: pel: 'yes' is not a number: qrvn stops reading the head record here, takes pel "
+            "and the fields after it as 0, and reads the name records from here on\n");
+
+  e2e::RunResult missing = qvdb_config(dir.path, {"nothing.cfg"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err.rfind("qvdb: cannot read nothing.cfg: ", 0), 0u) << missing.err;
+  e2e::RunResult usage = qvdb_config(dir.path, {"A.CFG", "B.CFG"});
+  EXPECT_EQ(usage.status, 2);
+  EXPECT_NE(usage.err.find("qvdb config --help"), std::string::npos) << usage.err;
+}
+
+}  // namespace
