@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/build_properties.h"
 #include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
 
@@ -29,6 +30,7 @@ const Target kTargets[] = {
     {"locator", fuzz::check_locator},
     {"highlight", fuzz::check_highlight},
     {"html", fuzz::check_html},
+    {"build", fuzz::check_build},
 };
 
 std::string read_bytes(const fs::path& path) {

@@ -129,42 +129,45 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
   }
   size_t snapshot = layout.bytes.size();
   int next = part == a.planned ? end_marker_number(static_cast<int16_t>(part)) : part + 1;
-  std::vector<Scan> scans = a.scans;
-  scans.push_back(make_scan(end_marker_number(static_cast<int16_t>(part)),
-                            end_marker_number(static_cast<int16_t>(part)), true,
-                            static_cast<size_t>(layout.after_marker[static_cast<size_t>(part)])));
+  // The scans that start with this text: its copy, and the searches whose
+  // band's offset it reaches.
+  std::vector<Scan> started;
+  started.push_back(make_scan(end_marker_number(static_cast<int16_t>(part)),
+                              end_marker_number(static_cast<int16_t>(part)), true,
+                              static_cast<size_t>(layout.after_marker[static_cast<size_t>(part)])));
   layout_write_text(a.writer, part, text);
   layout_write_marker(a.writer, next);
   int next_search = a.next_search;
   for (; next_search <= kLastPart &&
          seek_band_offset(static_cast<int16_t>(next_search)) < static_cast<long>(layout.bytes.size());
        ++next_search) {
-    scans.push_back(make_scan(next_search, next_search, false,
-                              static_cast<size_t>(seek_band_offset(static_cast<int16_t>(next_search)))));
+    started.push_back(make_scan(next_search, next_search, false,
+                                static_cast<size_t>(seek_band_offset(static_cast<int16_t>(next_search)))));
   }
+  // Each scan is followed on a copy, so that a text that does not fit
+  // (most tries) costs no more than the scans' steps over it.
+  std::vector<Scan> kept;
   bool fits = true;
   size_t blame = 0;
-  size_t kept = 0;
-  for (Scan& scan : scans) {
+  for (size_t k = 0; k < a.scans.size() + started.size() && fits; ++k) {
+    Scan scan = k < a.scans.size() ? a.scans[k] : started[k - a.scans.size()];
     size_t after = 0;
     long expected_after = 0;
     bool written = marker_written(layout, scan.expected, expected_after);
     if (advance(scan, layout.bytes, after)) {
       if (written && static_cast<long>(after) == expected_after) continue;  // stopped where it should
       fits = false;
-      blame = scan.last_candidate;
-      break;
-    }
-    if (written) {  // passed its marker without stopping
+    } else if (written) {  // passed its marker without stopping
       fits = false;
+    }
+    if (!fits) {
       blame = scan.last_candidate;
       break;
     }
-    scans[kept++] = scan;
+    kept.push_back(scan);
   }
   if (fits) {
-    scans.resize(kept);
-    a.scans = std::move(scans);
+    a.scans = std::move(kept);
     a.next_search = next_search;
     return true;
   }
@@ -177,20 +180,40 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
 
 }  // namespace
 
+namespace {
+
+// How many tries of a text at a part number an arrangement makes before it
+// tries only texts not yet tried: far more than any collection needs (a
+// text with a year in it fits a few dozen numbers on), but a bound on a
+// source made of texts that fit nowhere, which would otherwise be tried at
+// every number in turn.
+constexpr size_t kTryBudget = 200000;
+
+}  // namespace
+
 Arrangement arrange_texts(const std::vector<std::string>& texts) {
   Arrangement result;
   result.reasons.assign(texts.size(), "");
   int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
   std::vector<size_t> pending(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) pending[i] = i;
+  std::vector<size_t> given_up;
   if (planned > 0) {
     Arranger a{texts, planned, {}, {}, 1};
     layout_begin(a.writer, planned);
     layout_write_marker(a.writer, 1);
+    size_t tries = 0;
     for (int part = 1; part <= planned; ++part) {
+      if (tries > kTryBudget) {
+        // Past the budget, a text that did not fit once is not tried again.
+        std::vector<size_t> fresh;
+        for (size_t i : pending) (result.reasons[i].empty() ? fresh : given_up).push_back(i);
+        pending = std::move(fresh);
+      }
       bool placed = false;
       for (size_t k = 0; k < pending.size() && !placed; ++k) {
         std::string reason;
+        ++tries;
         if (try_text(a, part, texts[pending[k]], reason)) {
           result.order.push_back(pending[k]);
           pending.erase(pending.begin() + static_cast<long>(k));
@@ -208,6 +231,9 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
       result.reasons[i] = "no room, " + std::to_string(kLastPart) + " parts are full";
     }
   }
-  result.left_out = pending;
+  std::sort(given_up.begin(), given_up.end());
+  result.left_out.resize(pending.size() + given_up.size());
+  std::merge(pending.begin(), pending.end(), given_up.begin(), given_up.end(),
+             result.left_out.begin());
   return result;
 }
