@@ -1,5 +1,10 @@
 // The command line as a whole run sees it: help and version touch no file,
 // ignored arguments are named, and a quiet run prints only when it fails.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -7,6 +12,7 @@
 
 #include "e2e_support.h"
 #include "options.h"
+#include "pty_support.h"
 
 namespace {
 
@@ -137,6 +143,63 @@ TEST(QuietRun, AFailedRunShowsEverything) {
     EXPECT_EQ(got.out, normal.out);
     EXPECT_EQ(got.err, normal.err);
   }
+}
+
+// Standard output and standard error into one pipe, as cron collects
+// them: each message stands before its error line, in a quiet run too.
+TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
+  const std::string cfg = config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0");
+  const std::string shown =
+      std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
+      ": No such file or directory\n" + "\nSearching for part 1...\n\n" +
+      "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n";
+  for (const Args& args : {Args{"n1"}, Args{"-quiet", "n1"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    Dir d(cfg);
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    e2e::RunOptions options;
+    options.before_exec = [&pipe_fds] {
+      dup2(pipe_fds[1], STDOUT_FILENO);
+      dup2(pipe_fds[1], STDERR_FILENO);
+      close(pipe_fds[0]);
+      close(pipe_fds[1]);
+    };
+    RunResult got = d.run(args, options);  // the whole output fits in the pipe
+    close(pipe_fds[1]);
+    std::string piped;
+    char buffer[4096];
+    for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) {
+      piped.append(buffer, static_cast<size_t>(n));
+    }
+    close(pipe_fds[0]);
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(piped, shown);
+  }
+}
+
+// A quiet run on a terminal shows what it held at its first error line,
+// and from then on shows each message as it comes: here while it still
+// waits for the database (a FIFO the test fills later).
+TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
+  Dir d(config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0"), "");
+  ASSERT_EQ(mkfifo((d.dir / "DATABASE.QV").c_str(), 0644), 0);
+  pty::Terminal terminal = pty::start(QRVN_BINARY, d.dir.path, {"-quiet", "n1"});
+  int database = -1;
+  for (int waited = 0; database < 0 && waited < 10000; waited += 10) {
+    database = open((d.dir / "DATABASE.QV").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (database < 0) usleep(10000);  // ENXIO until the run opens it
+  }
+  ASSERT_GE(database, 0) << terminal.shown;
+  const std::string before = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
+                             ": No such file or directory\n\nSearching for part 1...\n\n";
+  EXPECT_TRUE(pty::read_until(terminal, before, 10000)) << terminal.shown;
+  ASSERT_EQ(write(database, kDatabase, strlen(kDatabase)), static_cast<ssize_t>(strlen(kDatabase)));
+  close(database);
+  EXPECT_EQ(pty::finish(terminal), 1);
+  EXPECT_EQ(terminal.shown,
+            before + "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n");
 }
 
 }  // namespace

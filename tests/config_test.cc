@@ -207,6 +207,7 @@ TEST(NonePathsTest, OnlyTheExactUpperCaseWordSwitchesABulletinOff) {
   const Case cases[] = {
       {"NONE", "b.asc", 0, 1}, {"a.ans", "NONE", 1, 0}, {"NONE", "NONE", 0, 0},
       {"none", "None", 1, 1},  {"NONE.ANS", "NON", 1, 1}, {"", "xNONE", 1, 1},
+      {"a.ans", "NONE.ASC", 1, 1},
   };
   for (const Case& k : cases) {
     HeadRecord head{};

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "file_rules.h"
 #include "strace_support.h"
 
 namespace {
@@ -264,6 +265,12 @@ TEST(SpecialFiles, DeviceAndFifoBulletinsStayWhatTheyAre) {
   EXPECT_TRUE(S_ISCHR(stat_of(board.path("null.asc")).st_mode));
   EXPECT_TRUE(S_ISFIFO(stat_of(board.path("fifo.ans")).st_mode));
   EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "fifo.ans", "null.asc"}));
+
+  // A block device is refused, and the error line says why in words.
+  Board disk(head("NONE", "disk.asc", 0) + kNames);
+  ASSERT_EQ(mknod(disk.path("disk.asc").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
+  expect_run(disk.run({"n7"}), 1, kBanner + kOpenAscii, ": A block device is never written\n");
+  EXPECT_TRUE(S_ISBLK(stat_of(disk.path("disk.asc")).st_mode));
 }
 
 // Names another user could guess and plant (the old ".NAME.qrvn-PID-N",
@@ -281,6 +288,52 @@ TEST(Temporaries, PlantedNamesDoNotStopARun) {
   RunResult got = board.run({"n7"}, options);
   expect_run(got, 0, kBanner + completed(7, "", "out.asc"), "");
   EXPECT_EQ(board.files().size(), 103u);  // the inputs, the bulletin and the planted names
+}
+
+// A file another run of the board's account could have left at the very
+// name a temporary draws (forced here by a getrandom that gives known
+// bytes), in a directory no run can list and so clean up: the run draws
+// another name, and neither writes through the file nor renames it over the
+// bulletin.
+TEST(Temporaries, FileAtTheDrawnNameIsNeverWrittenThrough) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("NONE", "drop/out.asc", 0) + kNames);
+  board.give_to_nobody();
+  ASSERT_EQ(mkdir(board.path("drop").c_str(), 0333), 0);
+  ASSERT_EQ(chmod(board.path("drop").c_str(), 0333), 0);
+  write_file(board.path("drop/out.asc"), "old ASCII");
+  write_file(board.path("kept"), "the board's own file");
+  for (const char* name : {"drop/out.asc", "kept"}) {
+    ASSERT_EQ(chown(board.path(name).c_str(), kNobody, kNogroup), 0);
+  }
+  const unsigned char first_draw[kTemporaryRandomBytes] = {};
+  char planted[NAME_MAX + 1];
+  ASSERT_TRUE(temporary_name("out.asc", first_draw, planted, sizeof planted));
+  const std::string planted_path = board.path("drop/" + std::string(planted));
+  ASSERT_EQ(link(board.path("kept").c_str(), planted_path.c_str()), 0);
+
+  // A copy the board's account can read wherever the build tree stands.
+  static e2e::TempDir lib;
+  static const std::string shim = [] {
+    chmod(lib.path.c_str(), 0755);
+    write_file(lib / "fixed_random.so", read_file(FIXED_RANDOM_SHIM));
+    chmod((lib / "fixed_random.so").c_str(), 0755);
+    return lib / "fixed_random.so";
+  }();
+  e2e::RunOptions options;
+  options.uid = kNobody;
+  options.gid = kNogroup;
+  options.before_exec = [] {
+    setenv("LD_PRELOAD", shim.c_str(), 1);
+    // A sanitizer build's runtime must otherwise be the first library.
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string value = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", value.c_str(), 1);
+  };
+  expect_run(board.run({"n7"}, options), 0, kBanner + completed(7, "", "drop/out.asc"), "");
+  EXPECT_EQ(board.file("kept"), "the board's own file");
+  EXPECT_EQ(board.file("drop/out.asc").substr(0, 17), std::string(17, ' '));
+  EXPECT_NE(stat_of(board.path("drop/out.asc")).st_ino, stat_of(board.path("kept")).st_ino);
 }
 
 // The temporaries a killed run left for these targets are gone after the
@@ -310,16 +363,20 @@ TEST(Signals, FileSizeLimitIsReportedNotFatal) {
 }
 
 // SIGINT, SIGTERM or SIGHUP while the bulletins are written: the run ends
-// by that signal, its temporaries are removed and the old files stay.
+// by that signal, its temporaries are removed and the old files stay. A
+// run started with SIGHUP ignored (under nohup) keeps ignoring it and
+// makes its bulletins.
 TEST(Signals, InterruptedRunRemovesItsTemporaries) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   struct Case {
     const char* name;
     int number;
+    bool ignored;
   };
-  for (const Case& k : {Case{"SIGINT", SIGINT}, Case{"SIGTERM", SIGTERM}, Case{"SIGHUP", SIGHUP}}) {
+  for (const Case& k : {Case{"SIGINT", SIGINT, false}, Case{"SIGTERM", SIGTERM, false},
+                        Case{"SIGHUP", SIGHUP, false}, Case{"SIGHUP", SIGHUP, true}}) {
     const char* sig = k.name;
-    SCOPED_TRACE(sig);
+    SCOPED_TRACE(std::string(sig) + (k.ignored ? " ignored" : ""));
     std::string config = head("out.ans", "out.asc", 7) + kNames;
     Board board(config);
     write_file(board.path("out.ans"), "old ANSI");
@@ -332,13 +389,48 @@ TEST(Signals, InterruptedRunRemovesItsTemporaries) {
     write_file(board.path("QRVN.CFG"), config);
     write_file(board.path("out.ans"), "old ANSI");
     write_file(board.path("out.asc"), "old ASCII");
-    RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {},
-                                         std::string("write:signal=") + sig + ":when=" + std::to_string(ordinal));
-    EXPECT_EQ(got.status, -1);
-    EXPECT_EQ(got.signal, k.number);
-    EXPECT_EQ(board.file("out.ans"), "old ANSI");
+    e2e::RunOptions options;
+    if (k.ignored) options.before_exec = [] { signal(SIGHUP, SIG_IGN); };
+    RunResult got = strace::run_injected(
+        QRVN_BINARY, board.dir.path, {},
+        std::string("write:signal=") + sig + ":when=" + std::to_string(ordinal), options);
+    EXPECT_EQ(got.status, k.ignored ? 0 : -1);
+    EXPECT_EQ(got.signal, k.ignored ? 0 : k.number);
+    EXPECT_EQ(board.file("out.ans") == "old ANSI", !k.ignored);
     EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
   }
+}
+
+// A signal while a bulletin is written over in place (it has a second hard
+// link) waits until the whole new bulletin stands; then the run ends by it.
+TEST(Signals, SignalDuringAnInPlaceRewriteLeavesTheWholeNewBulletin) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  const std::string old_bulletin(5000, 'o');  // longer than the new one
+  Board board(head("NONE", "out.asc", 0) + kNames);
+  write_file(board.path("out.asc"), old_bulletin);
+  ASSERT_EQ(link(board.path("out.asc").c_str(), board.path("board.asc").c_str()), 0);
+  std::string call;
+  int ordinal = 0;
+  const std::string target = "<" + board.path("out.asc") + ">";
+  for (const strace::Call& c :
+       strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "write,pwrite64,writev,pwritev")) {
+    if (ordinal == 0 && c.line.find(target) != std::string::npos) {
+      call = c.name;
+      ordinal = c.ordinal;
+    }
+  }
+  ASSERT_GT(ordinal, 0) << "no write to " << target;
+  const std::string bulletin = board.file("out.asc");
+  ASSERT_EQ(bulletin.substr(0, 17), std::string(17, ' '));
+  ASSERT_LT(bulletin.size(), old_bulletin.size());
+
+  write_file(board.path("out.asc"), old_bulletin);
+  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"},
+                                       call + ":signal=SIGTERM:when=" + std::to_string(ordinal));
+  EXPECT_EQ(got.signal, SIGTERM);
+  EXPECT_EQ(board.file("out.asc"), bulletin);
+  EXPECT_EQ(board.file("board.asc"), bulletin);
+  EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "board.asc", "out.asc"}));
 }
 
 // Each rename is followed by an fsync of the directory it happened in, so
@@ -347,7 +439,8 @@ TEST(Durability, EveryRenameIsFollowedByASyncOfItsDirectory) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   Board board(head("out.ans", "sub/out.asc", 7) + kNames);
   ASSERT_EQ(mkdir(board.path("sub").c_str(), 0755), 0);
-  std::vector<strace::Call> calls = strace::trace(QRVN_BINARY, board.dir.path, {}, "renameat,rename,renameat2,fsync");
+  std::vector<strace::Call> calls =
+      strace::trace(QRVN_BINARY, board.dir.path, {}, "renameat,rename,renameat2,fsync,fdatasync");
   int renames = 0;
   for (size_t i = 0; i < calls.size(); ++i) {
     if (calls[i].name.rfind("rename", 0) != 0) continue;
@@ -358,8 +451,36 @@ TEST(Durability, EveryRenameIsFollowedByASyncOfItsDirectory) {
     dir_fd = dir_fd.substr(0, dir_fd.find(','));
     bool synced = i + 1 < calls.size() && calls[i + 1].line.rfind("fsync(" + dir_fd + ")", 0) == 0;
     EXPECT_TRUE(synced) << calls[i].line;
+    // The file renamed was synced before it got its name.
+    size_t quote = calls[i].line.find('"');
+    std::string from =
+        calls[i].line.substr(quote + 1, calls[i].line.find('"', quote + 1) - quote - 1);
+    from = from.substr(from.rfind('/') + 1);
+    bool contents_synced = false;
+    for (size_t j = 0; j < i; ++j) {
+      bool sync = calls[j].name == "fsync" || calls[j].name == "fdatasync";
+      if (sync && calls[j].line.find("/" + from + ">") != std::string::npos) contents_synced = true;
+    }
+    EXPECT_TRUE(contents_synced) << calls[i].line;
   }
   EXPECT_EQ(renames, 3) << calls.size();  // QRVN.CFG and both bulletins
+}
+
+// A bulletin written over in place (it has a second hard link) is synced
+// too.
+TEST(Durability, InPlaceRewriteSyncsItsTarget) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  Board board(head("NONE", "out.asc", 0) + kNames);
+  write_file(board.path("out.asc"), "old ASCII");
+  ASSERT_EQ(link(board.path("out.asc").c_str(), board.path("board.asc").c_str()), 0);
+  const std::string target = "<" + board.path("out.asc") + ">";
+  bool synced = false;
+  for (const strace::Call& call :
+       strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "fsync,fdatasync")) {
+    if (call.line.find(target) != std::string::npos) synced = true;
+  }
+  EXPECT_TRUE(synced);
+  EXPECT_EQ(board.file("board.asc").substr(0, 17), std::string(17, ' '));
 }
 
 // An I/O error while DATABASE.QV is read is reported, not taken for the
@@ -472,20 +593,41 @@ TEST(AnotherUser, FilesTheRunCannotReplaceByRename) {
 }
 
 // The board's own bulletin in a directory only root may change: no
-// temporary can go beside it, so the new bulletin is written over it.
+// temporary can go beside it, so the new bulletin is written over it. A
+// bulletin that does not exist yet cannot be made there, and is refused
+// when it is opened.
 TEST(AnotherUser, OwnFileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
-  Board board(head("NONE", "www/out.asc", 0) + kNames);
+  Board board(head("www/new.ans", "www/out.asc", 0) + kNames);
   board.give_to_nobody();
   ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
   write_file(board.path("www/out.asc"), std::string(5000, 'o'));
   ASSERT_EQ(chown(board.path("www/out.asc").c_str(), kNobody, kNogroup), 0);
-  expect_run(board.run_as_nobody({"n7"}), 0, kBanner + completed(7, "", "www/out.asc"), "");
+  expect_run(board.run_as_nobody({"n7"}), 1, kBanner + kOpenAnsi + completed(7, "", "www/out.asc"),
+             ": Permission denied\n");
   std::string bulletin = board.file("www/out.asc");
   EXPECT_EQ(bulletin.substr(0, 17), std::string(17, ' '));
   EXPECT_EQ(bulletin.find('o' + std::string(20, 'o')), std::string::npos);  // the old tail is gone
   EXPECT_EQ(stat_of(board.path("www/out.asc")).st_uid, kNobody);
   EXPECT_EQ(e2e::list_dir(board.path("www")), Names{"out.asc"});
+}
+
+// A drop directory the board's account may write and enter but not list
+// (0333): a bulletin is made there and an old one replaced.
+TEST(AnotherUser, BulletinsInADirectoryTheUserMayNotListAreWritten) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("drop/out.ans", "drop/out.asc", 0) + kNames);
+  board.give_to_nobody();
+  ASSERT_EQ(mkdir(board.path("drop").c_str(), 0333), 0);
+  ASSERT_EQ(chmod(board.path("drop").c_str(), 0333), 0);
+  write_file(board.path("drop/out.ans"), "old ANSI");
+  ASSERT_EQ(chown(board.path("drop/out.ans").c_str(), kNobody, kNogroup), 0);
+  expect_run(board.run_as_nobody({"n7"}), 0, kBanner + completed(7, "drop/out.ans", "drop/out.asc"),
+             "");
+  EXPECT_EQ(board.file("drop/out.ans").substr(0, 4), "\x1b[40");
+  EXPECT_EQ(board.file("drop/out.asc").substr(0, 17), std::string(17, ' '));
+  EXPECT_EQ(stat_of(board.path("drop/out.asc")).st_uid, kNobody);
+  EXPECT_EQ(e2e::list_dir(board.path("drop")), (Names{"out.ans", "out.asc"}));
 }
 
 }  // namespace

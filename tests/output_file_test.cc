@@ -113,19 +113,22 @@ TEST(OutputFileTest, SymbolicLinksAreFollowedAndKept) {
     const char* link;
     std::string points_to;
     const char* target;
+    const char* through;  // the path written, when not the link itself
   };
   const Case cases[] = {
-      {"abs.lnk", dir / "real/target.txt", "real/target.txt"},
-      {"rel.lnk", "real/target.txt", "real/target.txt"},
-      {"sub/up.lnk", "../real/target.txt", "real/target.txt"},
-      {"chain.lnk", "rel.lnk", "real/target.txt"},
-      {"dangling.lnk", "real/missing.txt", "real/missing.txt"},
+      {"abs.lnk", dir / "real/target.txt", "real/target.txt", nullptr},
+      {"rel.lnk", "real/target.txt", "real/target.txt", nullptr},
+      {"sub/up.lnk", "../real/target.txt", "real/target.txt", nullptr},
+      {"chain.lnk", "rel.lnk", "real/target.txt", nullptr},
+      {"dangling.lnk", "real/missing.txt", "real/missing.txt", nullptr},
+      {"dir.lnk", "real", "real/target.txt", "dir.lnk/target.txt"},  // keeps the slash after it
   };
   for (const Case& k : cases) {
     ASSERT_EQ(symlink(k.points_to.c_str(), (dir / k.link).c_str()), 0) << k.link;
     auto file = std::make_unique<OutputFile>();
     int error = 0;
-    ASSERT_TRUE(output_create(*file, (dir / k.link).c_str(), error)) << k.link;
+    std::string path = dir / (k.through != nullptr ? k.through : k.link);
+    ASSERT_TRUE(output_create(*file, path.c_str(), error)) << path;
     dos_puts(file->writer, k.link);
     ASSERT_TRUE(output_commit(*file, error)) << k.link;
     EXPECT_TRUE(is_link(dir / k.link)) << k.link;
@@ -141,6 +144,7 @@ TEST(OutputFileTest, PathsThatCannotBeFiles) {
   ASSERT_EQ(mkdir((dir / "adir").c_str(), 0755), 0);
   ASSERT_EQ(symlink("adir", (dir / "dir.lnk").c_str()), 0);
   ASSERT_EQ(symlink("loop.lnk", (dir / "loop.lnk").c_str()), 0);
+  write_file(dir / "file.txt", "a file");
   struct Case {
     std::string path;
     int error;
@@ -152,6 +156,8 @@ TEST(OutputFileTest, PathsThatCannotBeFiles) {
       {dir / "adir/", EISDIR},
       {dir / "dir.lnk", EISDIR},
       {dir / "loop.lnk", ELOOP},
+      {dir / "file.txt/", ENOTDIR},  // a slash asks for a directory
+      {dir / "new.asc/", ENOENT},
   };
   for (const Case& k : cases) {
     auto file = std::make_unique<OutputFile>();
@@ -160,8 +166,21 @@ TEST(OutputFileTest, PathsThatCannotBeFiles) {
     EXPECT_EQ(error, k.error) << k.path;
     EXPECT_FALSE(output_is_open(*file)) << k.path;
   }
-  EXPECT_EQ(list_dir(dir.path), (Names{"adir", "dir.lnk", "loop.lnk"}));
+  EXPECT_EQ(list_dir(dir.path), (Names{"adir", "dir.lnk", "file.txt", "loop.lnk"}));
   EXPECT_EQ(list_dir(dir / "adir"), Names{});
+  EXPECT_EQ(read_file(dir / "file.txt"), "a file");
+}
+
+// The longest name a directory entry can have is walked through; one
+// character more is refused before anything is made.
+TEST(OutputFileTest, LongestNameIsWalkedOneMoreIsRefused) {
+  TempDir dir;
+  const std::string longest(NAME_MAX, 'd');
+  ASSERT_EQ(mkdir((dir / longest).c_str(), 0755), 0);
+  EXPECT_EQ(replace(dir / longest + "/out.txt", "through the longest name"), 0);
+  EXPECT_EQ(read_file(dir / longest + "/out.txt"), "through the longest name");
+  EXPECT_EQ(replace(dir / (longest + "d") + "/out.txt", "never"), ENAMETOOLONG);
+  EXPECT_EQ(list_dir(dir.path), Names{longest});
 }
 
 // A write that fails (here under a file-size limit) keeps the old file
@@ -265,8 +284,8 @@ TEST(OutputFileTest, TemporaryIsPrivateRandomAndBesideItsTarget) {
 // the same target removes them, and nothing else.
 TEST(OutputFileTest, StaleTemporariesOfTheTargetAreRemoved) {
   TempDir dir;
-  const Names kept{".out.txt.qrvn-1234-0", ".out.txt.qrvn-0123456789abcde", ".other.qrvn-0123456789abcdef",
-                   "keep.me"};
+  const Names kept{".out.txt.qrvn-1234-0", ".out.txt.qrvn-0123456789abcde",
+                   ".other.qrvn-0123456789abcdef", "xout.txt.qrvn-0123456789abcdef", "keep.me"};
   for (const std::string& name : kept) write_file(dir / name, "x");
   write_file(dir / ".out.txt.qrvn-0123456789abcdef", "stale");
   write_file(dir / ".out.txt.qrvn-fedcba9876543210", "stale");

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "pty_support.h"
 
 namespace {
 
@@ -133,6 +134,17 @@ TEST(RunTest, MissingConfigurationTouchesNothing) {
              ": No such file or directory\n");
   EXPECT_EQ(base.files(), (Names{"DATABASE.QV", "out.asc"}));
   EXPECT_EQ(base.file("out.asc"), "old");
+}
+
+// On a terminal a fatal exit gives the normal text cursor back, after its
+// message and error line.
+TEST(RunTest, FatalExitOnATerminalRestoresTheCursor) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
+  Base base("");
+  pty::Terminal terminal = pty::start(QRVN_BINARY, base.dir.path, {"n7"});
+  EXPECT_EQ(pty::finish(terminal), 1);
+  EXPECT_EQ(terminal.shown, kBanner + std::string("\nCannot open Quorvanth configuration file!\n") +
+                                ": No such file or directory\n\x1b[?25h\x1b[0 q");
 }
 
 TEST(RunTest, ConfigurationOrDatabaseThatIsADirectoryCannotBeOpened) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -209,6 +210,56 @@ TEST(QvdbExtractTest, NamesTheSourcePlaceOfATextBuildWouldRefuse) {
             "101 ");
 }
 
+// A database cut off inside the text of its last part: what there is of
+// that text is carried over, as qrvn would copy it.
+TEST(QvdbExtractTest, LastPartCutOffKeepsItsPartialText) {
+  const std::string example = e2e::read_file(kExamples + "/DATABASE.QV");
+  size_t cut = example.find("\n452\r\n") - 40;
+  size_t begins = example.find("\n451\r\n") + 6;
+  std::string partial;
+  for (size_t i = begins; i < cut; ++i) {
+    if (example[i] != '\r') partial += example[i];
+  }
+  ASSERT_GT(partial.size(), 100u);
+  e2e::TempDir dir;
+  e2e::write_file(dir / "CUT.QV", example.substr(0, cut));
+  e2e::RunResult run = qvdb(dir.path, {"extract", "CUT.QV", "-o", "S.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "Extracted 451 parts of CUT.QV to S.TXT.\n");
+  EXPECT_EQ(lines(run.err),
+            (std::vector<std::string>{
+                "CUT.QV: part 451: the data ends before its end marker 452",
+                "CUT.QV: part 452 to 455: not found",
+                "qvdb: 2 problems: not everything in CUT.QV was carried over to S.TXT"}));
+  std::string source = e2e::read_file(dir / "S.TXT");
+  ASSERT_GT(source.size(), partial.size() + 3);
+  EXPECT_EQ(source.substr(source.size() - partial.size() - 3), "\n%\n" + partial);
+}
+
+// A false 35 in the text of part 33 ends it before the marker 34, so the
+// text does not run on into part 34 as it should: that line counts among
+// the problems like every other.
+TEST(QvdbExtractTest, EveryProblemListedIsCounted) {
+  hand_laid::Database db = hand_laid::make();
+  std::string bytes = db.bytes;
+  size_t marker = bytes.find("\r\n33\r\n");
+  bytes.insert(bytes.find(" boats", marker), " 35");
+  e2e::TempDir dir;
+  e2e::write_file(dir / "BAD.QV", bytes);
+  e2e::RunResult run = qvdb(dir.path, {"extract", "BAD.QV", "-o", "S.TXT"});
+  EXPECT_EQ(run.status, 1);
+  std::vector<std::string> err = lines(run.err);
+  ASSERT_GE(err.size(), 2u) << run.err;
+  const std::string run_on =
+      "BAD.QV: part 33: its text does not run on into part 34 as it should: written whole";
+  EXPECT_NE(std::find(err.begin(), err.end(), run_on), err.end()) << run.err;
+  for (size_t i = 0; i + 1 < err.size(); ++i) {
+    EXPECT_TRUE(err[i].rfind("BAD.QV: part ", 0) == 0 || err[i].rfind("S.TXT:", 0) == 0) << err[i];
+  }
+  EXPECT_EQ(err.back(), "qvdb: " + std::to_string(err.size() - 1) +
+                            " problems: not everything in BAD.QV was carried over to S.TXT");
+}
+
 TEST(QvdbExtractTest, NeverWritesOverItsInput) {
   e2e::TempDir dir;
   const std::string example = e2e::read_file(kExamples + "/DATABASE.QV");
@@ -242,6 +293,7 @@ TEST(QvdbExtractTest, UsageAndFileErrors) {
       {{"extract", "DB.QV", "OTHER.QV", "-o", "S.TXT"}, 2,
        "qvdb: extract: unexpected argument 'OTHER.QV'\n"},
       {{"extract", "DB.QV", "-o", "S.TXT", "--utf16"}, 2, "qvdb: extract: unknown option '--utf16'\n"},
+      {{"extract", "DB.QV", "-o", "S.TXT", "-o", "T.TXT"}, 2, "qvdb: extract: -o given twice\n"},
       {{"extract", "-o", "S.TXT"}, 1, "qvdb: cannot read DATABASE.QV: "},
       {{"extract", "MISSING.QV", "-o", "S.TXT"}, 1, "qvdb: cannot read MISSING.QV: "},
       {{"extract", ".", "-o", "S.TXT"}, 1, "qvdb: cannot read .: "},

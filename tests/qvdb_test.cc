@@ -165,6 +165,22 @@ TEST(QvdbBuildTest, ReportsEveryProblemInOnePass) {
   EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
 }
 
+// The digit run 3 both ends part 2 early and would be taken for the marker
+// of part 3: one problem, listed and counted once. The 4 further along the
+// line is a problem of its own.
+TEST(QvdbBuildTest, APlaceBlamedTwiceIsListedOnce) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "SOURCE.TXT", "one\n%\ntwo 3 and 4\n%\nthree\n%\nfour\n");
+  e2e::RunResult run = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lines(run.err),
+            (std::vector<std::string>{
+                "SOURCE.TXT:3:5: part 2: digit run \"3\" would end part 2 early",
+                "SOURCE.TXT:3:11: part 2: digit run \"4\" would be taken for the marker of part 4",
+                "qvdb: 2 problems in SOURCE.TXT; DB.QV not written"}));
+  EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
+}
+
 // However many problems a source has, 20 are listed, the rest counted.
 TEST(QvdbBuildTest, ListsTwentyProblemsAndCountsTheRest) {
   e2e::TempDir dir;
@@ -220,6 +236,7 @@ TEST(QvdbBuildTest, WarnsOfLinesWiderThanTheScreen) {
       {"tabs to 80", "\t\t\t\t\t\t\t\t\t\t\n",
        {"SOURCE.TXT:2:10: part 1: warning: a line of 80 columns" + w}},
       {"tabs to 72 and 7 more", "\t\t\t\t\t\t\t\t\tabcdefg\n", {}},
+      {"a tab to 8 and 71 more", "a\t" + std::string(71, 'b') + "\n", {}},
       {"UTF-8 counts characters", std::string(26, 'x') + [] {
          std::string box;
          for (int i = 0; i < 53; ++i) box += "\xE2\x95\x90";
@@ -463,6 +480,10 @@ TEST(QvdbCheckTest, NamesPlantedFaults) {
   false_match.replace(example.find(" the ", part_120), 5, " 121 ");
   std::string long_part = example;
   long_part.insert(example.find("\n10\r\n") + 5, std::string(60001, 'a'));
+  // Marker 9 gone and marker 10 written as 109 (its CR dropped, so that no
+  // byte moves): the search for 9 stops at the 9 of 109, and the text of 10
+  // starts behind that same 9.
+  std::string same_start = replace(replace(example, "\n9\r\n", "\nx\r\n"), "\n10\r\n", "\n109\n");
   struct Case {
     const char* name;
     std::string database;
@@ -487,12 +508,31 @@ TEST(QvdbCheckTest, NamesPlantedFaults) {
       {"end cut", example.substr(0, example.find("\n452\r\n")),
        {"part 451: the data ends before its end marker 452", "part 452 to 455: not found"},
        "++-"},
+      {"same start", same_start,
+       {"part 9: found out of order: its text starts at byte 8900, at the same place as part 10 "
+        "(byte 8900)",
+        "part 9: its text of "},
+       "-++"},
+      {"cut inside part 33", example.substr(0, example.find("\n34\r\n") - 30),
+       {"part 33: the data ends before its end marker 35", "part 34 to 455: not found"}, "---"},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
     e2e::write_file(dir / "BAD.QV", c.database);
     expect_report(qvdb(dir.path, {"check", "BAD.QV"}), c.name, c.starts, c.volumes);
   }
+  // A text of exactly the capacity fits.
+  size_t begins = example.find("\n10\r\n") + 5;
+  size_t ends = example.find("\n11\r\n", begins) + 1;
+  size_t length = 0;
+  for (size_t i = begins; i < ends; ++i) length += example[i] != '\r';
+  std::string at_capacity = example;
+  at_capacity.insert(begins, std::string(60000 - length, 'a'));
+  e2e::TempDir dir;
+  e2e::write_file(dir / "FULL.QV", at_capacity);
+  e2e::RunResult full = qvdb(dir.path, {"check", "FULL.QV"});
+  EXPECT_EQ(full.status, 0);
+  EXPECT_EQ(full.out, "FULL.QV: all 455 parts sound\n");
 }
 
 // A hand-laid database whose texts name their own numbers after their

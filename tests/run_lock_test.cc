@@ -1,5 +1,6 @@
 #include "run_lock.h"
 
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -44,6 +45,11 @@ TEST(RunLockTest, SecondRunWaitsAndGivesUpInTime) {
   clock_gettime(CLOCK_MONOTONIC, &start);
   EXPECT_TRUE(lock_directory(dir.path.c_str(), 5000, second, error));
   EXPECT_LT(elapsed_ms(start), 2000);
+  // The wait leaves no timer running that could end the run later.
+  itimerval timer;
+  ASSERT_EQ(getitimer(ITIMER_REAL, &timer), 0);
+  EXPECT_EQ(timer.it_value.tv_sec, 0);
+  EXPECT_EQ(timer.it_value.tv_usec, 0);
   waitpid(child, nullptr, 0);
   close(second);
 }

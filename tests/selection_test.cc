@@ -134,6 +134,31 @@ int random_run(const HeadRecord& head, long long seconds) {
   return random_part(head, draw(generator));
 }
 
+// Every night's part follows from the clock: the first value drawn for a
+// few clock readings, and the part it gives with all volumes in play, stay
+// what boards have been shown.
+TEST(GeneratorTest, FirstDrawForFixedClockReadings) {
+  struct Case {
+    long long seconds;
+    int value;
+    int part;
+  };
+  const Case cases[] = {
+      {0, 0, 1},
+      {1, 8493, 304},
+      {1766368800LL, 8790, 146},
+      {1766368801LL, 9422, 323},
+      {1766455200LL, 7278, 454},  // a day later
+      {0x12345678LL, 26845, 1},   // only the low 16 bits count
+  };
+  for (const Case& k : cases) {
+    Generator generator;
+    seed_generator(generator, k.seconds);
+    EXPECT_EQ(draw(generator), k.value) << k.seconds;
+    EXPECT_EQ(random_run(volumes(1, 1, 1), k.seconds), k.part) << k.seconds;
+  }
+}
+
 // 1,000 runs a second apart, from two points of the clock's 16-bit cycle
 // (one near its wrap), spread over each pool as independent draws would: the
 // chi-square statistic of the counts stays within five standard deviations

@@ -61,14 +61,15 @@ inline std::vector<Call> trace(const std::string& program, const std::string& di
 }
 
 // Runs program under strace with one injection ("write:error=EIO:when=3",
-// "fsync:signal=SIGKILL:when=2").
+// "fsync:signal=SIGKILL:when=2"); options as for e2e::run_program.
 inline e2e::RunResult run_injected(const std::string& program, const std::string& dir,
-                                   const std::vector<std::string>& args, const std::string& inject) {
+                                   const std::vector<std::string>& args, const std::string& inject,
+                                   const e2e::RunOptions& options = {}) {
   std::string name = inject.substr(0, inject.find(':'));
   std::vector<std::string> all = {"-f", "-qq", "-E", kNoLeakCheck, "-o", "/dev/null", "-e", "trace=" + name,
                                   "-e", "inject=" + inject, program};
   all.insert(all.end(), args.begin(), args.end());
-  return e2e::run_program(kStrace, dir, all);
+  return e2e::run_program(kStrace, dir, all, options);
 }
 
 // True when a traced call works on a file in dir (or is a write to

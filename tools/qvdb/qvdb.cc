@@ -1,6 +1,7 @@
 // qvdb: builds, checks, extracts and shows the DATABASE.QV that qrvn reads,
-// and previews the bulletins it writes or makes web pages of them. It runs qrvn's own modules, so what it
-// reports is what qrvn does.
+// previews the bulletins it writes or makes web pages of them, and shows how
+// it reads a QRVN.CFG. It runs qrvn's own modules, so what it reports is what
+// qrvn does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,8 @@ extern const Command kConfigCommand;
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand, &kCheckCommand, &kExtractCommand, &kShowCommand, &kPreviewCommand, &kHtmlCommand, &kConfigCommand,
+    &kBuildCommand,   &kCheckCommand, &kExtractCommand, &kShowCommand,
+    &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,
 };
 
 // The column where the overview's summaries start; a longer usage puts its
@@ -38,9 +40,10 @@ void print_overview(FILE* stream) {
     }
     fprintf(stream, "%*s%s\n", kSummaryColumn - width, "", command->summary);
   }
-  fputs("  qvdb COMMAND --help                  the usage of one command\n"
-        "  qvdb --version                       the version of qvdb\n",
-        stream);
+  fputs(
+      "  qvdb COMMAND --help                  the usage of one command\n"
+      "  qvdb --version                       the version of qvdb\n",
+      stream);
 }
 
 bool is_help(const char* arg) { return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0; }
