@@ -173,11 +173,12 @@ TEST(QvdbBuildTest, APlaceBlamedTwiceIsListedOnce) {
   e2e::write_file(dir / "SOURCE.TXT", "one\n%\ntwo 3 and 4\n%\nthree\n%\nfour\n");
   e2e::RunResult run = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(lines(run.err),
+  EXPECT_EQ(lines_but_first_line_warning(run.err),
             (std::vector<std::string>{
                 "SOURCE.TXT:3:5: part 2: digit run \"3\" would end part 2 early",
                 "SOURCE.TXT:3:11: part 2: digit run \"4\" would be taken for the marker of part 4",
-                "qvdb: 2 problems in SOURCE.TXT; DB.QV not written"}));
+                "qvdb: 2 problems in SOURCE.TXT; DB.QV not written",
+                "qvdb: --arrange gives each text a part number where its digits are harmless"}));
   EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
 }
 
