@@ -11,34 +11,69 @@
 
 namespace {
 
+constexpr size_t kRunShown = 40;
+
 struct Location {
   int part = 0;
   int line = 1;
   int column = 1;
 };
 
-Location text_location(const std::string& text, int part, size_t index) {
-  Location at;
-  at.part = part;
-  size_t line_start = 0;
-  for (size_t i = 0; i < index && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++at.line;
-      line_start = i + 1;
-    }
-  }
-  at.column = static_cast<int>(index - line_start) + 1;
-  return at;
-}
-
 // What the verification of a layout works on: one reader and one text
-// buffer, used for every part in turn.
+// buffer, used for every part in turn, and where the line feeds of each
+// text stand, so that a problem is placed without reading its text from
+// the start (a text of junk has one nearly everywhere).
 struct Verifier {
   const std::vector<std::string>& texts;
   const Layout& layout;
   std::unique_ptr<DosReader> reader;
   std::unique_ptr<TextBuffer> text;
+  mutable std::vector<std::vector<size_t>> line_feeds;  // by part - 1, filled when first needed
 };
+
+const std::vector<size_t>& line_feeds(const Verifier& v, int part) {
+  size_t i = static_cast<size_t>(part) - 1;
+  if (v.line_feeds.empty()) v.line_feeds.resize(v.texts.size() + 1);
+  std::vector<size_t>& feeds = v.line_feeds[i];
+  if (feeds.empty()) {
+    const std::string& text = v.texts[i];
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      feeds.push_back(at);
+    }
+    feeds.push_back(std::string::npos);  // marks the list as made
+  }
+  return feeds;
+}
+
+Location text_location(const Verifier& v, int part, size_t index) {
+  const std::vector<size_t>& feeds = line_feeds(v, part);
+  size_t before = static_cast<size_t>(std::lower_bound(feeds.begin(), feeds.end(), index) - feeds.begin());
+  Location at;
+  at.part = part;
+  at.line = static_cast<int>(before) + 1;
+  size_t line_start = before == 0 ? 0 : feeds[before - 1] + 1;
+  at.column = static_cast<int>(index - line_start) + 1;
+  return at;
+}
+
+// The index in the text of part `part` of raw offset `at` inside its
+// span: each line feed stands behind a CR in the layout.
+size_t index_of_raw(const Verifier& v, int part, long at) {
+  const std::vector<size_t>& feeds = line_feeds(v, part);
+  size_t d = static_cast<size_t>(at - v.layout.text_begin[static_cast<size_t>(part)]);
+  // The k-th line feed's CR stands at feeds[k] + k from the text's start.
+  size_t low = 0;
+  size_t high = feeds.size() - 1;  // the last entry marks the list
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    if (feeds[mid] + mid < d) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return d - low;
+}
 
 unsigned char byte(const Verifier& v, long at) {
   return static_cast<unsigned char>(v.layout.bytes[static_cast<size_t>(at)]);
@@ -65,7 +100,7 @@ bool text_index(const Verifier& v, long at, int& part, size_t& index, bool& in_m
     if (at < v.layout.marker_at[i] || at >= v.layout.text_end[i]) continue;
     part = n;
     in_marker = at < v.layout.text_begin[i];
-    index = chars_between(v.layout.bytes, v.layout.text_begin[i], at);
+    index = in_marker ? 0 : index_of_raw(v, n, at);
     return true;
   }
   return false;
@@ -83,13 +118,17 @@ void add(const Verifier& v, std::vector<BuildProblem>& problems, long at,
     return;
   }
   const std::string& text = v.texts[static_cast<size_t>(part) - 1];
-  Location where = text_location(text, part, index);
+  Location where = text_location(v, part, index);
   if (index < text.size() && is_digit(static_cast<unsigned char>(text[index]))) {
+    // A run of digits is named by at most kRunShown of them each way.
     size_t run = index;
-    while (run > 0 && is_digit(static_cast<unsigned char>(text[run - 1]))) --run;
+    while (run > 0 && index - run < kRunShown && is_digit(static_cast<unsigned char>(text[run - 1]))) --run;
     size_t run_end = index;
-    while (run_end < text.size() && is_digit(static_cast<unsigned char>(text[run_end]))) ++run_end;
-    where = text_location(text, part, run);
+    while (run_end < text.size() && run_end - index < kRunShown &&
+           is_digit(static_cast<unsigned char>(text[run_end]))) {
+      ++run_end;
+    }
+    where = text_location(v, part, run);
     problems.push_back({part, where.line, where.column,
                         "digit run \"" + text.substr(run, run_end - run) + "\" " + what});
   } else if (in_marker) {
@@ -254,8 +293,7 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
     size_t where_index = 0;
     bool in_marker = false;
     text_index(v, raw_of_extracted(v, part, kTextCapacity), where_part, where_index, in_marker);
-    const std::string& text = v.texts[static_cast<size_t>(where_part) - 1];
-    Location where = text_location(text, where_part, where_index);
+    Location where = text_location(v, where_part, where_index);
     problems.push_back({where.part, where.line, where.column,
                         "part " + number + " goes past the text capacity of " +
                             std::to_string(kTextCapacity) + " bytes here"});
@@ -271,8 +309,9 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
 
 // A number the database does not hold must not be found: its search may
 // meet nothing, or stop at a false match whose copy then meets the end of
-// the data (qrvn ends with status 1 and makes no bulletin). Each false
-// match whose copy does find an end marker is listed.
+// the data (qrvn ends with status 1 and makes no bulletin). A false match
+// whose copy does find an end marker is listed, and so is each one behind
+// it up to the first whose copy would fail.
 void verify_absent(Verifier& v, int number, std::vector<BuildProblem>& problems) {
   dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
   if (!find_part_start(*v.reader, static_cast<int16_t>(number))) return;
@@ -283,9 +322,10 @@ void verify_absent(Verifier& v, int number, std::vector<BuildProblem>& problems)
   for (int followed = 0; followed <= kMatchesFollowed; ++followed) {
     long start = dos_tell(*v.reader);
     TextSinks none{v.text.get(), false, nullptr};
-    if (copy_part_text(*v.reader, static_cast<int16_t>(number), none)) {
-      false_match(v, problems, start, number, what);
-    }
+    // A copy that meets the end of the data ends the run there, whatever
+    // follows.
+    if (!copy_part_text(*v.reader, static_cast<int16_t>(number), none)) return;
+    false_match(v, problems, start, number, what);
     dos_seek(*v.reader, start);
     if (!next_match(*v.reader, marker)) return;
   }
@@ -320,7 +360,7 @@ bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& prob
 
 void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
                    BuildProblems& problems) {
-  Verifier verifier{texts, layout, std::make_unique<DosReader>(), std::make_unique<TextBuffer>()};
+  Verifier verifier{texts, layout, std::make_unique<DosReader>(), std::make_unique<TextBuffer>(), {}};
   std::vector<BuildProblem> located;  // at most two a part
   std::vector<int> whole;
   int parts = static_cast<int>(texts.size());
