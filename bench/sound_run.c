@@ -1,5 +1,6 @@
 /* The system calls a sound nightly run needs and nothing else, as the
- * yardstick for qrvn's cost: lock the directory, read QRVN.CFG, seek in
+ * yardstick for qrvn's cost: lock the directory (flock on the private lock
+ * file kept in it), read QRVN.CFG, seek in
  * DATABASE.QV and read the part's bytes, then for each bulletin write a
  * temporary, fsync it, rename it into place and fsync the directory.
  *
@@ -11,6 +12,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 static char buffer[16384];
@@ -28,7 +30,9 @@ int main(int argc, char** argv) {
   long offset = atol(argv[1]), to_read = atol(argv[2]), ansi = atol(argv[3]), ascii = atol(argv[4]);
   if (ansi > (long)sizeof buffer || ascii > (long)sizeof buffer) return 2;
   int dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || flock(dir, LOCK_EX) != 0) return 1;
+  if (dir < 0) return 1;
+  int lock = openat(dir, ".qrvn.lock", O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX) != 0) return 1;
   int fd = open("QRVN.CFG", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 1;
   while (read(fd, buffer, sizeof buffer) > 0) {

@@ -1,6 +1,7 @@
 // qrvn: picks one part of DATABASE.QV and writes it as an ASCII and an ANSI
 // bulletin. One run, start to end; every message and exit is fixed.
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -24,11 +25,9 @@ namespace {
 
 constexpr const char* kConfigPath = "QRVN.CFG";
 constexpr const char* kDatabasePath = "DATABASE.QV";
-// The directory whose lock makes runs take turns: the one of QRVN.CFG.
-constexpr const char* kLockPath = ".";
 
-// QRVN.CFG and DATABASE.QV, which no bulletin may replace.
-constexpr int kInputFiles = 2;
+// QRVN.CFG, DATABASE.QV and the lock file, which no bulletin may replace.
+constexpr int kInputFiles = 3;
 
 // Everything a run holds. The text buffer, the stream buffers and the
 // files' paths come to about 160 KB, more than belongs on the stack, and
@@ -61,6 +60,25 @@ int fatal(const char* message, int error) {
 
 void protect_input(Run& run, const FileId& id, int error) {
   run.inputs[run.input_count++] = {id, error};
+}
+
+// Runs take turns in the directory that holds QRVN.CFG, the file a link
+// there leads to: nodes whose directories share one QRVN.CFG through links
+// share its counter and so its lock. Without a QRVN.CFG there is nothing to
+// lock, and the run stops as one that cannot read it.
+bool lock_config_directory(Run& run, int& error, bool& no_config) {
+  ResolvedPath where;
+  no_config = true;
+  if (!resolve_path(kConfigPath, where, error)) return false;
+  bool locked = false;
+  if (!where.exists) {
+    error = ENOENT;
+  } else {
+    no_config = false;
+    locked = lock_directory_at(where.dir_fd, kLockWaitMilliseconds, run.lock_fd, error);
+  }
+  release_path(where);
+  return locked;
 }
 
 // A link at QRVN.CFG is followed only as a bulletin path's would be. A read
@@ -148,7 +166,9 @@ int run_bulletins(Run& run, const CommandLine& command_line) {
   seed_generator(generator, static_cast<long long>(time(nullptr)));
 
   int error = 0;
-  if (!lock_directory(kLockPath, kLockWaitMilliseconds, run.lock_fd, error)) {
+  bool no_config = false;
+  if (!lock_config_directory(run, error, no_config)) {
+    if (no_config) return fatal("\nCannot open Quorvanth configuration file!\n", error);
     return fatal("\nCannot lock Quorvanth directory!\n", error);
   }
   if (!read_config_file(run, error)) {
@@ -166,6 +186,7 @@ int run_bulletins(Run& run, const CommandLine& command_line) {
   FileId id;
   if (file_id_of_path(kConfigPath, id)) protect_input(run, id, kErrorSameAsConfig);
   if (file_id_of_path(kDatabasePath, id)) protect_input(run, id, kErrorSameAsDatabase);
+  if (file_id_of_fd(run.lock_fd, id)) protect_input(run, id, kErrorIsLockFile);
   if (run.flags.ansyes == 1) {
     map_colours(run.config.table);
     create_bulletin(run, run.ansi_file, head.ansi, run.flags.ansyes, "\nCannot open ANSI bulletin file!\n");
@@ -218,6 +239,9 @@ bool finish_standard_output(bool output_missing) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed pipe on standard output is a failed write, reported at the
+  // end like any other, not a silent death.
+  signal(SIGPIPE, SIG_IGN);
   bool output_missing = reserve_standard_streams();
   // Read before anything else, so help and version touch no file.
   CommandLine command_line = read_command_line(argc, argv);

@@ -55,7 +55,11 @@ inline bool file_exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-// Names in dir in byte order, without "." and "..".
+// The lock file that runs keep in the directories they write; the tests of
+// the lock look for it by name.
+constexpr const char* kLockFile = ".qrvn.lock";
+
+// Names in dir in byte order, without ".", ".." and the lock file.
 inline std::vector<std::string> list_dir(const std::string& dir) {
   std::vector<std::string> names;
   std::string command = "LC_ALL=C ls -A '" + dir + "'";
@@ -64,7 +68,7 @@ inline std::vector<std::string> list_dir(const std::string& dir) {
   while (p != nullptr && fgets(line, sizeof line, p) != nullptr) {
     std::string name(line);
     if (!name.empty() && name.back() == '\n') name.pop_back();
-    names.push_back(name);
+    if (name != kLockFile) names.push_back(name);
   }
   if (p != nullptr) pclose(p);
   std::sort(names.begin(), names.end());

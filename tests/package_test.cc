@@ -90,9 +90,10 @@ TEST_F(Package, InstallsAndRunsFromTheUnpackedTree) {
   ASSERT_EQ(control.status, 0) << control.err;
   EXPECT_NE(control.out.find("Package: qrvn\n"), std::string::npos) << control.out;
   EXPECT_NE(control.out.find(std::string("Version: ") + QRVN_VERSION + "\n"), std::string::npos) << control.out;
-  // The same Depends on every build machine: pictures are always in.
+  // The same Depends on every build machine: pictures are always in. (Both
+  // programs carry the C++ runtime they use, so libstdc++6 is none.)
   // The maintainer scripts' tools are there with or without systemd.
-  for (const char* library : {"libc6", "libstdc++6", "libansilove1", "systemd | systemd-standalone-sysusers",
+  for (const char* library : {"libc6", "libansilove1", "systemd | systemd-standalone-sysusers",
                               "systemd | systemd-standalone-tmpfiles"}) {
     EXPECT_NE(control.out.find(library), std::string::npos) << control.out;
   }
@@ -239,8 +240,10 @@ TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
                 "qrvn: purge leaves the account qrvn; to remove it: userdel qrvn\n");
     }
   }
-  // A directory left empty goes with the purge.
+  // A directory left empty but for the lock file that runs keep goes with
+  // the purge.
   ASSERT_EQ(unlink((board + "/QRVN.CFG").c_str()), 0);
+  e2e::write_file(board + "/.qrvn.lock", "");
   RunResult purged = script("postrm", "purge");
   EXPECT_EQ(purged.status, 0) << purged.err;
   EXPECT_FALSE(e2e::file_exists(board));

@@ -1,24 +1,111 @@
-#include "run_lock.h"
-
+// The lock that makes runs take turns: its wait, its lock file, and where
+// qrvn takes it. The account tests make a real second account (root only).
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "run_lock.h"
 #include "file_errors.h"
 
 namespace {
 
+using e2e::read_file;
+using e2e::RunResult;
 using e2e::TempDir;
+using e2e::write_file;
+
+const std::string kNames = "Default 7 0 0\r\nCapitals 14 1 0\r\n";
+const std::string kLockFailed = std::string(e2e::kBanner) + "\nCannot lock Quorvanth directory!\n";
+
+std::string head(const std::string& ansi, const std::string& ascii, int day) {
+  return ansi + " " + ascii + " 1 1 1 0 0 0 0 " + std::to_string(day) + "\r\n";
+}
+
+const std::string& example_database() {
+  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
+  return bytes;
+}
 
 long elapsed_ms(const timespec& since) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);
   return (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
 }
+
+// The part a run showed, from its "Searching for part N..." line; 0 for none.
+int part_shown(const RunResult& got) {
+  size_t at = got.out.find("Searching for part ");
+  return at == std::string::npos ? 0 : std::stoi(got.out.substr(at + 19));
+}
+
+// A child that ends on its own, or is killed after timeout_ms: its exit
+// status, or -1 when it had to be killed.
+int wait_at_most(pid_t child, int timeout_ms) {
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (elapsed_ms(start) > timeout_ms) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    usleep(10000);
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A real account for the length of a test, named after this process so
+// that tests running at once never share one; removed however the test
+// ends.
+struct TestAccount {
+  std::string name = "qvlock" + std::to_string(getpid());
+  uid_t uid = 0;
+  gid_t gid = 0;
+  bool made = false;
+  TestAccount() {
+    // useradd waits for no one: another test's useradd may hold the
+    // account files for a moment.
+    for (int attempt = 0; attempt < 20 && !made; ++attempt) {
+      made = std::system(("useradd -M -N -s /usr/sbin/nologin " + name + " 2>/dev/null").c_str()) == 0;
+      if (!made) usleep(100000);
+    }
+    const passwd* entry = made ? getpwnam(name.c_str()) : nullptr;
+    if (entry != nullptr) {
+      uid = entry->pw_uid;
+      gid = entry->pw_gid;
+    }
+  }
+  ~TestAccount() {
+    if (!made) return;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (std::system(("userdel " + name + " 2>/dev/null").c_str()) == 0) break;
+      usleep(100000);
+    }
+  }
+  TestAccount(const TestAccount&) = delete;
+  TestAccount& operator=(const TestAccount&) = delete;
+  bool ready() const { return made && uid != 0; }
+  void become() const {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+  }
+};
+
+#define SKIP_UNLESS_ROOT() \
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a second account"
 
 // A second lock on the directory waits for the first: it gives up when
 // the wait runs out, and takes the lock the moment it is freed.
@@ -52,6 +139,221 @@ TEST(RunLockTest, SecondRunWaitsAndGivesUpInTime) {
   EXPECT_EQ(timer.it_value.tv_usec, 0);
   waitpid(child, nullptr, 0);
   close(second);
+}
+
+// A run whose parent blocked SIGALRM (the mask is inherited across exec)
+// still gives up when its wait runs out.
+TEST(RunLockTest, WaitEndsWithTheAlarmSignalBlocked) {
+  TempDir dir;
+  int held = -1;
+  int error = 0;
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, held, error));
+  for (int how : {SIG_BLOCK, -1}) {
+    pid_t child = fork();
+    if (child == 0) {
+      sigset_t alarm;
+      sigemptyset(&alarm);
+      sigaddset(&alarm, SIGALRM);
+      if (how == SIG_BLOCK) sigprocmask(SIG_BLOCK, &alarm, nullptr);
+      signal(SIGALRM, SIG_IGN);  // and ignored, as nohup-like parents leave it
+      int fd = -1;
+      int lock_error = 0;
+      bool locked = lock_directory(dir.path.c_str(), 200, fd, lock_error);
+      _exit(!locked && lock_error == kErrorLockTimeout ? 0 : 1);
+    }
+    EXPECT_EQ(wait_at_most(child, 5000), 0) << (how == SIG_BLOCK ? "blocked" : "ignored");
+  }
+  close(held);
+}
+
+// The lock file: made private, kept, and refused when anyone else could
+// open it or it is no plain file of its own.
+TEST(RunLockTest, LockFileIsPrivateAndAnyOtherIsRefused) {
+  TempDir dir;
+  const std::string lock = dir / kLockFileName;
+  int fd = -1;
+  int error = 0;
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, fd, error));
+  struct stat st;
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  close(fd);
+  ino_t inode = st.st_ino;
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, fd, error));
+  close(fd);
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);  // kept, never replaced
+
+  // Widened by hand: narrowed again before it is used.
+  ASSERT_EQ(chmod(lock.c_str(), 0644), 0);
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, fd, error));
+  close(fd);
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+  struct Case {
+    const char* what;
+    std::string make;
+  } cases[] = {
+      {"a symbolic link", "ln -s target '" + lock + "'"},
+      {"a hard link", "touch '" + lock + "' && chmod 600 '" + lock + "' && ln '" + lock + "' '" + dir.path + "/other'"},
+      {"a FIFO", "mkfifo -m 600 '" + lock + "'"},
+      {"a directory", "mkdir -m 700 '" + lock + "'"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(std::system(("rm -rf '" + lock + "' '" + dir.path + "/other' && " + c.make).c_str()), 0) << c.what;
+    fd = -1;
+    error = 0;
+    EXPECT_FALSE(lock_directory(dir.path.c_str(), 100, fd, error)) << c.what;
+    EXPECT_NE(error, kErrorLockTimeout) << c.what;
+    EXPECT_EQ(fd, -1) << c.what;
+  }
+}
+
+// Another account can neither hold the run's lock nor open its lock file:
+// with the directory itself locked by that account, runs go on at once; a
+// lock file that account planted in a directory all may write is refused
+// with a reason, never used.
+TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
+  SKIP_UNLESS_ROOT();
+  TestAccount other;
+  ASSERT_TRUE(other.ready()) << "useradd " << other.name;
+  TempDir board;
+  chmod(board.path.c_str(), 0755);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  ASSERT_EQ(e2e::run_qrvn(board.path).status, 0);  // the lock file is there
+
+  int ready[2];
+  int hold[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(hold), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    close(ready[0]);
+    close(hold[1]);
+    other.become();
+    int dir_fd = open(board.path.c_str(), O_RDONLY | O_DIRECTORY);
+    bool dir_locked = dir_fd >= 0 && flock(dir_fd, LOCK_EX) == 0;
+    bool file_opened = open((board / kLockFileName).c_str(), O_RDONLY) >= 0;
+    char report = dir_locked && !file_opened ? 'y' : 'n';
+    if (write(ready[1], &report, 1) != 1) _exit(1);
+    char end;
+    while (read(hold[0], &end, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  close(hold[0]);
+  char report = 0;
+  ASSERT_EQ(read(ready[0], &report, 1), 1);
+  EXPECT_EQ(report, 'y') << "the account could not lock the directory, or could open the lock file";
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  RunResult got = e2e::run_qrvn(board.path);
+  EXPECT_EQ(got.status, 0) << got.out << got.err;
+  EXPECT_EQ(part_shown(got), 2);
+  EXPECT_LT(elapsed_ms(start), 5000);
+  close(hold[1]);
+  close(ready[0]);
+  waitpid(holder, nullptr, 0);
+
+  // A directory everyone may write, with the account's own lock file in it.
+  TempDir shared;
+  ASSERT_EQ(chmod(shared.path.c_str(), 01777), 0);
+  write_file(shared / "QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
+  write_file(shared / "DATABASE.QV", example_database());
+  write_file(shared / kLockFileName, "");
+  ASSERT_EQ(chown((shared / kLockFileName).c_str(), other.uid, other.gid), 0);
+  ASSERT_EQ(chmod((shared / kLockFileName).c_str(), 0600), 0);
+  got = e2e::run_qrvn(shared.path);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, kLockFailed);
+  EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorUnsafeLockFile) + "\n");
+  EXPECT_EQ(read_file(shared / "QRVN.CFG"), head("out.ans", "out.asc", 1) + kNames);
+  EXPECT_FALSE(e2e::file_exists(shared / "out.asc"));
+}
+
+// An account that may not create the lock file (a directory it may not
+// write) or open it (another account's, in a directory it may write) is
+// told so in words, and nothing is read or written.
+TEST(RunLockTest, LockFileTheAccountMayNotOpenIsNamed) {
+  SKIP_UNLESS_ROOT();
+  TestAccount other;
+  ASSERT_TRUE(other.ready()) << "useradd " << other.name;
+  for (bool lock_file_there : {false, true}) {
+    TempDir board;
+    ASSERT_EQ(chmod(board.path.c_str(), lock_file_there ? 0777 : 0755), 0);
+    write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+    write_file(board / "DATABASE.QV", example_database());
+    if (lock_file_there) {
+      ASSERT_EQ(e2e::run_qrvn(board.path, {"n7"}).status, 0);
+    }
+    e2e::RunOptions as_other;
+    as_other.uid = other.uid;
+    as_other.gid = other.gid;
+    RunResult got = e2e::run_qrvn(board.path, {"n7"}, as_other);
+    EXPECT_EQ(got.status, 1) << lock_file_there;
+    EXPECT_EQ(got.out, kLockFailed) << lock_file_there;
+    EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorLockFileDenied) + "\n") << lock_file_there;
+  }
+}
+
+// A bulletin path that names the lock file is refused: replacing the file
+// would let the next run lock a new one while this run holds the old.
+TEST(RunLockTest, BulletinThatIsTheLockFileIsRefused) {
+  TempDir board;
+  write_file(board / "QRVN.CFG", head("NONE", ".qrvn.lock", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  ASSERT_EQ(e2e::run_qrvn(board.path, {"-noascii"}).status, 1);  // the lock file is there
+  struct stat before;
+  ASSERT_EQ(lstat((board / kLockFileName).c_str(), &before), 0);
+  RunResult got = e2e::run_qrvn(board.path, {"n7"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, std::string(e2e::kBanner) + "\nCannot open ASCII bulletin file!\n");
+  EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorIsLockFile) + "\n");
+  struct stat after;
+  ASSERT_EQ(lstat((board / kLockFileName).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_size, 0);
+}
+
+// Two nodes' directories that share one QRVN.CFG through links take turns
+// on it: every run moves the shared counter on once and shows its own part.
+TEST(RunLockTest, NodesSharingOneConfigurationTakeTurns) {
+  constexpr int kRunsPerNode = 30;
+  TempDir root;
+  const std::string shared = root / "shared";
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  write_file(shared + "/QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
+  std::vector<std::string> nodes = {root / "node1", root / "node2"};
+  for (const std::string& node : nodes) {
+    ASSERT_EQ(mkdir(node.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../shared/QRVN.CFG", (node + "/QRVN.CFG").c_str()), 0);
+    write_file(node + "/DATABASE.QV", example_database());
+  }
+  std::vector<e2e::Started> started;
+  for (int i = 0; i < kRunsPerNode; ++i) {
+    for (const std::string& node : nodes) started.push_back(e2e::start_program(QRVN_BINARY, node, {}));
+  }
+  std::set<int> parts;
+  for (const e2e::Started& s : started) {
+    RunResult got = e2e::finish_program(s);
+    EXPECT_EQ(got.status, 0) << got.out << got.err;
+    parts.insert(part_shown(got));
+  }
+  EXPECT_EQ(parts.size(), started.size());
+  EXPECT_EQ(*parts.begin(), 1);
+  EXPECT_EQ(*parts.rbegin(), static_cast<int>(started.size()));
+  EXPECT_EQ(read_file(shared + "/QRVN.CFG"), head("out.ans", "out.asc", 2 * kRunsPerNode + 1) + kNames);
+  EXPECT_EQ(e2e::list_dir(shared), std::vector<std::string>{"QRVN.CFG"});
+  struct stat st;
+  EXPECT_EQ(lstat((shared + "/" + kLockFileName).c_str(), &st), 0);
+  for (const std::string& node : nodes) {
+    EXPECT_EQ(e2e::list_dir(node), (std::vector<std::string>{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
+    EXPECT_NE(lstat((node + "/" + kLockFileName).c_str(), &st), 0) << node;
+  }
 }
 
 }  // namespace

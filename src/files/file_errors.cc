@@ -8,6 +8,10 @@ const char* file_error_text(int error) {
       return "Symbolic link in a sticky world-writable directory, owned by neither you nor the directory's owner";
     case kErrorBlockDevice: return "A block device is never written";
     case kErrorLockTimeout: return "Another run held the lock for too long";
+    case kErrorUnsafeLockFile:
+      return "The lock file .qrvn.lock is another account's, has other links or is no plain file";
+    case kErrorIsLockFile: return "The lock file .qrvn.lock is never written";
+    case kErrorLockFileDenied: return "The lock file .qrvn.lock may not be created or opened by this account";
     case kErrorSameAsConfig: return "Same file as QRVN.CFG";
     case kErrorSameAsDatabase: return "Same file as DATABASE.QV";
     default: return strerror(error);

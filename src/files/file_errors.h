@@ -8,6 +8,9 @@
 constexpr int kErrorUnsafeLink = 4097;      // a link the protected-symlinks rule refuses
 constexpr int kErrorBlockDevice = 4098;     // a path that names a block device
 constexpr int kErrorLockTimeout = 4099;     // another run kept the lock too long
+constexpr int kErrorUnsafeLockFile = 4120;  // a lock file others may open, or no plain file
+constexpr int kErrorIsLockFile = 4121;      // a path to write that names the lock file
+constexpr int kErrorLockFileDenied = 4122;  // a lock file the caller may not create or open
 constexpr int kErrorSameAsConfig = 4201;    // a bulletin that is QRVN.CFG
 constexpr int kErrorSameAsDatabase = 4202;  // a bulletin that is DATABASE.QV
 

@@ -11,6 +11,8 @@
 #include "database_builder.h"
 #include "database_layout.h"
 #include "numbering.h"
+#include "file_errors.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -191,11 +193,13 @@ std::string part_prose(Random& random, size_t target) {
   return text;
 }
 
+// Through the file layer, as qvdb writes: an old file is replaced only once
+// the new one is whole. False after saying why on standard error.
 bool write_bytes(const std::string& path, const std::string& bytes) {
-  FILE* file = fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && ok;
+  int error = 0;
+  if (write_whole_file(path.c_str(), bytes.data(), bytes.size(), error)) return true;
+  fprintf(stderr, "make_example: cannot write %s: %s\n", path.c_str(), file_error_text(error));
+  return false;
 }
 
 }  // namespace
@@ -226,11 +230,7 @@ int main(int argc, char** argv) {
     }
     return 1;
   }
-  if (!write_bytes(dir + "/DATABASE.TXT", source) ||
-      !write_bytes(dir + "/DATABASE.QV", database)) {
-    perror(dir.c_str());
-    return 1;
-  }
+  if (!write_bytes(dir + "/DATABASE.TXT", source) || !write_bytes(dir + "/DATABASE.QV", database)) return 1;
   printf("%zu parts, %zu bytes of source, %zu bytes of database\n", parsed.texts.size(),
          source.size(), database.size());
   return 0;

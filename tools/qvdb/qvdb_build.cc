@@ -194,7 +194,7 @@ int run_build(int argc, char** argv) {
   }
   int error = 0;
   if (!qvdb_replace_file(args.output, database, error)) {
-    fprintf(stderr, "qvdb: cannot write %s: %s\n", args.output, strerror(error));
+    qvdb_report_write_error(args.output, error);
     return 1;
   }
   size_t held = args.arrange ? arrangement.order.size() : source.texts.size();

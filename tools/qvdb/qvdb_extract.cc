@@ -117,7 +117,7 @@ int run_extract(int argc, char** argv) {
   int error = 0;
 
   if (!qvdb_replace_file(args.output, source_bytes, error)) {
-    fprintf(stderr, "qvdb: cannot write %s: %s\n", args.output, strerror(error));
+    qvdb_report_write_error(args.output, error);
     return 1;
   }
   printf("Extracted %zu part%s of %s to %s.\n", texts.size(), texts.size() == 1 ? "" : "s",

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "dos_stream.h"
-#include "output_file.h"
+#include "file_errors.h"
 #include "safe_path.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -62,14 +62,17 @@ void qvdb_report_read_error(const char* path, int error) {
             path, kMaxInputBytes >> 20, kMaxInputBytes);
     return;
   }
-  fprintf(stderr, "qvdb: cannot read %s: %s\n", path, strerror(error));
+  fprintf(stderr, "qvdb: cannot read %s: %s\n", path, file_error_text(error));
 }
 
+// The lock of the directory written, which qrvn takes too: qvdb commands
+// writing there at once, or beside a nightly run, take turns.
 bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
-  static OutputFile file;
-  if (!output_create(file, path, error)) return false;
-  dos_write_raw(file.writer, bytes.data(), bytes.size());
-  return output_commit(file, error);
+  return write_whole_file(path, bytes.data(), bytes.size(), error);
+}
+
+void qvdb_report_write_error(const char* path, int error) {
+  fprintf(stderr, "qvdb: cannot write %s: %s\n", path, file_error_text(error));
 }
 
 bool qvdb_read_input(const char* input, const char* output, std::string& bytes) {

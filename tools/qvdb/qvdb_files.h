@@ -23,8 +23,14 @@ void qvdb_report_read_error(const char* path, int error);
 // Writes bytes unchanged to a temporary file beside path and renames it over
 // path once it is complete, as qrvn replaces its bulletins: a failed write
 // leaves the old file whole, a replaced file keeps its mode, and a symbolic
-// link is followed.
+// link is followed. The lock of the directory written is held meanwhile.
+// error may be one of the file layer's own codes: report it with
+// qvdb_report_write_error.
 bool qvdb_replace_file(const char* path, const std::string& bytes, int& error);
+
+// "qvdb: cannot write PATH: ..." on standard error, for an error of
+// qvdb_replace_file, the file layer's own reasons in words.
+void qvdb_report_write_error(const char* path, int error);
 
 // True when output names the file that input names (the same device and
 // inode, symbolic links followed, so a hard link counts too), after saying

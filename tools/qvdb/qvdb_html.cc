@@ -31,7 +31,7 @@ int run_html(int argc, char** argv) {
   std::string html = args.fragment ? html_fragment(screen) : html_page(screen);
   int error = 0;
   if (!qvdb_replace_file(args.page, html, error)) {
-    std::fprintf(stderr, "qvdb: cannot write %s: %s\n", args.page, std::strerror(error));
+    qvdb_report_write_error(args.page, error);
     return 1;
   }
   return 0;

@@ -16,6 +16,8 @@
 
 #ifdef QVDB_HAVE_ANSILOVE
 #include <ansilove.h>
+#include <dlfcn.h>
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -48,48 +50,86 @@ int print_to_terminal(const std::string& bytes) {
 }
 
 #ifdef QVDB_HAVE_ANSILOVE
-// libansilove reads its input from a file; the stripped bulletin goes to a
-// temporary one that is removed again once it is loaded.
-bool write_temporary(const std::string& bytes, std::string& path) {
-  const char* base = std::getenv("TMPDIR");
-  path = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/qvdb-preview-XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) return false;
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
+#define QVDB_TEXT(x) #x
+#define QVDB_NUMBER_TEXT(x) QVDB_TEXT(x)
+// libansilove and the libraries it loads (libgd and its image codecs) take
+// milliseconds to load, more than any command that draws no picture needs
+// in all: it is loaded only when a picture is drawn.
+constexpr const char* kAnsiloveLibrary = "libansilove.so." QVDB_NUMBER_TEXT(ANSILOVE_VERSION_MAJOR);
+
+struct Ansilove {
+  int (*init)(ansilove_ctx*, ansilove_options*);
+  char* (*error)(ansilove_ctx*);
+  int (*ansi)(ansilove_ctx*, ansilove_options*);
+  int (*clean)(ansilove_ctx*);
+};
+
+template <typename Function>
+bool find_function(void* library, const char* name, Function& function) {
+  void* address = dlsym(library, name);
+  if (address == nullptr) {
+    std::fprintf(stderr, "qvdb: cannot draw pictures: %s has no %s\n", kAnsiloveLibrary, name);
+    return false;
   }
-  bool complete = done == bytes.size() && close(fd) == 0;
-  if (!complete) unlink(path.c_str());
-  return complete;
+  static_assert(sizeof function == sizeof address);
+  std::memcpy(&function, &address, sizeof function);
+  return true;
 }
 
-int render_picture(const std::string& bytes, const char* png_path) {
-  std::string input;
-  if (!write_temporary(bytes, input)) {
-    std::fprintf(stderr, "qvdb: cannot write a temporary file: %s\n", std::strerror(errno));
-    return 1;
+// One line that says what is missing when the library cannot be loaded.
+bool load_ansilove(Ansilove& lib) {
+  void* library = dlopen(kAnsiloveLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    std::fprintf(stderr, "qvdb: cannot draw pictures: %s (install the package libansilove%d)\n", dlerror(),
+                 ANSILOVE_VERSION_MAJOR);
+    return false;
   }
+  return find_function(library, "ansilove_init", lib.init) && find_function(library, "ansilove_error", lib.error) &&
+         find_function(library, "ansilove_ansi", lib.ansi) && find_function(library, "ansilove_clean", lib.clean);
+}
+
+// The bulletin goes to libansilove as a file it has loaded would: in a
+// mapping of its own, which ansilove_clean unmaps. No copy of it ever
+// stands on a disk.
+bool give_bulletin(ansilove_ctx& ctx, const std::string& bytes) {
+  size_t size = bytes.empty() ? 1 : bytes.size();
+  void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return false;
+  std::memcpy(map, bytes.data(), bytes.size());
+  ctx.buffer = static_cast<uint8_t*>(map);
+  ctx.maplen = size;
+  ctx.length = bytes.size();
+  return true;
+}
+
+// The picture is drawn in memory and written through the file layer, as
+// every file qvdb writes: the old picture stays until the new one is whole.
+int render_picture(const std::string& bytes, const char* png_path) {
+  Ansilove lib;
+  if (!load_ansilove(lib)) return 1;
   ansilove_ctx ctx{};
   ansilove_options options{};
-  std::string output(png_path);
-  bool ok = ansilove_init(&ctx, &options) == 0;
-  if (ok) {
-    options.font = ANSILOVE_FONT_CP437;
-    options.columns = kScreenColumns;
-    options.bits = 9;  // the VGA text mode's nine-pixel character cell
-    ok = ansilove_loadfile(&ctx, input.data()) == 0 && ansilove_ansi(&ctx, &options) == 0 &&
-         ansilove_savefile(&ctx, output.data()) == 0;
-    if (!ok) std::fprintf(stderr, "qvdb: cannot render %s: %s\n", png_path, ansilove_error(&ctx));
-    ansilove_clean(&ctx);
-  } else {
+  if (lib.init(&ctx, &options) != 0) {
     std::fprintf(stderr, "qvdb: cannot start libansilove\n");
+    return 1;
   }
-  unlink(input.c_str());
-  return ok ? 0 : 1;
+  options.font = ANSILOVE_FONT_CP437;
+  options.columns = kScreenColumns;
+  options.bits = 9;  // the VGA text mode's nine-pixel character cell
+  bool drawn = give_bulletin(ctx, bytes) && lib.ansi(&ctx, &options) == 0 && ctx.png.buffer != nullptr &&
+               ctx.png.length > 0;
+  if (!drawn) {
+    std::fprintf(stderr, "qvdb: cannot render %s: %s\n", png_path,
+                 ctx.buffer == nullptr ? std::strerror(errno) : lib.error(&ctx));
+    lib.clean(&ctx);
+    return 1;
+  }
+  std::string png(reinterpret_cast<const char*>(ctx.png.buffer), static_cast<size_t>(ctx.png.length));
+  lib.clean(&ctx);
+  int error = 0;
+  if (qvdb_replace_file(png_path, png, error)) return 0;
+  qvdb_report_write_error(png_path, error);
+  return 1;
 }
 #else
 int no_renderer() {

@@ -1,0 +1,16 @@
+// A file written whole from memory, for the tools that have their output in
+// hand before they write it (qvdb's databases, sources, pages and pictures,
+// make_example's files): the lock of the file's directory is held, the
+// lock file itself is refused, and the file is replaced as every output is,
+// only once its new contents are complete.
+#ifndef QRVN_WHOLE_FILE_H
+#define QRVN_WHOLE_FILE_H
+
+#include <cstddef>
+
+// Writes size bytes at data, unchanged, as the file at path. False with
+// error set (an errno value or one of the file layer's own codes) when it
+// could not be; the old file is then as it was.
+bool write_whole_file(const char* path, const void* data, size_t size, int& error);
+
+#endif

@@ -1,0 +1,226 @@
+// What qvdb and make_example do to the files they write: through the file
+// layer, under the directory's lock, with its reasons in words; and qvdb
+// loading libansilove only to draw a picture.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e_support.h"
+#include "file_errors.h"
+#include "strace_support.h"
+
+namespace {
+
+using e2e::read_file;
+using e2e::RunResult;
+using e2e::TempDir;
+using e2e::write_file;
+using Names = std::vector<std::string>;
+
+constexpr uid_t kNobody = 65534;
+
+RunResult qvdb(const TempDir& dir, const std::vector<std::string>& args, const e2e::RunOptions& options = {}) {
+  return e2e::run_program(QVDB_BINARY, dir.path, args, options);
+}
+
+const std::string& example_source() {
+  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.TXT");
+  return bytes;
+}
+
+const std::string& example_database() {
+  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
+  return bytes;
+}
+
+// An ANSI bulletin of a few lines, colours and CP437 line drawing.
+const std::string kBulletin = "\x1b[2J\x1b[0;1;36mTitle\r\n\x1b[0;36m\xc4\xc4\xc4\x1b[0;37;40m\r\nA caf\x82\r\n";
+
+// Twenty builds of one database started at once take turns at writing it:
+// each succeeds and the database is whole, with no temporary left.
+TEST(QvdbLockTest, TwentyBuildsOfOneOutputAtOnceAllSucceed) {
+  constexpr int kBuilds = 20;
+  TempDir dir;
+  write_file(dir / "DATABASE.TXT", example_source());
+  std::vector<e2e::Started> started;
+  for (int i = 0; i < kBuilds; ++i) {
+    started.push_back(e2e::start_program(QVDB_BINARY, dir.path, {"build", "DATABASE.TXT", "-o", "DATABASE.QV"}));
+  }
+  for (const e2e::Started& s : started) {
+    RunResult got = e2e::finish_program(s);
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err, "");
+  }
+  EXPECT_EQ(read_file(dir / "DATABASE.QV"), example_database());
+  EXPECT_EQ(e2e::list_dir(dir.path), (Names{"DATABASE.QV", "DATABASE.TXT"}));
+}
+
+// The file layer's own refusals, in its words rather than as a number.
+TEST(QvdbOutputTest, FileLayerReasonsAreWords) {
+  TempDir dir;
+  write_file(dir / "DATABASE.TXT", example_source());
+  ASSERT_EQ(qvdb(dir, {"build", "DATABASE.TXT", "-o", "DATABASE.QV"}).status, 0);
+  struct Case {
+    const char* output;
+    int error;
+    bool needs_root;
+  } cases[] = {
+      {".qrvn.lock", kErrorIsLockFile, false},
+      {"pub/DATABASE.QV", kErrorUnsafeLink, true},  // another user's link in a sticky directory
+      {"disk", kErrorBlockDevice, true},
+  };
+  if (geteuid() == 0) {
+    ASSERT_EQ(mkdir((dir / "pub").c_str(), 0700), 0);
+    ASSERT_EQ(chmod((dir / "pub").c_str(), 01777), 0);
+    write_file(dir / "secret", "root's own");
+    ASSERT_EQ(chmod((dir / "secret").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((dir / "secret").c_str(), (dir / "pub/DATABASE.QV").c_str()), 0);
+    ASSERT_EQ(lchown((dir / "pub/DATABASE.QV").c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(mknod((dir / "disk").c_str(), S_IFBLK | 0600, makedev(7, 250)), 0);
+  }
+  for (const Case& c : cases) {
+    if (c.needs_root && geteuid() != 0) continue;
+    RunResult got = qvdb(dir, {"extract", "DATABASE.QV", "-o", c.output});
+    EXPECT_EQ(got.status, 1) << c.output;
+    EXPECT_EQ(got.err, std::string("qvdb: cannot write ") + c.output + ": " + file_error_text(c.error) + "\n");
+  }
+  if (geteuid() == 0) {
+    EXPECT_EQ(read_file(dir / "secret"), "root's own");
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((dir / ".qrvn.lock").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+}
+
+#if QVDB_ANSILOVE
+
+// A picture that cannot be written whole (a file-size limit here, a full
+// disk alike) leaves the old picture, or none, and no stub beside it.
+TEST(QvdbOutputTest, PictureThatCannotBeWrittenLeavesTheOldOne) {
+  for (bool old_picture : {true, false}) {
+    TempDir dir;
+    write_file(dir / "BULL.ANS", kBulletin);
+    if (old_picture) write_file(dir / "BULL.png", "the old picture");
+    e2e::RunOptions limited;
+    limited.file_size_limit = 100;
+    RunResult got = qvdb(dir, {"preview", "BULL.ANS", "-o", "BULL.png"}, limited);
+    EXPECT_EQ(got.status, 1) << old_picture;
+    EXPECT_EQ(got.err, "qvdb: cannot write BULL.png: File too large\n");
+    if (old_picture) {
+      EXPECT_EQ(read_file(dir / "BULL.png"), "the old picture");
+      EXPECT_EQ(e2e::list_dir(dir.path), (Names{"BULL.ANS", "BULL.png"}));
+    } else {
+      EXPECT_EQ(e2e::list_dir(dir.path), Names{"BULL.ANS"});
+    }
+  }
+}
+
+// Another user's link in a sticky world-writable directory, at the
+// picture's path, is not followed by a root preview.
+TEST(QvdbOutputTest, PictureIsNoWayIntoAnotherUsersLink) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give a link another owner";
+  TempDir dir;
+  write_file(dir / "BULL.ANS", kBulletin);
+  write_file(dir / "secret", "root's own");
+  ASSERT_EQ(chmod((dir / "secret").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir / "pub").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((dir / "pub").c_str(), 01777), 0);
+  ASSERT_EQ(symlink((dir / "secret").c_str(), (dir / "pub/BULL.png").c_str()), 0);
+  ASSERT_EQ(lchown((dir / "pub/BULL.png").c_str(), kNobody, kNobody), 0);
+  RunResult got = qvdb(dir, {"preview", "BULL.ANS", "-o", "pub/BULL.png"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, std::string("qvdb: cannot write pub/BULL.png: ") + file_error_text(kErrorUnsafeLink) + "\n");
+  EXPECT_EQ(read_file(dir / "secret"), "root's own");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "secret").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A preview ended by SIGTERM at its first write leaves no file behind: none
+// of its own in TMPDIR, no temporary beside the picture.
+TEST(QvdbOutputTest, InterruptedPreviewLeavesNoFile) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  TempDir dir;
+  TempDir tmp;
+  write_file(dir / "BULL.ANS", kBulletin);
+  RunResult got = e2e::run_program(strace::kStrace, dir.path,
+                                   {"-f", "-qq", "-o", "/dev/null", "-E", strace::kNoLeakCheck, "-E",
+                                    "TMPDIR=" + tmp.path, "-e", "trace=write", "-e", "inject=write:signal=SIGTERM:when=1",
+                                    QVDB_BINARY, "preview", "BULL.ANS", "-o", "BULL.png"});
+  EXPECT_NE(got.status, 0);
+  EXPECT_EQ(e2e::list_dir(tmp.path), Names{});
+  EXPECT_EQ(e2e::list_dir(dir.path), Names{"BULL.ANS"});
+}
+
+// libansilove missing when a picture is drawn: one line that names it.
+TEST(QvdbStartTest, MissingLibansiloveIsOneLine) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  TempDir dir;
+  write_file(dir / "BULL.ANS", kBulletin);
+  const std::vector<std::string> args = {"preview", "BULL.ANS", "-o", "BULL.png"};
+  // The loader's first open of the library, then the same run with that
+  // open and every later one failing as if the file were not there (the
+  // loader tries the other library directories in turn).
+  int library_open = 0;
+  for (const strace::Call& call : strace::trace(QVDB_BINARY, dir.path, args, "openat")) {
+    if (library_open == 0 && call.line.find("libansilove.so") != std::string::npos) library_open = call.ordinal;
+  }
+  ASSERT_NE(library_open, 0);
+  unlink((dir / "BULL.png").c_str());
+  RunResult got =
+      strace::run_injected(QVDB_BINARY, dir.path, args, "openat:error=ENOENT:when=" + std::to_string(library_open) + "+");
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(std::count(got.err.begin(), got.err.end(), '\n'), 1) << got.err;
+  EXPECT_EQ(got.err.rfind("qvdb: cannot draw pictures: libansilove.so.1", 0), 0u) << got.err;
+  EXPECT_EQ(e2e::list_dir(dir.path), Names{"BULL.ANS"});
+}
+
+#endif
+
+// Commands that draw no picture never load libansilove and the libraries
+// it needs, which cost more than the rest of their start-up.
+TEST(QvdbStartTest, OnlyAPictureLoadsLibansilove) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  TempDir dir;
+  write_file(dir / "DATABASE.QV", example_database());
+  write_file(dir / "BULL.ANS", kBulletin);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"}, {"check", "DATABASE.QV"}, {"show", "7", "DATABASE.QV"},
+        {"preview", "BULL.ANS"}, {"html", "BULL.ANS", "-o", "BULL.html"}}) {
+    std::string opened;
+    for (const strace::Call& call : strace::trace(QVDB_BINARY, dir.path, args, "openat")) opened += call.line + "\n";
+    EXPECT_NE(opened, "") << args[0];
+    EXPECT_EQ(opened.find("libansilove"), std::string::npos) << args[0] << "\n" << opened;
+    EXPECT_EQ(opened.find("libgd"), std::string::npos) << args[0];
+  }
+}
+
+// make_example replaces the example files only once they are whole: a
+// write that fails keeps the old ones.
+TEST(MakeExampleTest, FailedWriteKeepsTheOldFiles) {
+  TempDir dir;
+  write_file(dir / "DATABASE.TXT", "old source");
+  write_file(dir / "DATABASE.QV", "old database");
+  e2e::RunOptions limited;
+  limited.file_size_limit = 1000;
+  RunResult got = e2e::run_program(MAKE_EXAMPLE_BINARY, dir.path, {dir.path}, limited);
+  EXPECT_EQ(got.status, 1);
+  EXPECT_NE(got.err.find("File too large"), std::string::npos) << got.err;
+  EXPECT_EQ(read_file(dir / "DATABASE.TXT"), "old source");
+  EXPECT_EQ(read_file(dir / "DATABASE.QV"), "old database");
+  EXPECT_EQ(e2e::list_dir(dir.path), (Names{"DATABASE.QV", "DATABASE.TXT"}));
+
+  got = e2e::run_program(MAKE_EXAMPLE_BINARY, dir.path, {dir.path});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(read_file(dir / "DATABASE.TXT"), example_source());
+  EXPECT_EQ(read_file(dir / "DATABASE.QV"), example_database());
+}
+
+}  // namespace
