@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "database_builder.h"
+
 namespace {
 
 TEST(BuildProblemsTest, KeepsTheFirstByPlaceWhateverTheOrderAndCountsAll) {
@@ -159,6 +161,14 @@ TEST(ParseSourceTest, TranslitSpellsWhatTheCodePageLacksAndCountsEachKind) {
   ASSERT_EQ(warnings.count, 1u);
   EXPECT_EQ(format_problem(warnings.first[0], &source),
             "2:1: part 1: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\" (3 times)");
+  // A place behind a longer spelling is named by its column in the source.
+  ASSERT_TRUE(parse_database_source("\nWait\xE2\x80\xA6 \xE2\x80\xA6 3 cats\n%\n\nTwo.\n%\n\nThree.\n",
+                                    options, source, problems, warnings));
+  std::string database;
+  EXPECT_FALSE(build_database(source.texts, database, problems));
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], &source),
+            "2:9: part 1: digit run \"3\" would be taken for the marker of part 3");
 }
 
 TEST(ParseSourceTest, OwnLineStartsATextBelowTheUnderlineAndKeepsItsSourceLines) {

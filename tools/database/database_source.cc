@@ -37,6 +37,8 @@ struct SourceReader {
   int part_lines = 0;     // lines read into it
   std::map<int, Spelled> spelled;  // by code point
   std::map<int, std::string> spellings;  // cp437_spelling, once per code point
+  std::vector<Respelled> respelled;       // of the part being read
+  int line_extra = 0;                     // columns the line's spellings added so far
 };
 
 void hex_code_point(std::string& out, int u) {
@@ -50,6 +52,7 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(reader.bytes.data());
   int part = static_cast<int>(reader.source.texts.size()) + 1;
   int column = 1;
+  reader.line_extra = 0;
   for (size_t pos = begin; pos < end; ++column) {
     if (reader.options.cp437) {
       reader.text += static_cast<char>(data[pos++]);
@@ -74,10 +77,15 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
       Spelled& kind = reader.spelled[u];
       if (kind.count++ == 0) {
         kind.spelling = spelling;
-        kind.first = {part, reader.part_lines + 1, column,
+        kind.first = {part, reader.part_lines + 1, column + reader.line_extra,
                       "warning: character \"" + reader.bytes.substr(at, pos - at) + "\" ("};
       }
       reader.text += spelling;
+      if (spelling.size() > 1) {
+        int extra = static_cast<int>(spelling.size()) - 1;
+        reader.respelled.push_back({reader.part_lines + 1, column + extra + reader.line_extra + 1, extra});
+        reader.line_extra += extra;
+      }
       continue;
     }
     reader.text += kPlaceholder;
@@ -94,7 +102,7 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
         message += " nor spelling";
       }
     }
-    add_problem(reader.problems, {part, reader.part_lines + 1, column, message});
+    add_problem(reader.problems, {part, reader.part_lines + 1, column + reader.line_extra, message});
   }
 }
 
@@ -190,7 +198,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   source = DatabaseSource{};
   bool cp437 = options.cp437;
   size_t first_problem = problems.count;
-  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}};
+  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, {}, 0};
   size_t pos = 0;
   if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   int line = 1;
@@ -207,6 +215,8 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
     if (separator_last) {
       source.first_lines.push_back(part_first_line);
       source.texts.push_back(reader.text);
+      source.respelled.push_back(std::move(reader.respelled));
+      reader.respelled.clear();
       reader.text.clear();
       reader.part_lines = 0;
       part_first_line = line + 1;
@@ -222,6 +232,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   if (!separator_last && (reader.part_lines > 0 || !source.texts.empty())) {
     source.first_lines.push_back(part_first_line);
     source.texts.push_back(reader.text);
+    source.respelled.push_back(std::move(reader.respelled));
   }
   for (auto& [u, kind] : reader.spelled) {
     BuildProblem warning = kind.first;
@@ -245,6 +256,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
       // The line end put before it is the line before the source's first.
       text.insert(text.begin(), '\n');
       --source.first_lines[n];
+      for (Respelled& r : source.respelled[n]) ++r.line;
     } else if (text[0] != '\n') {
       ++run_in;
     }
@@ -293,9 +305,11 @@ void cycle_parts(DatabaseSource& source, int parts) {
     source.texts.reserve(static_cast<size_t>(parts));
     source.first_lines.reserve(static_cast<size_t>(parts));
   }
+  bool respelled = source.respelled.size() == given;
   for (size_t n = given; given > 0 && n < static_cast<size_t>(parts); ++n) {
     source.texts.push_back(source.texts[n % given]);
     source.first_lines.push_back(source.first_lines[n % given]);
+    if (respelled) source.respelled.push_back(source.respelled[n % given]);
   }
 }
 
@@ -334,10 +348,16 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {
   if (problem.part == 0) return problem.message;
   int line = problem.line;
+  int column = problem.column;
   size_t index = static_cast<size_t>(problem.part) - 1;
   if (source != nullptr && index < source->first_lines.size()) {
     line += source->first_lines[index] - 1;
   }
-  return std::to_string(line) + ":" + std::to_string(problem.column) + ": part " +
+  if (source != nullptr && index < source->respelled.size()) {
+    for (const Respelled& r : source->respelled[index]) {
+      if (r.line == problem.line && r.column <= problem.column) column -= r.extra;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(column) + ": part " +
          std::to_string(problem.part) + ": " + problem.message;
 }

@@ -40,11 +40,23 @@ bool problem_before(const BuildProblem& a, const BuildProblem& b);
 // adds an empty line.
 constexpr int kWidestLine = 79;
 
+// A character written as a longer spelling ("..." for an ellipsis): the
+// columns behind it on its line are `extra` further right in the text than
+// in the source.
+struct Respelled {
+  int line;    // in the part's text
+  int column;  // the first column behind the spelling, in the text
+  int extra;
+};
+
 // Part texts as read from a source file: CP437 bytes with LF line ends,
-// and the source line on which each part's text begins.
+// the source line on which each part's text begins, and, by part, the
+// spellings longer than their characters (none unless read with
+// --translit), so that a place in a text is named by its source column.
 struct DatabaseSource {
   std::vector<std::string> texts;
   std::vector<int> first_lines;
+  std::vector<std::vector<Respelled>> respelled;
 };
 
 // Splits a source file into parts at lines holding a lone "%" (part 1
@@ -100,7 +112,8 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
                                    BuildProblems& problems);
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
-// first_lines when given), or "message" for part 0.
+// first_lines, and the column taken back over longer spellings, when
+// given), or "message" for part 0.
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source);
 
 #endif

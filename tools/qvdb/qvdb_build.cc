@@ -127,6 +127,7 @@ DatabaseSource arranged_source(const DatabaseSource& source, const Arrangement& 
   for (size_t i : arrangement.order) {
     arranged.texts.push_back(source.texts[i]);
     arranged.first_lines.push_back(source.first_lines[i]);
+    if (i < source.respelled.size()) arranged.respelled.push_back(source.respelled[i]);
   }
   return arranged;
 }
