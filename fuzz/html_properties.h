@@ -104,12 +104,31 @@ inline std::string fragment_text(const std::string& fragment, std::string& failu
   return text;
 }
 
-// Any bytes: the screen stays within its grid and colours, the fragment is
+inline bool same_screen(const Screen& a, const Screen& b) {
+  if (a.rows.size() != b.rows.size()) return false;
+  for (size_t r = 0; r < a.rows.size(); ++r) {
+    if (a.rows[r].size() != b.rows[r].size()) return false;
+    for (size_t i = 0; i < a.rows[r].size(); ++i) {
+      const ScreenCell& x = a.rows[r][i];
+      const ScreenCell& y = b.rows[r][i];
+      if (x.byte != y.byte || x.foreground != y.foreground || x.background != y.background)
+        return false;
+    }
+  }
+  return true;
+}
+
+// Any bytes: the screen drawn from a file is the screen of the bytes it
+// shows, it stays within its grid and colours, the fragment is
 // the page's <pre> and nothing but its own tags, and its text, decoded, is
 // the screen's text.
 inline std::string check_html(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  Screen screen = draw_screen(without_bbs_codes(bytes));
+  Screen screen = draw_bulletin(bytes);
+  // Drawn straight from the file, the screen is the one of the file's
+  // bytes without its record and its codes.
+  Screen copied = draw_screen(without_bbs_codes(std::string(without_sauce(bytes))));
+  if (!same_screen(copied, screen)) return "the bulletin's screen is not that of its shown bytes";
   if (screen.rows.empty() || screen.rows.size() > static_cast<size_t>(kMaxScreenRows)) {
     return "the screen has no rows or too many";
   }

@@ -13,7 +13,7 @@ seconds=${1:-20}
 build=${QRVN_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQRVN_FUZZ=ON -DQRVN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target config_fuzz locator_fuzz highlight_fuzz html_fuzz build_fuzz
+cmake --build "$build" -j"$(nproc)" --target config_fuzz locator_fuzz highlight_fuzz html_fuzz config_review_fuzz build_fuzz
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -22,10 +22,10 @@ mkdir -p "$artifacts"
 
 # The locator needs inputs past the seek offsets (55000 and on) and parts
 # longer than the 60,000-byte buffer; the others stay small.
-declare -A max_len=([config]=4096 [locator]=140000 [highlight]=8192 [html]=8192 [build]=8192)
+declare -A max_len=([config]=4096 [locator]=140000 [highlight]=8192 [html]=8192 [config_review]=4096 [build]=8192)
 
 status=0
-for name in config locator highlight html build; do
+for name in config locator highlight html config_review build; do
   echo "== $name: ${seconds}s"
   mkdir -p "$scratch/$name"
   if ! "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" \

@@ -32,14 +32,22 @@ TEST(CallerScreen, ObeysTheTerminalAsACallersScreenDoes) {
       {"bold stays on until a reset", "\x1b[1;31mA\x1b[34mB\x1b[22mC", "ABC", "c09090"},
       {"ESC[m resets", "\x1b[1;31;42mA\x1b[mB", "AB", "c270"},
       {"a missing parameter is a reset", "\x1b[1;31mA\x1b[;32mB", "AB", "c020"},
-      {"unknown parameters change nothing", "\x1b[1;35m\x1b[5;7;38;99mA", "A", "d0"},
+      {"ESC[1;m is a reset", "\x1b[1;31mA\x1b[1;mB", "AB", "c070"},
+      {"unknown parameters change nothing", "\x1b[1;35m\x1b[5;22;27;38;99mA", "A", "d0"},
+      {"reverse video, bold still brightening the ink", "\x1b[1;33;44mA\x1b[7mB\x1b[0mC", "ABC",
+       "e19670"},
+      {"reverse video until a reset", "\x1b[7mA\x1b[31mB\x1b[mC", "ABC", "070470"},
       {"cursor forward passes blanks", "\x1b[44m\x1b[3CA\x1b[2C", "   A  ", "707070717070"},
+      {"ESC[0C moves one column", "a\x1b[0Cb", "a b", ""},
       {"cursor forward stops at the last column", "\x1b[200CA", std::string(79, ' ') + "A\n", ""},
       {"a write past column 80 wraps", std::string(81, 'x'), std::string(80, 'x') + "\nx", ""},
       {"a full line then a line end", std::string(80, 'x') + "\r\ny", std::string(80, 'x') + "\n\ny", ""},
       {"the screen clear", "old\r\nrows\x1b[1;31m\x1b[2Jnew", "new", "c0c0c0"},
       {"other erasures clear nothing", "ab\x1b[J\x1b[1Jc", "abc", ""},
       {"erase to the end of the line", "abcdef\x1b[3D\x1b[K", "abc", ""},
+      {"ESC[0K erases to the end of the line", "abcdef\x1b[3D\x1b[0K", "abc", ""},
+      {"ESC[1K erases up to the cursor", "\x1b[44mabcdef\x1b[3D\x1b[1K", "    ef", "707070707171"},
+      {"ESC[2K erases the line, the cursor stays", "abcdef\x1b[3D\x1b[2KX", "   X", ""},
       {"the trailer", "x\r\n\x1b[0m255D", "x\n255D", "70|70707070"},
       {"Ctrl-Z ends the data", "ab\x1a" "cd", "ab", ""},
       {"a lone ESC is drawn", "a\x1b" "b\x1b", "a\u2190b\u2190", ""},
@@ -70,9 +78,43 @@ TEST(CallerScreen, CursorMovesStayInsideTheGrid) {
   for (int i = 0; i < 7; ++i) far += far;
   Screen down = draw_screen(far + "x\r\ny");
   EXPECT_EQ(down.rows.size(), static_cast<size_t>(kMaxScreenRows));
-  EXPECT_EQ(screen_text(Screen{{down.rows.back()}}), "y");
+  EXPECT_EQ(screen_text(Screen{{down.rows[kMaxScreenRows - 2], down.rows.back()}}), "x\ny");
   Screen up = draw_screen("a\x1b[9999A\x1b[9999DX\x1b[0;0HY");
   EXPECT_EQ(screen_text(up), "Y");
+}
+
+TEST(CallerScreen, ALineEndOnTheLastRowScrolls) {
+  std::string lines;
+  for (int i = 1; i <= 1001; ++i) lines += std::to_string(i) + "\r\n";
+  Screen screen = draw_screen(lines);
+  ASSERT_EQ(screen.rows.size(), 1000u);
+  std::string text = screen_text(screen);
+  EXPECT_EQ(text.substr(0, 4), "3\n4\n");
+  EXPECT_EQ(text.substr(text.size() - 11), "\n1000\n1001\n");
+  // The cursor keeps its place on the screen: the top row is row 1.
+  EXPECT_EQ(screen_text(draw_screen(lines + "\x1b[HX")).substr(0, 2), "X\n");
+}
+
+TEST(CallerScreen, LeavesTheSauceRecordAndTheCodesOut) {
+  std::string record = "SAUCE00" + std::string("Harbor title") + std::string(109, ' ');
+  ASSERT_EQ(record.size(), 128u);
+  std::string with_comments = record;
+  with_comments[104] = 2;
+  std::string comments = "COMNT" + std::string(64, 'c') + std::string(64, 'd');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string shown;
+  } cases[] = {
+      {"after its Ctrl-Z", "@CLS@Tide\r\n\x1a" + record, "Tide\r\n"},
+      {"without its Ctrl-Z", "@CLS@Tide\r\n" + record, "Tide\r\n"},
+      {"with its comments", "Tide\r\n" + comments + with_comments, "Tide\r\n"},
+      {"a record in the text is text", record + "x", record + "x"},
+      {"a short file", "SAUCE00", "SAUCE00"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(screen_text(draw_bulletin(c.file)), screen_text(draw_screen(c.shown))) << c.what;
+  }
 }
 
 TEST(CallerScreen, TakesOutOnlyTheBbsCodes) {

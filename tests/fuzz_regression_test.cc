@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../fuzz/build_properties.h"
+#include "../fuzz/config_review_properties.h"
 #include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
 
@@ -30,6 +31,7 @@ const Target kTargets[] = {
     {"locator", fuzz::check_locator},
     {"highlight", fuzz::check_highlight},
     {"html", fuzz::check_html},
+    {"config_review", fuzz::check_config_review},
     {"build", fuzz::check_build},
 };
 

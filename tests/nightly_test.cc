@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "strace_support.h"
 
 namespace {
 
@@ -82,8 +83,9 @@ struct Board {
     chmod(root.path.c_str(), 0755);  // so that nobody can reach the board
     // The build tree may stand where nobody cannot reach it (a clone in a
     // 0700 directory), so nobody runs a copy, as an installed qrvn would be.
-    RunResult copied = shell(root.path, "mkdir -p bin var/lib && cp " + sh_quoted(QRVN_BINARY) + " bin/qrvn && " +
-                                            "install -d -o nobody -g nogroup -m 0755 " + sh_quoted(dir));
+    RunResult copied =
+        shell(root.path, "mkdir -p bin var/lib && cp " + sh_quoted(QRVN_BINARY) + " bin/qrvn && " +
+                             "install -d -o nobody -g nogroup -m 0755 " + sh_quoted(dir));
     EXPECT_EQ(copied.status, 0) << copied.err;
     std::vector<std::string> setup = readme_block("/var/lib/qrvn/");
     EXPECT_FALSE(setup.empty()) << "no set-up block in the README";
@@ -99,8 +101,15 @@ struct Board {
   }
 
   std::vector<std::string> account(const std::string& path) const {
-    return {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--", "/usr/bin/env", "-i",
-            "PATH=" + (root / "bin") + ":" + path, "HOME=/nonexistent"};
+    return {"/usr/bin/setpriv",
+            "--reuid=nobody",
+            "--regid=nogroup",
+            "--clear-groups",
+            "--",
+            "/usr/bin/env",
+            "-i",
+            "PATH=" + (root / "bin") + ":" + path,
+            "HOME=/nonexistent"};
   }
 
   // command run by sh as nobody, in the minimal environment cron and
@@ -109,7 +118,8 @@ struct Board {
     replace_all(command, "/var/lib/qrvn", dir);
     std::vector<std::string> args = account(path);
     args.insert(args.end(), {"/bin/sh", "-c", command});
-    return e2e::run_program(args[0], root.path, std::vector<std::string>(args.begin() + 1, args.end()));
+    return e2e::run_program(args[0], root.path,
+                            std::vector<std::string>(args.begin() + 1, args.end()));
   }
 
   uid_t owner(const std::string& name) const {
@@ -135,7 +145,8 @@ std::map<std::string, std::vector<std::string>> service_settings() {
       continue;
     }
     size_t eq = line.find('=');
-    if (service && eq != std::string::npos) settings[line.substr(0, eq)].push_back(line.substr(eq + 1));
+    if (service && eq != std::string::npos)
+      settings[line.substr(0, eq)].push_back(line.substr(eq + 1));
   }
   return settings;
 }
@@ -152,7 +163,8 @@ std::vector<std::string> words(const std::string& text) {
 std::set<std::string> syscalls_of(const std::string& name) {
   if (name[0] != '@') return {name};
   std::set<std::string> calls;
-  std::vector<std::string> listed = lines_of(shell("/", "systemd-analyze syscall-filter " + sh_quoted(name)).out);
+  std::vector<std::string> listed =
+      lines_of(shell("/", "systemd-analyze syscall-filter " + sh_quoted(name)).out);
   for (size_t i = 1; i < listed.size(); ++i) {
     std::vector<std::string> w = words(listed[i]);
     if (w.empty() || w[0][0] == '#') continue;
@@ -182,114 +194,212 @@ std::set<std::string> allowed_syscalls(const std::vector<std::string>& filters) 
   return allowed;
 }
 
-bool has_program(const std::string& name) { return shell("/", "command -v " + name + " >/dev/null").status == 0; }
+bool has_program(const std::string& name) {
+  return shell("/", "command -v " + name + " >/dev/null").status == 0;
+}
 
-TEST(Nightly, ServiceRunsAsTheBoardsAccountHardened) {
-  auto unit = service_settings();
-  auto one = [&](const std::string& key) { return unit[key].empty() ? std::string() : unit[key].back(); };
-  EXPECT_EQ(one("User"), "qrvn");
-  EXPECT_EQ(one("Group"), "qrvn");
-  EXPECT_EQ(one("Type"), "oneshot");  // so that qrvn's status is the unit's
-  EXPECT_EQ(one("WorkingDirectory"), "/var/lib/qrvn");
-  ASSERT_NE(one("ExecStart"), "");
+using Settings = std::map<std::string, std::vector<std::string>>;
 
-  SKIP_UNLESS_ROOT();
-  if (!has_program("unshare") || !has_program("strace") ||
+std::string last(const Settings& unit, const std::string& key) {
+  auto at = unit.find(key);
+  return at == unit.end() || at->second.empty() ? std::string() : at->second.back();
+}
+
+// What the machine needs to confine a run as the unit does.
+std::string cannot_confine() {
+  if (geteuid() != 0) return "needs root, to set up the board and drop to nobody";
+  if (!strace::available()) return strace::kMissing;
+  if (!has_program("unshare") ||
       shell("/", "unshare --mount --propagation private true").status != 0) {
-    GTEST_SKIP() << "needs unshare (util-linux) with mount namespaces, and strace";
+    return "needs unshare (util-linux) and mount namespaces";
   }
-  Board board;
-  // The run as the unit makes it: in a mount namespace of its own where
-  // every mount is read-only but the unit's ReadWritePaths=; as nobody,
-  // with no capability, none to gain and the unit's umask; traced, so that
-  // its system calls can be held against the unit's filter.
+  return "";
+}
+
+// A run of the unit's ExecStart= and, when it succeeds, each
+// ExecStartPost=, as the unit makes it: in a mount namespace of its own
+// where every mount is read-only but the unit's ReadWritePaths=; as nobody,
+// with no capability, none to gain, and the unit's umask; each command
+// traced, so that its system calls can be held against the unit's filter.
+// Paths under /var/lib/qrvn and /srv are the board's scratch root's.
+struct ConfinedRun {
+  RunResult result;
+  std::string forbidden;  // the system calls the unit's filter refuses
+};
+
+ConfinedRun run_confined(const Board& board, const Settings& unit) {
+  auto mapped = [&](std::string path) {
+    replace_all(path, "/var/lib/qrvn", board.dir);
+    if (path.rfind("/srv/", 0) == 0) path = board.root / path.substr(1);
+    return path;
+  };
   std::string writable;
-  for (const std::string& paths : unit["ReadWritePaths"]) {
-    for (std::string path : words(paths)) {
-      replace_all(path, "/var/lib/qrvn", board.dir);
-      writable += " " + sh_quoted(path);
-    }
+  for (const std::string& paths : unit.at("ReadWritePaths")) {
+    for (const std::string& path : words(paths)) writable += " " + sh_quoted(mapped(path));
   }
-  // The trace goes to a tmpfs of the namespace's own, then to standard
+  std::vector<std::string> commands = {last(unit, "ExecStart")};
+  if (unit.count("ExecStartPost") != 0) {
+    for (const std::string& post : unit.at("ExecStartPost")) commands.push_back(post);
+  }
+  std::vector<std::string> as_nobody = board.account("/usr/local/bin:/usr/bin:/bin");
+  as_nobody.insert(as_nobody.begin() + 4,
+                   {"--no-new-privs", "--bounding-set=-all", "--inh-caps=-all"});
+  // LeakSanitizer cannot work under a tracer (a sanitizer build's untraced
+  // runs check for leaks); other builds ignore the variable.
+  as_nobody.push_back(strace::kNoLeakCheck);
+  std::string prefix;
+  for (const std::string& arg : as_nobody) prefix += sh_quoted(arg) + " ";
+
+  // The traces go to a tmpfs of the namespace's own, then to standard
   // error after the run's own lines.
   const std::string calls = board.root / "calls";
-  ASSERT_EQ(mkdir(calls.c_str(), 0777), 0);
-  const std::string marker = "--- system calls\n";
-  std::vector<std::string> as_nobody = board.account("/usr/local/bin:/usr/bin:/bin");
-  as_nobody.insert(as_nobody.begin() + 4, {"--no-new-privs", "--bounding-set=-all", "--inh-caps=-all"});
-  std::string command;
-  for (const std::string& arg : as_nobody) command += sh_quoted(arg) + " ";
-  std::string working = one("WorkingDirectory");
-  replace_all(working, "/var/lib/qrvn", board.dir);
-  const std::string confined =
-      "set -e; for p in" + writable + "; do mount --bind \"$p\" \"$p\"; done; "
-      "for m in $(awk '{print $5}' /proc/self/mountinfo | sort -u); do mount -o remount,bind,ro \"$m\" 2>/dev/null || :; done; "
-      "for p in" + writable + "; do mount -o remount,bind,rw \"$p\"; done; "
-      "if touch " + sh_quoted(board.root / "outside") + " 2>/dev/null; then echo 'the root is not read-only' >&2; exit 99; fi; "
-      "mount -t tmpfs -o mode=0777 calls " + sh_quoted(calls) + "; "
-      "cd " + sh_quoted(working) + "; umask " + one("UMask") + "; set +e; " + command +
-      "strace -qq -o " + sh_quoted(calls + "/trace") + " " + one("ExecStart") + "; status=$?; "
-      "printf '%s\\n' '" + marker.substr(0, marker.size() - 1) + "' >&2; cat " + sh_quoted(calls + "/trace") + " >&2; exit $status";
-  std::string trace;
-  auto run = [&] {
-    RunResult ran = e2e::run_program("/usr/bin/unshare", board.root.path,
-                                     {"--mount", "--propagation", "private", "/bin/sh", "-c", confined});
-    size_t at = ran.err.find(marker);
-    trace = at == std::string::npos ? "" : ran.err.substr(at + marker.size());
-    if (at != std::string::npos) ran.err.erase(at);
-    return ran;
-  };
-  const std::set<std::string> allowed = allowed_syscalls(unit["SystemCallFilter"]);
-  auto forbidden_calls = [&] {
-    std::set<std::string> forbidden;
-    if (trace.find("execve(") != 0) return " (no trace of qrvn: " + trace.substr(0, 200) + ")";
-    for (const std::string& line : lines_of(trace)) {
-      std::string call = line.substr(0, line.find('('));
-      if (line.find('(') != std::string::npos && allowed.count(call) == 0) forbidden.insert(call);
-    }
-    std::string names;
-    for (const std::string& call : forbidden) names += " " + call;
-    return names;
-  };
-  ASSERT_GT(allowed.size(), 100u) << "systemd-analyze syscall-filter listed too little";
+  mkdir(calls.c_str(), 0755);
+  const std::string marker = "--- system calls";
+  std::string script =
+      "set -e; for p in" + writable + "; do mount --bind \"$p\" \"$p\"; done; " +
+      "for m in $(awk '{print $5}' /proc/self/mountinfo | sort -u); do " +
+      "mount -o remount,bind,ro \"$m\" 2>/dev/null || :; done; " +
+      "for p in" + writable + "; do mount -o remount,bind,rw \"$p\"; done; " +
+      "if touch " + sh_quoted(board.root / "outside") + " 2>/dev/null; then " +
+      "echo 'the root is not read-only' >&2; exit 99; fi; " +
+      "mount -t tmpfs -o mode=0777 calls " + sh_quoted(calls) + "; " +
+      "cd " + sh_quoted(mapped(last(unit, "WorkingDirectory"))) + "; umask " + last(unit, "UMask") +
+      "; set +e; ";
+  for (size_t i = 0; i < commands.size(); ++i) {
+    std::vector<std::string> argv = words(commands[i]);
+    std::string command = prefix + "strace -qq -o " + sh_quoted(calls + "/" + std::to_string(i));
+    for (const std::string& arg : argv) command += " " + sh_quoted(mapped(arg));
+    script += (i == 0 ? "" : " && ") + command;
+  }
+  script += "; status=$?; echo '" + marker + "' >&2; cat " + sh_quoted(calls) + "/* >&2; exit $status";
 
-  RunResult random = run();
-  EXPECT_EQ(random.status, 0) << random.out << random.err;
-  EXPECT_NE(random.out.find("Finished ASCII bulletin QRVN.ASC."), std::string::npos) << random.out;
+  ConfinedRun run;
+  run.result = e2e::run_program("/usr/bin/unshare", board.root.path,
+                                {"--mount", "--propagation", "private", "/bin/sh", "-c", script});
+  size_t at = run.result.err.find(marker + "\n");
+  if (at == std::string::npos) {
+    run.forbidden = " (no trace)";
+    return run;
+  }
+  std::string traces = run.result.err.substr(at + marker.size() + 1);
+  run.result.err.erase(at);
+  const std::set<std::string> allowed = allowed_syscalls(unit.at("SystemCallFilter"));
+  if (allowed.size() < 100) run.forbidden = " (systemd-analyze syscall-filter listed too little)";
+  std::set<std::string> forbidden;
+  for (const std::string& line : lines_of(traces)) {
+    size_t paren = line.find('(');
+    if (paren != std::string::npos && allowed.count(line.substr(0, paren)) == 0) {
+      forbidden.insert(line.substr(0, paren));
+    }
+  }
+  if (traces.rfind("execve(", 0) != 0) run.forbidden += " (no trace of the run)";
+  for (const std::string& call : forbidden) run.forbidden += " " + call;
+  return run;
+}
+
+TEST(Nightly, ServiceRunsAsTheBoardsAccountHardened) {
+  Settings unit = service_settings();
+  EXPECT_EQ(last(unit, "User"), "qrvn");
+  EXPECT_EQ(last(unit, "Group"), "qrvn");
+  EXPECT_EQ(last(unit, "Type"), "oneshot");  // so that qrvn's status is the unit's
+  EXPECT_EQ(last(unit, "WorkingDirectory"), "/var/lib/qrvn");
+  ASSERT_NE(last(unit, "ExecStart"), "");
+
+  std::string missing = cannot_confine();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  Board board;
+  ConfinedRun random = run_confined(board, unit);
+  EXPECT_EQ(random.result.status, 0) << random.result.out << random.result.err;
+  EXPECT_NE(random.result.out.find("Finished ASCII bulletin QRVN.ASC."), std::string::npos)
+      << random.result.out;
   EXPECT_EQ(board.owner("QRVN.ANS"), kNobody);
   EXPECT_EQ(board.owner("QRVN.ASC"), kNobody);
   struct stat st;
   ASSERT_EQ(stat((board.dir + "/QRVN.ANS").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u) << "the board's account reads the bulletins";
-  EXPECT_EQ(forbidden_calls(), "") << "system calls the unit's filter refuses";
+  EXPECT_EQ(random.forbidden, "") << "system calls the unit's filter refuses";
 
   // Sequential: the account rewrites QRVN.CFG in the board's directory,
-  // replacing its bulletins, owner kept, by renaming.
+  // replacing it and the bulletins by renaming, owner kept.
   std::string config = read_file(board.dir + "/QRVN.CFG");
   size_t head_end = config.find(" 0\r\n");
   ASSERT_NE(head_end, std::string::npos) << config;
-  e2e::write_file(board.dir + "/QRVN.CFG", config.substr(0, head_end) + " 7" + config.substr(head_end + 2));
-  RunResult sequential = run();
-  EXPECT_EQ(sequential.status, 0) << sequential.out << sequential.err;
-  EXPECT_NE(sequential.out.find("Searching for part 7..."), std::string::npos) << sequential.out;
-  EXPECT_EQ(read_file(board.dir + "/QRVN.CFG").substr(0, head_end + 4), config.substr(0, head_end) + " 8\r\n");
-  EXPECT_EQ(forbidden_calls(), "") << "system calls the unit's filter refuses";
+  e2e::write_file(board.dir + "/QRVN.CFG",
+                  config.substr(0, head_end) + " 7" + config.substr(head_end + 2));
+  ConfinedRun sequential = run_confined(board, unit);
+  EXPECT_EQ(sequential.result.status, 0) << sequential.result.out << sequential.result.err;
+  EXPECT_NE(sequential.result.out.find("Searching for part 7..."), std::string::npos)
+      << sequential.result.out;
+  EXPECT_EQ(read_file(board.dir + "/QRVN.CFG").substr(0, head_end + 4),
+            config.substr(0, head_end) + " 8\r\n");
+  EXPECT_EQ(sequential.forbidden, "") << "system calls the unit's filter refuses";
 
   // A failed run exits non-zero, which marks the oneshot unit failed.
   ASSERT_EQ(unlink((board.dir + "/DATABASE.QV").c_str()), 0);
-  RunResult failed = run();
-  EXPECT_EQ(failed.status, 1);
-  EXPECT_NE(failed.out.find("Cannot open Quorvanth database!"), std::string::npos) << failed.out;
+  ConfinedRun failed = run_confined(board, unit);
+  EXPECT_EQ(failed.result.status, 1);
+  EXPECT_NE(failed.result.out.find("Cannot open Quorvanth database!"), std::string::npos)
+      << failed.result.out;
+}
+
+// The README's publishing step: the page's directory made with its
+// command, the service's drop-in with the page's ExecStartPost= and
+// ReadWritePaths=, and two nights' runs under the service's restrictions,
+// the second replacing the first night's page.
+TEST(Nightly, PublishingStepRunsUnderTheService) {
+  std::vector<std::string> setup = readme_block("-m 2775");
+  ASSERT_EQ(setup.size(), 1u) << "the README's command that makes the page's directory";
+  Settings unit = service_settings();
+  bool in_block = false;
+  for (const std::string& line : lines_of(read_file(kSource + "/README.md"))) {
+    if (line == "```ini") {
+      in_block = true;
+    } else if (line == "```") {
+      in_block = false;
+    } else if (in_block && line.find('=') != std::string::npos) {
+      unit[line.substr(0, line.find('='))].push_back(line.substr(line.find('=') + 1));
+    }
+  }
+  ASSERT_EQ(unit["ExecStartPost"].size(), 1u) << "the README's drop-in";
+
+  std::string missing = cannot_confine();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  Board board;
+  ASSERT_EQ(shell(board.root.path, "cp " + sh_quoted(QVDB_BINARY) + " bin/qvdb").status, 0);
+  std::string line = setup[0];
+  replace_all(line, " -g qrvn", " -g nogroup");
+  size_t srv = line.find(" /srv/");
+  ASSERT_NE(srv, std::string::npos) << line;
+  line.replace(srv + 1, 1, board.root.path + "/");
+  RunResult made = shell(board.root.path, "mkdir -p srv/www && " + line);
+  ASSERT_EQ(made.status, 0) << line << "\n" << made.err;
+
+  std::vector<std::string> post = words(unit["ExecStartPost"][0]);
+  ASSERT_EQ(post.back().rfind("/srv/", 0), 0u) << unit["ExecStartPost"][0];
+  const std::string page = board.root / post.back().substr(1);
+  for (int night = 0; night < 2; ++night) {
+    ConfinedRun run = run_confined(board, unit);
+    EXPECT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+    EXPECT_EQ(run.forbidden, "") << "system calls the unit's filter refuses";
+    struct stat st;
+    ASSERT_EQ(stat(page.c_str(), &st), 0) << page;
+    EXPECT_EQ(st.st_uid, kNobody);
+    EXPECT_EQ(st.st_gid, 65534u) << "the page stays in the directory's group";
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "the web server reads the page";
+    EXPECT_NE(read_file(page).find("<pre"), std::string::npos);
+  }
 }
 
 // systemd's own rating of the unit's exposure: 2.0 or lower is "OK".
 TEST(Nightly, SystemdRatesTheServiceSafe) {
-  if (!has_program("systemd-analyze")) GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
+  if (!has_program("systemd-analyze"))
+    GTEST_SKIP() << "systemd-analyze is not installed (package systemd)";
   TempDir scratch;
   std::string service = read_file(kSource + "/packaging/qrvn.service");
   replace_all(service, "\nExecStart=qrvn", std::string("\nExecStart=") + QRVN_BINARY);
   e2e::write_file(scratch / "qrvn.service", service);
-  RunResult rated = shell(scratch.path, "systemd-analyze security --offline=yes --no-pager ./qrvn.service");
+  RunResult rated =
+      shell(scratch.path, "systemd-analyze security --offline=yes --no-pager ./qrvn.service");
   const std::string overall = "Overall exposure level for qrvn.service: ";
   size_t at = rated.out.find(overall);
   ASSERT_NE(at, std::string::npos) << rated.out << rated.err;

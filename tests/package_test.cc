@@ -102,9 +102,9 @@ TEST_F(Package, InstallsAndRunsFromTheUnpackedTree) {
   for (const std::string& path :
        {root + "/usr/bin/qrvn", root + "/usr/bin/qvdb", root + "/usr/share/man/man1/qrvn.1.gz",
         root + "/usr/share/man/man1/qvdb.1.gz", examples + "QRVN.CFG", examples + "DATABASE.QV",
-        examples + "DATABASE.TXT", examples + "qrvn.cron", root + "/lib/systemd/system/qrvn.service",
-        root + "/lib/systemd/system/qrvn.timer", root + "/usr/lib/sysusers.d/qrvn.conf",
-        root + "/usr/lib/tmpfiles.d/qrvn.conf"}) {
+        examples + "DATABASE.TXT", examples + "qrvn.cron",
+        root + "/lib/systemd/system/qrvn.service", root + "/lib/systemd/system/qrvn.timer",
+        root + "/usr/lib/sysusers.d/qrvn.conf", root + "/usr/lib/tmpfiles.d/qrvn.conf"}) {
     EXPECT_NE(e2e::read_file(path), "") << path;
   }
 
@@ -192,14 +192,17 @@ TEST_F(Package, CarriesTheDebianFiles) {
 // an operator's changes to the directory kept on upgrade, the data kept on
 // remove and on purge, which says what it leaves.
 TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to own the board's directory as the package's account";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root, to own the board's directory as the package's account";
   if (!has_program("systemd-sysusers") || !has_program("systemd-tmpfiles")) {
     GTEST_SKIP() << "systemd-sysusers or systemd-tmpfiles is not installed (package systemd)";
   }
   const std::string control = *work / "control";
-  ASSERT_EQ(shell(work->path, "dpkg-deb -e " + sh_quoted(deb) + " " + sh_quoted(control)).status, 0);
+  ASSERT_EQ(shell(work->path, "dpkg-deb -e " + sh_quoted(deb) + " " + sh_quoted(control)).status,
+            0);
   auto script = [&](const std::string& name, const std::string& argument) {
-    return shell(work->path, "DPKG_ROOT=" + sh_quoted(root) + " " + sh_quoted(control + "/" + name) + " " + argument);
+    return shell(work->path, "DPKG_ROOT=" + sh_quoted(root) + " " +
+                                 sh_quoted(control + "/" + name) + " " + argument);
   };
   const std::string board = root + "/var/lib/qrvn";
   auto described = [&](const std::string& path) {
@@ -224,7 +227,10 @@ TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
 
   // The operator shares the directory with the board's group; an upgrade
   // leaves that alone.
-  ASSERT_EQ(shell(work->path, "chown root:root " + sh_quoted(board) + " && chmod 2775 " + sh_quoted(board)).status, 0);
+  ASSERT_EQ(shell(work->path,
+                  "chown root:root " + sh_quoted(board) + " && chmod 2775 " + sh_quoted(board))
+                .status,
+            0);
   RunResult upgraded = script("postinst", "configure 1.0.0");
   ASSERT_EQ(upgraded.status, 0) << upgraded.err;
   EXPECT_EQ(described(board), "root:root 2775\n");
@@ -236,7 +242,8 @@ TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
     EXPECT_EQ(e2e::read_file(board + "/QRVN.CFG"), "QRVN.ANS QRVN.ASC 1 1 1 1 1 1 1 0\r\n") << step;
     if (std::string(step) == "purge") {
       EXPECT_EQ(removed.err,
-                "qrvn: purge leaves /var/lib/qrvn and the files in it; to remove them: rm -r /var/lib/qrvn\n"
+                "qrvn: purge leaves /var/lib/qrvn and the files in it; to remove them: rm -r "
+                "/var/lib/qrvn\n"
                 "qrvn: purge leaves the account qrvn; to remove it: userdel qrvn\n");
     }
   }

@@ -2,6 +2,7 @@
 // and column; the scan that places them agrees with qrvn's own reader on
 // every field; the reading is shown with each record in the colours the
 // ANSI bulletin gives it; and the command's statuses and messages.
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../fuzz/config_review_properties.h"
 #include "e2e_support.h"
+#include "pty_support.h"
 #include "qvdb_config_review.h"
 
 namespace {
@@ -57,38 +60,62 @@ TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
   const std::string long_path(60, 'p');
   const Case cases[] = {
       {"the example", kExample, {}},
-      {"a volume flag of 2", crlf("A B 1 2 1 1 1 1 1 0\n" + kTable), {{"1:7: ", "xvor is 2, not 0 or 1: while a volume flag"}}},
-      {"a switch of -1", crlf("A B 1 1 1 1 1 -1 1 0\n" + kTable), {{"1:15: ", "cls is -1, not 0 or 1: a switch is on only"}}},
-      {"yes for a flag", crlf("A B yes 1 1 1 1 1 1 0\n" + kTable),
+      {"a volume flag of 2",
+       crlf("A B 1 2 1 1 1 1 1 0\n" + kTable),
+       {{"1:7: ", "xvor is 2, not 0 or 1: while a volume flag"}}},
+      {"a switch of -1",
+       crlf("A B 1 1 1 1 1 -1 1 0\n" + kTable),
+       {{"1:15: ", "cls is -1, not 0 or 1: a switch is on only"}}},
+      {"yes for a flag",
+       crlf("A B yes 1 1 1 1 1 1 0\n" + kTable),
        {{"1:5: ", "pel: 'yes' is not a number: qrvn stops reading the head record here"}}},
-      {"the letter O for day", crlf("A B 1 1 1 1 1 1 1 O\n" + kTable), {{"1:19: ", "day: 'O' is not a number"},
-        {"2:1: ", "record 0 (O), foreground: 'Default' is not a number: qrvn ends the record here"}}},
-      {"digits run into letters", crlf(kHead + "Default 7x 0 0\nCapitals 14 1 0\n"),
-       {{"2:9: ", "record 0 (Default), foreground: '7x' is not a number: qrvn reads 7, and 'x' begins the next field"},
-        {"2:10: ", "record 0 (Default), background: 'x' is not a number: qrvn ends the record here"},
+      {"the letter O for day",
+       crlf("A B 1 1 1 1 1 1 1 O\n" + kTable),
+       {{"1:19: ", "day: 'O' is not a number"},
+        {"2:1: ",
+         "record 0 (O), foreground: 'Default' is not a number: qrvn ends the record here"}}},
+      {"digits run into letters",
+       crlf(kHead + "Default 7x 0 0\nCapitals 14 1 0\n"),
+       {{"2:9: ",
+         "record 0 (Default), foreground: '7x' is not a number: qrvn reads 7, and 'x' begins the "
+         "next field"},
+        {"2:10: ",
+         "record 0 (Default), background: 'x' is not a number: qrvn ends the record here"},
         {"3:1: ", "record 1 (x), case mode: 'Capitals' is not a number"}}},
-      {"a path of 60 characters", crlf(long_path + " B 1 1 1 1 1 1 1 0\n" + kTable),
-       {{"1:1: ", "ansi: the path '" + long_path + "' is 60 characters long: qrvn keeps its first 59"}}},
+      {"a path of 60 characters",
+       crlf(long_path + " B 1 1 1 1 1 1 1 0\n" + kTable),
+       {{"1:1: ",
+         "ansi: the path '" + long_path + "' is 60 characters long: qrvn keeps its first 59"}}},
       {"a path of 59 characters", crlf(long_path.substr(1) + " B 1 1 1 1 1 1 1 0\n" + kTable), {}},
-      {"a name of 20 characters", crlf(kHead + kTable + "Abcdefghij_klmnopqrs 11 0 1\n"),
-       {{"4:1: ", "record 2: the name 'Abcdefghij_klmnopqrs' is 20 characters long: qrvn keeps its first 19, "
-                  "'Abcdefghij_klmnopqr'"}}},
+      {"a name of 20 characters",
+       crlf(kHead + kTable + "Abcdefghij_klmnopqrs 11 0 1\n"),
+       {{"4:1: ",
+         "record 2: the name 'Abcdefghij_klmnopqrs' is 20 characters long: qrvn keeps its first "
+         "19, "
+         "'Abcdefghij_klmnopqr'"}}},
       {"a name of 19 characters", crlf(kHead + kTable + "Abcdefghij_klmnopqr 11 0 1\n"), {}},
-      {"51 records", crlf(kHead + records(51)), {{"52:1: ", "the name table holds 50 records: qrvn reads nothing"}}},
+      {"51 records",
+       crlf(kHead + records(51)),
+       {{"52:1: ", "the name table holds 50 records: qrvn reads nothing"}}},
       {"50 records", crlf(kHead + records(50)), {}},
-      {"colours outside the palette", crlf(kHead + "Default 16 8 0\nCapitals 15 7 0\nMarra -1 0 1\n"),
+      {"colours outside the palette",
+       crlf(kHead + "Default 16 8 0\nCapitals 15 7 0\nMarra -1 0 1\n"),
        {{"2:9: ", "record 0 (Default): foreground 16 is not a PC colour 0 to 15"},
         {"2:12: ", "record 0 (Default): background 8 is not a PC colour 0 to 7"},
         {"4:7: ", "record 2 (Marra): foreground -1 is not a PC colour 0 to 15"}}},
-      {"a bulletin in a directory that does not exist", crlf("nodir/x.ans NONE 1 1 1 1 1 1 1 0\n" + kTable),
+      {"a bulletin in a directory that does not exist",
+       crlf("nodir/x.ans NONE 1 1 1 1 1 1 1 0\n" + kTable),
        {{"1:1: ", "ansi: the directory 'nodir' does not exist: qrvn cannot make this bulletin"}}},
       {"bulletins in the root and NONE", crlf("/x.ans NONE 1 1 1 1 1 1 1 0\n" + kTable), {}},
       {"LF line ends", kHead + kTable, {{"1:34: ", "the line ends are LF alone"}}},
-      {"mixed line ends", crlf(kHead + "Default 7 0 0\n") + "Capitals 14 1 0\n",
+      {"mixed line ends",
+       crlf(kHead + "Default 7 0 0\n") + "Capitals 14 1 0\n",
        {{"3:16: ", "mixed line ends: this line ends with LF alone, others with CR LF"}}},
       {"LF after a Ctrl-Z is not read", crlf(kHead + kTable) + "\x1a\n", {}},
-      {"a counter past 455", crlf("A B 1 1 1 1 1 1 1 456\n" + kTable),
-       {{"1:19: ", "day is 456, not a part number 1 to 455: the next sequential run looks for part 456"}}},
+      {"a counter past 455",
+       crlf("A B 1 1 1 1 1 1 1 456\n" + kTable),
+       {{"1:19: ",
+         "day is 456, not a part number 1 to 455: the next sequential run looks for part 456"}}},
       {"a counter of 455", crlf("A B 1 1 1 1 1 1 1 455\n" + kTable), {}},
   };
   for (const Case& c : cases) {
@@ -101,26 +128,21 @@ TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
   }
 }
 
-// The low 16 bits of a sign and digits, as qrvn reads a number.
-int16_t number_of(const std::string& token) {
-  uint16_t value = 0;
-  size_t i = token[0] == '+' || token[0] == '-' ? 1 : 0;
-  for (size_t k = i; k < token.size(); ++k) value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(token[k] - '0'));
-  if (token[0] == '-') value = static_cast<uint16_t>(0u - value);
-  return static_cast<int16_t>(value);
-}
-
 // Whatever the bytes, the scan fills the fields qrvn's reader fills, with
-// the tokens that give qrvn's values: a warning's place is the place of
-// what qrvn read.
+// the tokens that give qrvn's values, so a warning's place is the place of
+// what qrvn read; and no byte of the file reaches the terminal as a
+// control (the fuzzer's property, on inputs made of the characters that
+// matter to the reader).
 TEST(ConfigReview, ScanAgreesWithQrvnsReader) {
-  const char alphabet[] = {' ', '\n', '\r', '\t', 'a', 'Z', '_', '1', '7', '0', '-', '+', '\x1a', '\x82', '\0'};
+  const char alphabet[] = {' ', '\n', '\r', '\t', 'a',    'Z',    '_',    '1',
+                           '7', '0',  '-',  '+',  '\x1a', '\x82', '\x1b', '\0'};
   uint32_t state = 12345;
   auto next = [&] {
     state = state * 1103515245u + 12345u;
     return (state >> 16) & 0x7FFF;
   };
-  std::vector<std::string> inputs = {kExample, "", "A", "A B 1", "A B 1 1 1 1 1 1 1 0 x", "A B -", "A B +5x 1"};
+  std::vector<std::string> inputs = {kExample, "",         "A", "A B 1", "A B 1 1 1 1 1 1 1 0 x",
+                                     "A B -",  "A B +5x 1"};
   for (int n = 0; n < 3000; ++n) {
     std::string bytes;
     size_t length = next() % 200;
@@ -128,31 +150,9 @@ TEST(ConfigReview, ScanAgreesWithQrvnsReader) {
     inputs.push_back(bytes);
   }
   for (const std::string& bytes : inputs) {
-    ConfigReview review;
-    review_config(bytes, exists_but_nodir, review);
-    const Config& config = review.config;
-    for (int i = 0; i < kHeadFieldCount; ++i) {
-      const ConfigField& field = review.head[i];
-      const HeadField& head = kHeadFields[i];
-      if (head.path != nullptr) {
-        EXPECT_EQ(field.token.substr(0, kMaxPathLength), std::string(config.head.*head.path))
-            << head.name << " in " << testing::PrintToString(bytes);
-      } else if (field.filled) {
-        EXPECT_EQ(number_of(field.token), config.head.*head.number) << head.name << " in " << testing::PrintToString(bytes);
-      }
-    }
-    ASSERT_EQ(static_cast<int>(review.records.size()), config.table.co) << testing::PrintToString(bytes);
-    for (int r = 0; r < config.table.co; ++r) {
-      const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(r)];
-      EXPECT_EQ(fields[kRecordName].token.substr(0, kMaxNameLength), std::string(config.table.names[r]))
-          << testing::PrintToString(bytes);
-      for (int k = 0; k < 3; ++k) {
-        const ConfigField& f = fields[static_cast<size_t>(k + 1)];
-        if (f.filled) {
-          EXPECT_EQ(number_of(f.token), config.table.namec[r][k]) << testing::PrintToString(bytes);
-        }
-      }
-    }
+    EXPECT_EQ(
+        fuzz::check_config_review(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), "")
+        << testing::PrintToString(bytes);
   }
 }
 
@@ -163,10 +163,13 @@ TEST(ConfigReview, ShowsTheReadingWithEachRecordInItsColours) {
   // Old_Harbor, bright green (10) on black: the bulletin's own sequence,
   // and the text as the highlighting matches it.
   EXPECT_NE(coloured.find("\x1b[1;32;40mOld Harbor\x1b[0m"), std::string::npos) << coloured;
-  EXPECT_NE(coloured.find("\x1b[0;37;40mDefault\x1b[0m"), std::string::npos) << coloured;  // light grey on black
-  EXPECT_NE(coloured.find("\x1b[1;33;44mCapitals\x1b[0m"), std::string::npos) << coloured;  // yellow on blue
+  EXPECT_NE(coloured.find("\x1b[0;37;40mDefault\x1b[0m"), std::string::npos)
+      << coloured;  // light grey on black
+  EXPECT_NE(coloured.find("\x1b[1;33;44mCapitals\x1b[0m"), std::string::npos)
+      << coloured;  // yellow on blue
   EXPECT_NE(coloured.find("TOBIN\x1b[0m"), std::string::npos);
-  EXPECT_NE(coloured.find("random: each run draws one of the parts 1 to 455\n"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("random: each run draws one of the parts 1 to 455\n"), std::string::npos)
+      << coloured;
   std::string plain = describe_config(review, false);
   EXPECT_EQ(plain.find('\x1b'), std::string::npos) << plain;
   EXPECT_NE(plain.find("Name records: 8 (at most 50)\n"), std::string::npos) << plain;
@@ -175,7 +178,8 @@ TEST(ConfigReview, ShowsTheReadingWithEachRecordInItsColours) {
   // volume 3. A CP437 name is shown in UTF-8.
   review_config(crlf("A B 1 0 1 1 1 1 1 174\nD\x82j\xE0 7 0 1\n"), exists_but_nodir, review);
   plain = describe_config(review, false);
-  EXPECT_NE(plain.find("sequential: the next run shows part 174 and stores 318 for the one after"), std::string::npos)
+  EXPECT_NE(plain.find("sequential: the next run shows part 174 and stores 318 for the one after"),
+            std::string::npos)
       << plain;
   EXPECT_NE(plain.find("volume 2 (part 175 to 317) out of play"), std::string::npos) << plain;
   EXPECT_NE(plain.find("D\xC3\xA9j\xCE\xB1"), std::string::npos) << plain;
@@ -208,9 +212,11 @@ TEST(ConfigCommand, StatusSaysWhetherThereIsAnythingToWarnOf) {
   e2e::RunResult warned = qvdb_config(dir.path, {"board/QRVN.CFG"});
   EXPECT_EQ(warned.status, 1);
   EXPECT_EQ(warned.err,
-            "board/QRVN.CFG:1:14: ascii: the directory 'gone' does not exist: qrvn cannot make this bulletin and "
+            "board/QRVN.CFG:1:14: ascii: the directory 'gone' does not exist: qrvn cannot make "
+            "this bulletin and "
             "leaves it out\n"
-            "board/QRVN.CFG:1:28: pel: 'yes' is not a number: qrvn stops reading the head record here, takes pel "
+            "board/QRVN.CFG:1:28: pel: 'yes' is not a number: qrvn stops reading the head record "
+            "here, takes pel "
             "and the fields after it as 0, and reads the name records from here on\n");
 
   e2e::RunResult missing = qvdb_config(dir.path, {"nothing.cfg"});
@@ -219,6 +225,28 @@ TEST(ConfigCommand, StatusSaysWhetherThereIsAnythingToWarnOf) {
   e2e::RunResult usage = qvdb_config(dir.path, {"A.CFG", "B.CFG"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.err.find("qvdb config --help"), std::string::npos) << usage.err;
+}
+
+// The colours are drawn on a terminal that can show them, and on no other.
+TEST(ConfigCommand, DrawsTheColoursOnATerminal) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
+  e2e::TempDir dir;
+  e2e::write_file(dir / "QRVN.CFG", kExample);
+  const char* term = getenv("TERM");
+  const std::string saved = term != nullptr ? term : "";
+  for (const char* kind : {"xterm", "dumb"}) {
+    setenv("TERM", kind, 1);
+    pty::Terminal terminal = pty::start(QVDB_BINARY, dir.path, {"config"});
+    EXPECT_EQ(pty::finish(terminal), 0) << terminal.shown;
+    bool drawn = terminal.shown.find("\x1b[1;32;40mOld Harbor\x1b[0m") != std::string::npos;
+    EXPECT_EQ(drawn, std::string(kind) == "xterm") << kind << "\n" << terminal.shown;
+    EXPECT_NE(terminal.shown.find("Old Harbor"), std::string::npos) << kind;
+  }
+  if (term != nullptr) {
+    setenv("TERM", saved.c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
 }
 
 }  // namespace

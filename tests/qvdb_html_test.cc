@@ -10,14 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "browser_support.h"
+#include "caller_screen.h"
 #include "e2e_support.h"
+#include "html_page.h"
+#include "screen_samples.h"
 #if QVDB_HAVE_PNG
 #include "png_support.h"
 #endif
@@ -119,6 +124,25 @@ TEST(HtmlCommand, NeverWritesOverTheBulletin) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(e2e::read_file(dir / "BULL.ANS"), kBulletin);
   EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"BULL.ANS", "HARD.ANS", "SOFT.ANS"}));
+}
+
+// The screen has 1,000 rows, and a cursor sent further down stops on the
+// last one.
+TEST(HtmlCommand, AMoveFarDownStopsAtTheScreensLastRow) {
+  TempDir dir;
+  for (const std::string& bulletin :
+       {std::string("\x1b[99999B"), std::string("top\x1b[40000;1Hlast")}) {
+    e2e::write_file(dir / "BULL.ANS", bulletin);
+    RunResult r = run_qvdb(dir, {"html", "--fragment", "BULL.ANS", "-o", "PRE.html"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string pre = e2e::read_file(dir / "PRE.html");
+    size_t start = pre.find("\">\n") + 3;
+    std::string rows = pre.substr(start, pre.rfind("</pre>") - start);
+    EXPECT_EQ(std::count(rows.begin(), rows.end(), '\n') + 1, 1000) << bulletin.size();
+  }
+  std::string pre = e2e::read_file(dir / "PRE.html");
+  EXPECT_NE(pre.find("top\n\n"), std::string::npos);
+  EXPECT_NE(pre.find("\nlast</pre>"), std::string::npos);
 }
 
 TEST(HtmlCommand, ReportsFilesItCannotReadOrWrite) {
@@ -233,6 +257,24 @@ class HtmlInBrowser : public ::testing::Test {
                                                                << e2e::read_file(dir_ / "chromium.log");
   }
 
+  // Opens a page made of the screen as it stands.
+  void open_screen(const Screen& screen, const std::string& name) {
+    e2e::write_file(dir_ / name, html_page(screen));
+    ASSERT_TRUE(browser_.open("file://" + dir_ / name)) << browser_.error;
+  }
+
+#if QVDB_HAVE_PNG
+  // The browser's picture of the page's screen.
+  png::Picture screenshot_of_screen() {
+    double width =
+        std::stod(browser_.evaluate("document.querySelector('pre').getBoundingClientRect().width"));
+    double height = std::stod(
+        browser_.evaluate("document.querySelector('pre').getBoundingClientRect().height"));
+    return png::read(browser_.screenshot(static_cast<int>(std::ceil(width)),
+                                         static_cast<int>(std::ceil(height))));
+  }
+#endif
+
   std::string preview_text() {
     RunResult preview = run_qvdb(dir_, {"preview", "BULL.ANS"});
     EXPECT_EQ(preview.status, 0) << preview.err;
@@ -269,6 +311,71 @@ TEST_F(HtmlInBrowser, ShowsMarkupInTheBulletinAsText) {
             "HTML,HEAD,META,META,META,TITLE,BODY,PRE");
   EXPECT_EQ(browser_.evaluate("document.querySelectorAll('pre > span').length"), "2");
 }
+
+#if QVDB_HAVE_PNG
+
+// Every glyph the page can show, 64 to a row, each row of them above a row
+// of blanks: in a background colour, or in the default black. The page
+// must draw each glyph inside its own row, where the coloured row below
+// paints nothing over it: an underscore sits in the last pixels of its
+// row, where a line box shorter than the font's paints the next row's
+// background over it.
+TEST_F(HtmlInBrowser, DrawsEveryGlyphWholeAboveAColouredRow) {
+  FILE* fonts = popen("fc-list 'DejaVu Sans Mono' file 2>/dev/null", "r");
+  char line[256];
+  bool dejavu = fonts != nullptr && fgets(line, sizeof line, fonts) != nullptr;
+  if (fonts != nullptr) pclose(fonts);
+  if (!dejavu) {
+    GTEST_SKIP() << "DejaVu Sans Mono is not installed (apt-get install fonts-dejavu-core): the page's "
+                    "rows are fitted to it";
+  }
+  constexpr int kGlyphsPerRow = 64;
+  auto glyph_rows = [](unsigned char background) {
+    Screen screen;
+    for (int first = 0; first < 256; first += kGlyphsPerRow) {
+      std::vector<ScreenCell> glyphs;
+      for (int b = first; b < first + kGlyphsPerRow; ++b)
+        glyphs.push_back({static_cast<unsigned char>(b), 7, 0});
+      screen.rows.push_back(glyphs);
+      screen.rows.push_back(
+          std::vector<ScreenCell>(kScreenColumns, ScreenCell{' ', 7, background}));
+    }
+    return screen;
+  };
+  open_screen(glyph_rows(1), "COLOURED.html");
+  png::Picture coloured = screenshot_of_screen();
+  open_screen(glyph_rows(0), "BLACK.html");
+  png::Picture black = screenshot_of_screen();
+  ASSERT_EQ(coloured.error, "");
+  ASSERT_EQ(black.error, "");
+  ASSERT_EQ(coloured.height, black.height);
+  ASSERT_EQ(coloured.width, black.width);
+  ASSERT_EQ(coloured.height % 8, 0) << coloured.height;
+  int row_height = coloured.height / 8;
+  double cell_width = coloured.width / 80.0;
+
+  // The double-line box corners reach the very edges of their row, and
+  // their smoothing leaves a pixel or two of a faint grey beyond it.
+  constexpr int kSmoothing = 48;
+  int differing = 0;
+  int spilled = 0;
+  for (int y = 0; y < coloured.height; ++y) {
+    bool glyph_row = y / row_height % 2 == 0;
+    for (int x = 0; x < static_cast<int>(kGlyphsPerRow * cell_width); ++x) {
+      if (glyph_row && !(coloured.at(x, y) == black.at(x, y))) ++differing;
+      if (!glyph_row && png::distance(black.at(x, y), png::Rgb{}) > kSmoothing) ++spilled;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels of glyphs painted over by the row below";
+  EXPECT_EQ(spilled, 0) << "pixels of glyphs outside their row";
+
+  // The underscore (0x5F: row 1, column 31) has its ink on the page.
+  png::Area underscore{static_cast<int>(31 * cell_width), 2 * row_height,
+                       static_cast<int>(32 * cell_width), 3 * row_height};
+  EXPECT_GT(png::distance(png::ink(coloured, underscore, png::Rgb{}), png::Rgb{}), 40);
+}
+
+#endif
 
 #if QVDB_ANSILOVE && QVDB_HAVE_PNG
 
@@ -372,11 +479,13 @@ TEST_F(HtmlInBrowser, ShowsTheColoursOfLibansilovesPicture) {
   struct Case {
     const char* name;
     std::string bulletin;
-  } cases[] = {{"example", example_bulletin()}, {"sampler", colour_sampler()}};
+  } cases[] = {{"example", example_bulletin()},
+               {"sampler", colour_sampler()},
+               {"every sequence", samples::every_sequence()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open_page(c.bulletin);
-    std::vector<std::string> lines = lines_of(preview_text());
+    std::vector<std::string> lines = lines_of(screen_text(draw_bulletin(c.bulletin)));
     int rows = static_cast<int>(lines.size());
 
     RunResult drawn = run_qvdb(dir_, {"preview", "BULL.ANS", "-o", "BULL.png"});

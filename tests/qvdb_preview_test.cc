@@ -3,10 +3,18 @@
 // with libansilove.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
+#include <map>
 #include <string>
 
+#include "caller_screen.h"
 #include "e2e_support.h"
+#include "html_page.h"
+#include "screen_samples.h"
+#if QVDB_HAVE_PNG
+#include "png_support.h"
+#endif
 
 namespace {
 
@@ -57,6 +65,17 @@ TEST(PreviewTerminal, KeepsTextThatOnlyLooksLikeACode) {
     EXPECT_EQ(r.status, 0) << c.bulletin;
     EXPECT_EQ(r.out, c.shown) << c.bulletin;
   }
+}
+
+// A drawing program's SAUCE record at the end of the file is no text for
+// the terminal, with its Ctrl-Z or without.
+TEST(PreviewTerminal, LeavesOutASauceRecord) {
+  std::string record = "SAUCE00Harbor Notice" + std::string(108, ' ');
+  TempDir dir;
+  e2e::write_file(dir / "BULL.ANS", "Tide\r\n" + record);
+  RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Tide\n");
 }
 
 TEST(PreviewTerminal, RefusesAMissingBulletinAndABadCommandLine) {
@@ -138,6 +157,68 @@ TEST(PreviewPicture, DrawsNoCodes) {
   EXPECT_EQ(coded, plain);
   EXPECT_NE(other, plain);  // the comparison sees a one-letter difference
 }
+
+#if QVDB_HAVE_PNG
+
+png::Rgb pc_rgb(unsigned char colour) {
+  unsigned value = static_cast<unsigned>(std::stoul(pc_colour_rgb(colour) + 1, nullptr, 16));
+  return {static_cast<int>(value >> 16), static_cast<int>(value >> 8 & 255),
+          static_cast<int>(value & 255)};
+}
+
+// The picture shows the screen qvdb html shows, cell for cell: one 16-pixel
+// row per screen row, every blank cell in its background, every letter and
+// digit in its ink on its background, nothing in another colour.
+TEST(PreviewPicture, DrawsTheScreenOfThePageCellForCell) {
+  std::string far = "\x1b[2J\x1b[1;33;44mA\x1b[99999B\x1b[40000;1HZ";
+  struct Case {
+    const char* name;
+    std::string bulletin;
+  } cases[] = {
+      {"every sequence", samples::every_sequence()},
+      {"far down", far},  // the screen's last row, not row 40,000
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Screen screen = draw_bulletin(c.bulletin);
+    png::Picture picture = png::read(render(dir, c.bulletin, "BULL"));
+    ASSERT_EQ(picture.error, "");
+    ASSERT_EQ(picture.width, 720);
+    ASSERT_EQ(picture.height, 16 * static_cast<int>(screen.rows.size()));
+    int letters = 0;
+    for (int r = 0; r < static_cast<int>(screen.rows.size()); ++r) {
+      const std::vector<ScreenCell>& row = screen.rows[static_cast<size_t>(r)];
+      for (int column = 0; column < kScreenColumns; ++column) {
+        ScreenCell cell =
+            column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)] : ScreenCell{};
+        png::Area area{column * 9, r * 16, column * 9 + 9, r * 16 + 16};
+        png::Rgb background = pc_rgb(cell.background);
+        png::Rgb ink = pc_rgb(cell.foreground);
+        std::map<png::Rgb, int> inks = png::inks(picture, area, background);
+        bool letter = std::isalnum(cell.byte) != 0;
+        bool blank = cell.byte == ' ';
+        EXPECT_LE(inks.size(), 1u) << "row " << r << " column " << column;
+        if (!inks.empty()) {
+          EXPECT_LE(png::distance(inks.begin()->first, ink), 8)
+              << "row " << r << " column " << column;
+        }
+        if (blank) {
+          EXPECT_TRUE(inks.empty()) << "row " << r << " column " << column;
+        }
+        if (letter) {
+          EXPECT_LE(png::distance(png::most_frequent(picture, area), background), 8)
+              << "row " << r << " column " << column;
+          EXPECT_FALSE(inks.empty() && !(ink == background)) << "row " << r << " column " << column;
+          ++letters;
+        }
+      }
+    }
+    EXPECT_GT(letters, 1);
+  }
+}
+
+#endif
 
 TEST(PreviewPicture, ReportsAPictureThatCannotBeWritten) {
   TempDir dir;

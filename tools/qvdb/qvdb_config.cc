@@ -14,21 +14,6 @@
 #include "qvdb_files.h"
 
 namespace {
-int run_config(int argc, char** argv);
-}  // namespace
-
-extern const Command kConfigCommand = {
-    "config", "[QRVN.CFG]", "show how qrvn reads QRVN.CFG, and its likely mistakes",
-    "Prints how qrvn reads QRVN.CFG (./QRVN.CFG when none is named): the\n"
-    "bulletin paths, the volumes in play, the screen codes, the counter and\n"
-    "what the next sequential run shows, then each name record, drawn in its\n"
-    "colours on a terminal. Then one line on standard error for each likely\n"
-    "mistake, QRVN.CFG:LINE:COLUMN: what it is. Exit status 0 when there is\n"
-    "nothing to warn of, 1 when there is (or the file cannot be read), 2 for\n"
-    "bad usage.\n",
-    run_config};
-
-namespace {
 
 int run_config(int argc, char** argv) {
   const char* path = "QRVN.CFG";
@@ -57,9 +42,21 @@ int run_config(int argc, char** argv) {
   fwrite(text.data(), 1, text.size(), stdout);
   fflush(stdout);
   for (const ConfigWarning& warning : review->warnings) {
-    fprintf(stderr, "%s:%d:%d: %s\n", path, warning.at.line, warning.at.column, warning.message.c_str());
+    fprintf(stderr, "%s:%d:%d: %s\n", path, warning.at.line, warning.at.column,
+            warning.message.c_str());
   }
   return review->warnings.empty() ? 0 : 1;
 }
 
 }  // namespace
+
+extern const Command kConfigCommand = {
+    "config", "[QRVN.CFG]", "show how qrvn reads QRVN.CFG, and what is amiss",
+    "Prints how qrvn reads QRVN.CFG (./QRVN.CFG when none is named): the\n"
+    "bulletin paths, the volumes in play, the screen codes, the counter and\n"
+    "what the next sequential run shows, then each name record, drawn in its\n"
+    "colours on a terminal. Then one line on standard error for each likely\n"
+    "mistake, QRVN.CFG:LINE:COLUMN: what it is. Exit status 0 when there is\n"
+    "nothing to warn of, 1 when there is (or the file cannot be read), 2 for\n"
+    "bad usage.\n",
+    run_config};

@@ -24,7 +24,8 @@ struct Placed {
 std::vector<Placed> placed_characters(const std::string& bytes) {
   std::vector<Placed> out;
   ConfigPlace at{1, 1};
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    unsigned char c = static_cast<unsigned char>(byte);
     if (c == kCtrlZ) break;
     if (c != kCarriageReturn) out.push_back({c, at});
     if (c == '\n') {
@@ -44,7 +45,8 @@ bool is_blank(int c) {
 
 std::string printable(const std::string& token) {
   std::string out;
-  for (unsigned char c : token) {
+  for (char byte : token) {
+    unsigned char c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7F) {
       out += static_cast<char>(c);
     } else {
@@ -76,7 +78,8 @@ class Scanner {
   // The token from here to the next blank.
   std::string token_here() const {
     std::string token;
-    for (size_t i = pos_; i < chars_.size() && !is_blank(chars_[i].c); ++i) token += static_cast<char>(chars_[i].c);
+    for (size_t i = pos_; i < chars_.size() && !is_blank(chars_[i].c); ++i)
+      token += static_cast<char>(chars_[i].c);
     return token;
   }
 
@@ -87,9 +90,10 @@ class Scanner {
     field.token = token_here();
     pos_ += field.token.size();
     if (static_cast<int>(field.token.size()) > max_length) {
-      warn(field.at, what + " '" + printable(field.token) + "' is " + std::to_string(field.token.size()) +
-                         " characters long: qrvn keeps its first " + std::to_string(max_length) + ", '" +
-                         printable(field.token.substr(0, static_cast<size_t>(max_length))) + "'");
+      warn(field.at,
+           what + " '" + printable(field.token) + "' is " + std::to_string(field.token.size()) +
+               " characters long: qrvn keeps its first " + std::to_string(max_length) + ", '" +
+               printable(field.token.substr(0, static_cast<size_t>(max_length))) + "'");
     }
     return true;
   }
@@ -110,8 +114,9 @@ class Scanner {
     field.token = token.substr(0, sign + digits);
     pos_ += sign + digits;
     if (token.size() > sign + digits) {
-      warn(field.at, what + ": '" + printable(token) + "' is not a number: qrvn reads " + field.token + ", and '" +
-                         printable(token.substr(sign + digits)) + "' begins the next field");
+      warn(field.at, what + ": '" + printable(token) + "' is not a number: qrvn reads " +
+                         field.token + ", and '" + printable(token.substr(sign + digits)) +
+                         "' begins the next field");
     }
     return Number::kRead;
   }
@@ -124,7 +129,8 @@ class Scanner {
   size_t pos_ = 0;
 };
 
-constexpr const char* kRecordFieldNames[kRecordFieldCount] = {"name", "foreground", "background", "case mode"};
+constexpr const char* kRecordFieldNames[kRecordFieldCount] = {"name", "foreground", "background",
+                                                              "case mode"};
 
 bool is_volume_flag(const HeadField& field) {
   for (const Volume& volume : kVolumes) {
@@ -134,7 +140,8 @@ bool is_volume_flag(const HeadField& field) {
 }
 
 std::string record_label(const ConfigReview& review, int record) {
-  return "record " + std::to_string(record) + " (" + printable(review.config.table.names[record]) + ")";
+  return "record " + std::to_string(record) + " (" + printable(review.config.table.names[record]) +
+         ")";
 }
 
 void scan(const std::vector<Placed>& chars, ConfigReview& review) {
@@ -142,12 +149,15 @@ void scan(const std::vector<Placed>& chars, ConfigReview& review) {
   for (int i = 0; i < kHeadFieldCount; ++i) {
     const HeadField& field = kHeadFields[i];
     if (field.path != nullptr) {
-      if (!scanner.read_string(review.head[i], kMaxPathLength, std::string(field.name) + ": the path")) return;
+      if (!scanner.read_string(review.head[i], kMaxPathLength,
+                               std::string(field.name) + ": the path"))
+        return;
       continue;
     }
-    Number read = scanner.read_number(review.head[i], field.name,
-                                      std::string("qrvn stops reading the head record here, takes ") + field.name +
-                                          " and the fields after it as 0, and reads the name records from here on");
+    Number read = scanner.read_number(
+        review.head[i], field.name,
+        std::string("qrvn stops reading the head record here, takes ") + field.name +
+            " and the fields after it as 0, and reads the name records from here on");
     if (read != Number::kRead) break;
   }
   for (int record = 0;; ++record) {
@@ -159,15 +169,17 @@ void scan(const std::vector<Placed>& chars, ConfigReview& review) {
       return;
     }
     std::vector<ConfigField> fields(kRecordFieldCount);
-    if (!scanner.read_string(fields[kRecordName], kMaxNameLength, "record " + std::to_string(record) + ": the name")) {
+    if (!scanner.read_string(fields[kRecordName], kMaxNameLength,
+                             "record " + std::to_string(record) + ": the name")) {
       return;
     }
     for (int k = 1; k < kRecordFieldCount; ++k) {
-      std::string what = "record " + std::to_string(record) + " (" + printable(fields[kRecordName].token.substr(
-                                                                           0, kMaxNameLength)) + "), " +
+      std::string what = "record " + std::to_string(record) + " (" +
+                         printable(fields[kRecordName].token.substr(0, kMaxNameLength)) + "), " +
                          kRecordFieldNames[k];
-      Number read = scanner.read_number(fields[static_cast<size_t>(k)], what,
-                                        "qrvn ends the record here, and the name of the next record begins here");
+      Number read = scanner.read_number(
+          fields[static_cast<size_t>(k)], what,
+          "qrvn ends the record here, and the name of the next record begins here");
       if (read != Number::kRead) break;
     }
     review.records.push_back(fields);
@@ -187,25 +199,27 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
       size_t slash = path.rfind('/');
       std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
       if (!directory_exists(dir)) {
-        warnings.push_back({found.at, std::string(field.name) + ": the directory '" + printable(dir) +
-                                          "' does not exist: qrvn cannot make this bulletin and leaves it out"});
+        warnings.push_back(
+            {found.at, std::string(field.name) + ": the directory '" + printable(dir) +
+                           "' does not exist: qrvn cannot make this bulletin and leaves it out"});
       }
       continue;
     }
     int16_t value = head.*field.number;
     if (field.number == &HeadRecord::day) {
       if (value < 0 || value > kLastPart) {
-        warnings.push_back({found.at, "day is " + std::to_string(value) + ", not a part number " +
-                                          std::to_string(kFirstPart) + " to " + std::to_string(kLastPart) +
-                                          ": the next sequential run looks for part " + std::to_string(value) +
-                                          ", which no database holds, and fails"});
+        warnings.push_back(
+            {found.at, "day is " + std::to_string(value) + ", not a part number " +
+                           std::to_string(kFirstPart) + " to " + std::to_string(kLastPart) +
+                           ": the next sequential run looks for part " + std::to_string(value) +
+                           ", which no database holds, and fails"});
       }
     } else if (value != 0 && value != 1) {
       warnings.push_back(
           {found.at, std::string(field.name) + " is " + std::to_string(value) + ", not 0 or 1: " +
-                         (is_volume_flag(field)
-                              ? "while a volume flag holds anything else, a random run shows part 1 every time"
-                              : "a switch is on only when it holds 1")});
+                         (is_volume_flag(field) ? "while a volume flag holds anything else, a "
+                                                  "random run shows part 1 every time"
+                                                : "a switch is on only when it holds 1")});
     }
   }
   const NameTable& table = review.config.table;
@@ -220,7 +234,8 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
       const ConfigField& found = fields[static_cast<size_t>(range.field)];
       int16_t value = table.namec[record][range.index];
       if (!found.filled || (value >= 0 && value <= range.last)) continue;
-      warnings.push_back({found.at, record_label(review, record) + ": " + kRecordFieldNames[range.field] + " " +
+      warnings.push_back({found.at, record_label(review, record) + ": " +
+                                        kRecordFieldNames[range.field] + " " +
                                         std::to_string(value) + " is not a PC colour 0 to " +
                                         std::to_string(range.last)});
     }
@@ -246,14 +261,16 @@ void check_line_ends(const std::string& bytes, std::vector<ConfigWarning>& warni
     }
   }
   if (first_lf.line == 0) return;
-  warnings.push_back({first_lf, crlf ? "mixed line ends: this line ends with LF alone, others with CR LF"
-                                     : "the line ends are LF alone: QRVN.CFG is a DOS text file, with CR LF, "
-                                       "as qrvn writes it back"});
+  warnings.push_back(
+      {first_lf, crlf ? "mixed line ends: this line ends with LF alone, others with CR LF"
+                      : "the line ends are LF alone: QRVN.CFG is a DOS text file, with CR LF, "
+                        "as qrvn writes it back"});
 }
 
 }  // namespace
 
-void review_config(const std::string& bytes, const DirectoryExists& directory_exists, ConfigReview& review) {
+void review_config(const std::string& bytes, const DirectoryExists& directory_exists,
+                   ConfigReview& review) {
   auto reader = std::make_unique<DosReader>();
   dos_reader_open_memory(*reader, bytes.data(), bytes.size());
   read_config(*reader, review.config);
@@ -264,23 +281,26 @@ void review_config(const std::string& bytes, const DirectoryExists& directory_ex
   scan(chars, review);
   check_values(review, directory_exists, review.warnings);
   check_line_ends(bytes, review.warnings);
-  std::stable_sort(review.warnings.begin(), review.warnings.end(), [](const ConfigWarning& a, const ConfigWarning& b) {
-    return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;
-  });
+  std::stable_sort(review.warnings.begin(), review.warnings.end(),
+                   [](const ConfigWarning& a, const ConfigWarning& b) {
+                     return a.at.line != b.at.line ? a.at.line < b.at.line
+                                                   : a.at.column < b.at.column;
+                   });
 }
 
 namespace {
 
 std::string glyphs(const char* cp437) {
   std::string out;
-  for (const char* p = cp437; *p != '\0'; ++p) append_utf8(out, cp437_glyph_to_unicode(static_cast<unsigned char>(*p)));
+  for (const char* p = cp437; *p != '\0'; ++p)
+    append_utf8(out, cp437_glyph_to_unicode(static_cast<unsigned char>(*p)));
   return out;
 }
 
 // Pads UTF-8 text to width characters.
 std::string padded(const std::string& text, size_t width) {
   size_t characters = 0;
-  for (unsigned char c : text) characters += (c & 0xC0) != 0x80 ? 1 : 0;
+  for (char c : text) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
   return characters >= width ? text : text + std::string(width - characters, ' ');
 }
 
@@ -317,20 +337,23 @@ std::string parts_in_play(const HeadRecord& head) {
 std::string counter_text(const HeadRecord& head) {
   if (head.day == 0) {
     std::string pool = parts_in_play(head);
-    if (pool.empty()) return "random, but with no volume in play (or a flag neither 0 nor 1) each run shows part 1";
+    if (pool.empty())
+      return "random, but with no volume in play (or a flag neither 0 nor 1) each run shows part 1";
     return "random: each run draws one of the parts " + pool;
   }
   HeadRecord next = head;
   int16_t shown = advance_day(next);
-  return "sequential: the next run shows part " + std::to_string(shown) + " and stores " + std::to_string(next.day) +
-         " for the one after";
+  return "sequential: the next run shows part " + std::to_string(shown) + " and stores " +
+         std::to_string(next.day) + " for the one after";
 }
 
 std::string head_value(const ConfigReview& review, int i) {
   const HeadField& field = kHeadFields[i];
   const HeadRecord& head = review.config.head;
-  std::string value = field.path != nullptr ? printable(head.*field.path) : std::to_string(head.*field.number);
-  if (!review.head[i].filled) return value.empty() ? "(not in the file: empty)" : "(not in the file: " + value + ")";
+  std::string value =
+      field.path != nullptr ? printable(head.*field.path) : std::to_string(head.*field.number);
+  if (!review.head[i].filled)
+    return value.empty() ? "(not in the file: empty)" : "(not in the file: " + value + ")";
   return value;
 }
 
@@ -339,20 +362,28 @@ std::string head_meaning(const ConfigReview& review, int i) {
   const HeadRecord& head = review.config.head;
   if (field.path != nullptr) {
     bool ansi = field.path == &HeadRecord::ansi;
-    if (strcmp(head.*field.path, "NONE") == 0) return ansi ? "no ANSI bulletin" : "no ASCII bulletin";
+    if (strcmp(head.*field.path, "NONE") == 0)
+      return ansi ? "no ANSI bulletin" : "no ASCII bulletin";
     return ansi ? "the ANSI bulletin" : "the ASCII bulletin";
   }
   int16_t value = head.*field.number;
   for (int v = 0; v < kVolumeCount; ++v) {
     if (field.number != kVolumes[v].flag) continue;
-    std::string volume = "volume " + std::to_string(v + 1) + " (part " + std::to_string(kVolumes[v].first) + " to " +
+    std::string volume = "volume " + std::to_string(v + 1) + " (part " +
+                         std::to_string(kVolumes[v].first) + " to " +
                          std::to_string(kVolumes[v].last) + ")";
-    return value == 1 ? volume + " in play" : value == 0 ? volume + " out of play" : volume + ": neither in play nor out";
+    return value == 1   ? volume + " in play"
+           : value == 0 ? volume + " out of play"
+                        : volume + ": neither in play nor out";
   }
-  if (field.number == &HeadRecord::ansi_cls) return switch_text(value, "the ANSI bulletin clears the screen first");
-  if (field.number == &HeadRecord::more) return switch_text(value, "@MOREON@ and @MOREOFF@ in the ANSI bulletin");
-  if (field.number == &HeadRecord::cls) return switch_text(value, "@CLS@ begins the ASCII bulletin");
-  if (field.number == &HeadRecord::bbs_more) return switch_text(value, "@MOREON@ and @MOREOFF@ in the ASCII bulletin");
+  if (field.number == &HeadRecord::ansi_cls)
+    return switch_text(value, "the ANSI bulletin clears the screen first");
+  if (field.number == &HeadRecord::more)
+    return switch_text(value, "@MOREON@ and @MOREOFF@ in the ANSI bulletin");
+  if (field.number == &HeadRecord::cls)
+    return switch_text(value, "@CLS@ begins the ASCII bulletin");
+  if (field.number == &HeadRecord::bbs_more)
+    return switch_text(value, "@MOREON@ and @MOREOFF@ in the ASCII bulletin");
   return counter_text(head);
 }
 
@@ -361,10 +392,12 @@ std::string head_meaning(const ConfigReview& review, int i) {
 std::string describe_config(const ConfigReview& review, bool colour) {
   std::string out = "Head record:\n";
   for (int i = 0; i < kHeadFieldCount; ++i) {
-    out += "  " + padded(kHeadFields[i].name, 10) + padded(head_value(review, i), 24) + head_meaning(review, i) + "\n";
+    out += "  " + padded(kHeadFields[i].name, 10) + padded(head_value(review, i), 24) +
+           head_meaning(review, i) + "\n";
   }
   const NameTable& table = review.config.table;
-  out += "Name records: " + std::to_string(table.co) + " (at most " + std::to_string(kMaxRecords) + ")\n";
+  out += "Name records: " + std::to_string(table.co) + " (at most " + std::to_string(kMaxRecords) +
+         ")\n";
   // What the run does with the table: its colours mapped to the bulletin's
   // codes, and the names as the highlighting matches them.
   auto mapped = std::make_unique<NameTable>(table);
@@ -375,7 +408,8 @@ std::string describe_config(const ConfigReview& review, bool colour) {
     const int16_t* numbers = table.namec[record];
     const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(record)];
     auto number = [&](int k) {
-      return fields[static_cast<size_t>(k + 1)].filled ? std::to_string(numbers[k]) : std::string("-");
+      return fields[static_cast<size_t>(k + 1)].filled ? std::to_string(numbers[k])
+                                                       : std::string("-");
     };
     std::string role;
     std::string shown = glyphs(prepared->names[record]);

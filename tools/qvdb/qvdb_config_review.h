@@ -34,10 +34,10 @@ struct ConfigWarning {
 enum { kRecordName = 0, kRecordFieldCount = 4 };
 
 struct ConfigReview {
-  Config config;                            // what qrvn's reader gives
-  ConfigField head[kHeadFieldCount];        // in kHeadFields order
+  Config config;                                  // what qrvn's reader gives
+  ConfigField head[kHeadFieldCount];              // in kHeadFields order
   std::vector<std::vector<ConfigField>> records;  // co records, kRecordFieldCount fields each
-  std::vector<ConfigWarning> warnings;      // in the order of their places
+  std::vector<ConfigWarning> warnings;            // in the order of their places
 };
 
 // Whether the directory dir exists; "" is the directory qrvn runs in, the
@@ -54,7 +54,8 @@ using DirectoryExists = std::function<bool(const std::string& dir)>;
 //   a bulletin path whose directory does not exist;
 //   line ends of LF alone, in all or only some lines;
 //   a counter that is not a part number.
-void review_config(const std::string& bytes, const DirectoryExists& directory_exists, ConfigReview& review);
+void review_config(const std::string& bytes, const DirectoryExists& directory_exists,
+                   ConfigReview& review);
 
 // The reading, field by field, then the name table, one record a line. With
 // colour, each record's text is drawn in the colours the ANSI bulletin

@@ -27,7 +27,7 @@ int run_html(int argc, char** argv) {
   }
   std::string bytes;
   if (!qvdb_read_input(args.bulletin, args.page, bytes)) return 1;
-  Screen screen = draw_screen(without_bbs_codes(bytes));
+  Screen screen = draw_bulletin(bytes);
   std::string html = args.fragment ? html_fragment(screen) : html_page(screen);
   int error = 0;
   if (!qvdb_replace_file(args.page, html, error)) {

@@ -1,7 +1,8 @@
 // qvdb preview: a bulletin as a caller sees it. Without -o it goes to this
 // terminal in UTF-8; with -o it becomes a picture of an 80-column CP437
-// screen, drawn by libansilove. The BBS's @-codes are removed in both cases:
-// the BBS acts on them and a caller never sees them.
+// screen: the screen that qvdb html shows, cell for cell, drawn by
+// libansilove. The BBS's @-codes and a SAUCE record are removed in both
+// cases: the BBS acts on the codes, and a caller sees neither.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ constexpr const char* kAnsiloveLibrary = "libansilove.so." QVDB_NUMBER_TEXT(ANSI
 struct Ansilove {
   int (*init)(ansilove_ctx*, ansilove_options*);
   char* (*error)(ansilove_ctx*);
-  int (*ansi)(ansilove_ctx*, ansilove_options*);
+  int (*binary)(ansilove_ctx*, ansilove_options*);
   int (*clean)(ansilove_ctx*);
 };
 
@@ -85,11 +86,11 @@ bool load_ansilove(Ansilove& lib) {
     return false;
   }
   return find_function(library, "ansilove_init", lib.init) && find_function(library, "ansilove_error", lib.error) &&
-         find_function(library, "ansilove_ansi", lib.ansi) && find_function(library, "ansilove_clean", lib.clean);
+         find_function(library, "ansilove_binary", lib.binary) && find_function(library, "ansilove_clean", lib.clean);
 }
 
-// The bulletin goes to libansilove as a file it has loaded would: in a
-// mapping of its own, which ansilove_clean unmaps. No copy of it ever
+// The cells to draw go to libansilove as a file it has loaded would: in a
+// mapping of its own, which ansilove_clean unmaps. No copy of them ever
 // stands on a disk.
 bool give_bulletin(ansilove_ctx& ctx, const std::string& bytes) {
   size_t size = bytes.empty() ? 1 : bytes.size();
@@ -116,7 +117,7 @@ int render_picture(const std::string& bytes, const char* png_path) {
   options.font = ANSILOVE_FONT_CP437;
   options.columns = kScreenColumns;
   options.bits = 9;  // the VGA text mode's nine-pixel character cell
-  bool drawn = give_bulletin(ctx, bytes) && lib.ansi(&ctx, &options) == 0 && ctx.png.buffer != nullptr &&
+  bool drawn = give_bulletin(ctx, bytes) && lib.binary(&ctx, &options) == 0 && ctx.png.buffer != nullptr &&
                ctx.png.length > 0;
   if (!drawn) {
     std::fprintf(stderr, "qvdb: cannot render %s: %s\n", png_path,
@@ -153,11 +154,12 @@ int run_preview(int argc, char** argv) {
 #endif
   std::string bytes;
   if (!qvdb_read_input(args.bulletin, nullptr, bytes)) return 1;
-  std::string shown = without_bbs_codes(bytes);
 #ifdef QVDB_HAVE_ANSILOVE
-  if (args.png != nullptr) return render_picture(shown, args.png);
+  // The picture is libansilove's drawing of the screen's own cells, as a
+  // PC's text-mode memory holds them: it reads no sequence again.
+  if (args.png != nullptr) return render_picture(text_mode_cells(draw_bulletin(bytes)), args.png);
 #endif
-  return print_to_terminal(shown);
+  return print_to_terminal(without_bbs_codes(std::string(without_sauce(bytes))));
 }
 
 }  // namespace

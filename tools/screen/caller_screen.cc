@@ -1,5 +1,6 @@
 #include "caller_screen.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "cp437.h"
@@ -15,7 +16,7 @@ constexpr unsigned char kBright = 8;
 constexpr unsigned char kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Length of the @-code that starts at pos, or 0.
-size_t bbs_code_at(const std::string& bytes, size_t pos) {
+size_t bbs_code_at(std::string_view bytes, size_t pos) {
   for (const char* code : kBbsCodes) {
     size_t length = std::strlen(code);
     if (bytes.compare(pos, length, code) == 0) return length;
@@ -23,26 +24,64 @@ size_t bbs_code_at(const std::string& bytes, size_t pos) {
   return 0;
 }
 
+// One row of the grid. A row whose generation is not the screen's was
+// cleared since it was last written, and holds no cells.
+struct Row {
+  uint64_t generation = 0;
+  int width = 0;
+  ScreenCell cells[kScreenColumns];
+};
+
+// The grid is a ring of at most kMaxScreenRows rows, made as the cursor
+// first reaches them: scrolling moves its top, and a clear starts a new
+// generation, so that neither costs more than the row it makes.
 struct Terminal {
-  Screen screen;
+  std::vector<Row> grid;
+  int top = 0;     // the grid row shown as screen row 0
+  int height = 0;  // screen rows in the picture
+  uint64_t generation = 1;
   int row = 0;
   int column = 0;
   int saved_row = 0;
   int saved_column = 0;
   unsigned char colour = kDefaultForeground;  // 0-7
   bool bold = false;
+  bool reverse = false;
   unsigned char background = kDefaultBackground;
+  // The cursor's row while neither the cursor's row, the top nor the
+  // generation changes: the grid never moves, its capacity is reserved.
+  Row* cursor_row = nullptr;
+  int cursor_row_number = -1;
 };
 
-std::vector<ScreenCell>& row_at(Terminal& t, int row) {
-  if (t.screen.rows.size() <= static_cast<size_t>(row)) t.screen.rows.resize(static_cast<size_t>(row) + 1);
-  return t.screen.rows[static_cast<size_t>(row)];
+// Screen row r, cleared if it was cleared since it was last written; it
+// is part of the picture from now on.
+Row& row_at(Terminal& t, int r) {
+  int ring = t.top + r;  // both below kMaxScreenRows
+  size_t index = static_cast<size_t>(ring < kMaxScreenRows ? ring : ring - kMaxScreenRows);
+  if (t.grid.size() <= index) t.grid.resize(index + 1);
+  Row& row = t.grid[index];
+  if (row.generation != t.generation) {
+    row.generation = t.generation;
+    row.width = 0;
+  }
+  if (t.height <= r) t.height = r + 1;
+  return row;
+}
+
+Row& cursor_row(Terminal& t) {
+  if (t.cursor_row == nullptr || t.cursor_row_number != t.row) {
+    t.cursor_row = &row_at(t, t.row);
+    t.cursor_row_number = t.row;
+  }
+  return *t.cursor_row;
 }
 
 // The cursor's row reaches at least to column; passed cells are blanks.
-void reach(Terminal& t, int column) {
-  std::vector<ScreenCell>& cells = row_at(t, t.row);
-  if (cells.size() < static_cast<size_t>(column)) cells.resize(static_cast<size_t>(column));
+Row& reach(Terminal& t, int column) {
+  Row& row = cursor_row(t);
+  for (; row.width < column; ++row.width) row.cells[row.width] = ScreenCell{};
+  return row;
 }
 
 void move_to(Terminal& t, int row, int column) {
@@ -50,26 +89,42 @@ void move_to(Terminal& t, int row, int column) {
   t.column = column < 0 ? 0 : column >= kScreenColumns ? kScreenColumns - 1 : column;
 }
 
-void new_line(Terminal& t) { move_to(t, t.row + 1, 0); }
+// A line end on the last row scrolls: the top row leaves the screen and
+// its grid row comes back as the empty last one.
+void new_line(Terminal& t) {
+  t.column = 0;
+  if (t.row < kMaxScreenRows - 1) {
+    ++t.row;
+    return;
+  }
+  row_at(t, 0).width = 0;
+  t.top = (t.top + 1) % kMaxScreenRows;
+  t.cursor_row = nullptr;
+  t.height = kMaxScreenRows;
+}
 
 void put(Terminal& t, unsigned char byte) {
-  reach(t, t.column + 1);
-  ScreenCell& cell = row_at(t, t.row)[static_cast<size_t>(t.column)];
+  Row& row = reach(t, t.column + 1);
+  ScreenCell& cell = row.cells[t.column];
+  unsigned char ink = t.reverse ? t.background : t.colour;
   cell.byte = byte;
-  cell.foreground = static_cast<unsigned char>(t.colour + (t.bold ? kBright : 0));
-  cell.background = t.background;
+  cell.foreground = static_cast<unsigned char>(ink + (t.bold ? kBright : 0));
+  cell.background = t.reverse ? t.colour : t.background;
   if (++t.column == kScreenColumns) new_line(t);
 }
 
 void reset_colours(Terminal& t) {
   t.colour = kDefaultForeground;
   t.bold = false;
+  t.reverse = false;
   t.background = kDefaultBackground;
 }
 
-// The colour parameters of a DOS ANSI driver: 0 (reset), 1 (bold), 30-37
-// and 40-47; the others (blink, reverse, 22, 39 ...) change nothing here.
-// ESC[m and a missing parameter mean 0, and bold stays on until a reset.
+// The colour parameters of a DOS ANSI driver: 0 (reset), 1 (bold), 7
+// (reverse video: the colour on the background's colour, bold still
+// brightening the ink), 30-37 and 40-47; the others (blink, 22, 27,
+// 39 ...) change nothing here. ESC[m and a missing parameter mean 0, and
+// bold and reverse stay on until a reset.
 void select_graphic_rendition(Terminal& t, const int* params, int count) {
   if (count == 0) reset_colours(t);
   for (int i = 0; i < count; ++i) {
@@ -78,6 +133,8 @@ void select_graphic_rendition(Terminal& t, const int* params, int count) {
       reset_colours(t);
     } else if (p == 1) {
       t.bold = true;
+    } else if (p == 7) {
+      t.reverse = true;
     } else if (p >= 30 && p <= 37) {
       t.colour = kPcColour[p - 30];
     } else if (p >= 40 && p <= 47) {
@@ -89,6 +146,29 @@ void select_graphic_rendition(Terminal& t, const int* params, int count) {
 // A missing parameter (-1) or 0 counts as 1 for the cursor moves.
 int count_of(const int* params, int count, int i) {
   return i < count && params[i] > 0 ? params[i] : 1;
+}
+
+// ESC[K and ESC[0K erase from the cursor to the end of the line, ESC[1K
+// from the start of the line to the cursor, ESC[2K the whole line; the
+// cursor stays. Erased cells are blanks, as the cleared screen shows them.
+void erase_in_line(Terminal& t, int mode) {
+  Row& row = row_at(t, t.row);
+  if (mode <= 0) {
+    if (row.width > t.column) row.width = t.column;
+  } else if (mode == 1) {
+    int end = t.column + 1 < row.width ? t.column + 1 : row.width;
+    for (int i = 0; i < end; ++i) row.cells[i] = ScreenCell{};
+  } else if (mode == 2) {
+    row.width = 0;
+  }
+}
+
+void clear_screen(Terminal& t) {
+  ++t.generation;
+  t.top = 0;
+  t.cursor_row = nullptr;
+  t.height = 0;
+  move_to(t, 0, 0);
 }
 
 void obey_sequence(Terminal& t, unsigned char final, const int* params, int count) {
@@ -115,16 +195,9 @@ void obey_sequence(Terminal& t, unsigned char final, const int* params, int coun
       move_to(t, n - 1, count_of(params, count, 1) - 1);
       break;
     case 'J':
-      if (count > 0 && params[0] == 2) {
-        t.screen.rows.clear();
-        move_to(t, 0, 0);
-      }
+      if (count > 0 && params[0] == 2) clear_screen(t);
       break;
-    case 'K': {
-      std::vector<ScreenCell>& cells = row_at(t, t.row);
-      if (cells.size() > static_cast<size_t>(t.column)) cells.resize(static_cast<size_t>(t.column));
-      break;
-    }
+    case 'K': erase_in_line(t, count > 0 ? params[0] : 0); break;
     case 's':
       t.saved_row = t.row;
       t.saved_column = t.column;
@@ -137,38 +210,83 @@ void obey_sequence(Terminal& t, unsigned char final, const int* params, int coun
   }
 }
 
-// Obeys the control sequence whose "[" stands at pos: parameter bytes
-// (digits, ";" and the private markers 0x3C-0x3F), intermediate bytes, one
-// final byte. Returns the position after it. A sequence broken by any other
-// byte, or by the end of the data, is dropped up to there, as a terminal
-// drops it.
-size_t control_sequence(Terminal& t, const std::string& bytes, size_t pos) {
-  int params[kMaxSequenceParameters];
+// The terminal fed one byte at a time. A control sequence is ESC "[",
+// parameter bytes (digits, ";" and the private markers 0x3C-0x3F),
+// intermediate bytes, one final byte. A sequence broken by any other byte
+// is dropped up to that byte, which is then shown as any other, and one
+// broken by the end of the data is dropped, as a terminal drops it.
+struct Parser {
+  enum State { kText, kEscapeSeen, kSequence, kEnded } state = kText;
+  int params[kMaxSequenceParameters] = {};
   int count = 0;
   int value = -1;  // -1: no digits yet
-  size_t i = pos + 1;
-  for (; i < bytes.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(bytes[i]);
-    if (c >= '0' && c <= '9') {
-      int digit = c - '0';
-      value = value < 0 ? digit : value * 10 + digit;
-      if (value > kMaxSequenceParameter) value = kMaxSequenceParameter;
-    } else if (c == ';') {
-      if (count < kMaxSequenceParameters) params[count++] = value;
-      value = -1;
-    } else if (c >= 0x3C && c <= 0x3F) {
-      // Private markers: kept out of the parameters.
-    } else if (c >= 0x20 && c <= 0x2F) {
-      // Intermediate bytes: no sequence obeyed here has any.
-    } else if (c >= 0x40 && c <= 0x7E) {
-      if ((value >= 0 || count > 0) && count < kMaxSequenceParameters) params[count++] = value;
-      obey_sequence(t, c, params, count);
-      return i + 1;
-    } else {
+};
+
+void text_byte(Terminal& t, Parser& p, unsigned char c) {
+  switch (c) {
+    case kEndOfText: p.state = Parser::kEnded; break;
+    case kEscape: p.state = Parser::kEscapeSeen; break;
+    case '\n': new_line(t); break;
+    case '\r': t.column = 0; break;
+    case '\t':
+      move_to(t, t.row, (t.column / kTabWidth + 1) * kTabWidth);
+      reach(t, t.column);
       break;
-    }
+    case '\b': move_to(t, t.row, t.column - 1); break;
+    case '\a': break;
+    default: put(t, c); break;
   }
-  return i;
+}
+
+void feed(Terminal& t, Parser& p, unsigned char c) {
+  switch (p.state) {
+    case Parser::kEnded: return;
+    case Parser::kText: text_byte(t, p, c); return;
+    case Parser::kEscapeSeen:
+      if (c == '[') {
+        p.state = Parser::kSequence;
+        p.count = 0;
+        p.value = -1;
+        return;
+      }
+      p.state = Parser::kText;
+      put(t, kEscape);  // an ESC that starts no sequence
+      text_byte(t, p, c);
+      return;
+    case Parser::kSequence: break;
+  }
+  if (c >= '0' && c <= '9') {
+    int digit = c - '0';
+    p.value = p.value < 0 ? digit : p.value * 10 + digit;
+    if (p.value > kMaxSequenceParameter) p.value = kMaxSequenceParameter;
+  } else if (c == ';') {
+    if (p.count < kMaxSequenceParameters) p.params[p.count++] = p.value;
+    p.value = -1;
+  } else if (c >= 0x3C && c <= 0x3F) {
+    // Private markers: kept out of the parameters.
+  } else if (c >= 0x20 && c <= 0x2F) {
+    // Intermediate bytes: no sequence obeyed here has any.
+  } else if (c >= 0x40 && c <= 0x7E) {
+    if ((p.value >= 0 || p.count > 0) && p.count < kMaxSequenceParameters)
+      p.params[p.count++] = p.value;
+    p.state = Parser::kText;
+    obey_sequence(t, c, p.params, p.count);
+  } else {
+    p.state = Parser::kText;
+    text_byte(t, p, c);
+  }
+}
+
+Screen finish(Terminal& t, Parser& p) {
+  if (p.state == Parser::kEscapeSeen) put(t, kEscape);
+  row_at(t, t.row);  // a last line end shows as the empty row after it
+  Screen screen;
+  screen.rows.resize(static_cast<size_t>(t.height));
+  for (int r = 0; r < t.height; ++r) {
+    const Row& row = row_at(t, r);
+    screen.rows[static_cast<size_t>(r)].assign(row.cells, row.cells + row.width);
+  }
+  return screen;
 }
 
 }  // namespace
@@ -187,39 +305,55 @@ std::string without_bbs_codes(const std::string& bytes) {
   return kept;
 }
 
-Screen draw_screen(const std::string& bytes) {
+std::string_view without_sauce(std::string_view bytes) {
+  if (bytes.size() < kSauceRecordBytes) return bytes;
+  size_t record = bytes.size() - kSauceRecordBytes;
+  if (bytes.compare(record, 7, "SAUCE00") != 0) return bytes;
+  // The number of comment lines is the record's byte 104.
+  size_t lines = static_cast<unsigned char>(bytes[record + 104]);
+  size_t block = 5 + lines * kSauceCommentLineBytes;
+  if (lines > 0 && record >= block && bytes.compare(record - block, 5, "COMNT") == 0)
+    record -= block;
+  return bytes.substr(0, record);
+}
+
+Screen draw_screen(std::string_view bytes) {
   Terminal t;
-  for (size_t pos = 0; pos < bytes.size();) {
-    unsigned char c = static_cast<unsigned char>(bytes[pos]);
-    if (c == kEndOfText) break;
-    if (c == kEscape && pos + 1 < bytes.size() && bytes[pos + 1] == '[') {
-      pos = control_sequence(t, bytes, pos + 1);
-      continue;
-    }
-    ++pos;
-    switch (c) {
-      case '\n':
-        new_line(t);
-        break;
-      case '\r':
-        t.column = 0;
-        break;
-      case '\t':
-        move_to(t, t.row, (t.column / kTabWidth + 1) * kTabWidth);
-        reach(t, t.column);
-        break;
-      case '\b':
-        move_to(t, t.row, t.column - 1);
-        break;
-      case '\a':
-        break;
-      default:
-        put(t, c);
-        break;
+  t.grid.reserve(kMaxScreenRows);
+  Parser p;
+  for (size_t pos = 0; pos < bytes.size() && p.state != Parser::kEnded; ++pos) {
+    feed(t, p, static_cast<unsigned char>(bytes[pos]));
+  }
+  return finish(t, p);
+}
+
+Screen draw_bulletin(std::string_view file) {
+  std::string_view bytes = without_sauce(file);
+  Terminal t;
+  t.grid.reserve(kMaxScreenRows);
+  Parser p;
+  for (size_t pos = 0; pos < bytes.size() && p.state != Parser::kEnded;) {
+    size_t code = bytes[pos] == '@' ? bbs_code_at(bytes, pos) : 0;
+    if (code > 0) {
+      pos += code;
+    } else {
+      feed(t, p, static_cast<unsigned char>(bytes[pos++]));
     }
   }
-  row_at(t, t.row);  // a last line end shows as the empty row after it
-  return t.screen;
+  return finish(t, p);
+}
+
+std::string text_mode_cells(const Screen& screen) {
+  std::string cells;
+  cells.reserve(screen.rows.size() * kScreenColumns * 2);
+  for (const std::vector<ScreenCell>& row : screen.rows) {
+    for (size_t column = 0; column < static_cast<size_t>(kScreenColumns); ++column) {
+      ScreenCell cell = column < row.size() ? row[column] : ScreenCell{};
+      cells.push_back(static_cast<char>(cell.byte));
+      cells.push_back(static_cast<char>((cell.background & 7) << 4 | (cell.foreground & 15)));
+    }
+  }
+  return cells;
 }
 
 int screen_glyph(const ScreenCell& cell) { return cp437_glyph_to_unicode(cell.byte); }

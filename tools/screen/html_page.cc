@@ -9,11 +9,17 @@ constexpr const char* kPalette[16] = {
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
 
-// A line height a little under the font's full height, so that backgrounds
-// and the box-drawing characters of one row meet those of the next.
+// The line height is the first font's full height (DejaVu Sans Mono at
+// 16 pixels: its ascent and descent, 15 and 4 pixels once rounded), so
+// that each row's line box holds all of its glyphs, the underscore in its
+// last pixel row included, and each coloured span's background, which is
+// as tall as the font, covers exactly its row: the backgrounds and the box
+// drawing of one row meet those of the next, and neither paints over the
+// other's glyphs. A shorter line box lets the next row's background cover
+// the last pixel row of this one.
 constexpr const char* kPreStyle =
     "margin:0;padding:0;width:80ch;font-family:'DejaVu Sans Mono','Liberation Mono',"
-    "Consolas,'Courier New',monospace;font-size:16px;line-height:18px;font-weight:normal;"
+    "Consolas,'Courier New',monospace;font-size:16px;line-height:19px;font-weight:normal;"
     "white-space:pre;color:#aaaaaa;background:#000000";
 
 bool default_colours(const ScreenCell& cell) {
