@@ -72,6 +72,9 @@ TEST(ArrangeTest, CollectionsAreProvenTheSameEveryTimeAndTheRestKeepsSourceOrder
     std::string database;
     ASSERT_TRUE(build_arranged_database(source.texts, a, database, problems)) << count;
     expect_proven(source.texts, a, database);
+    // The arrangement follows qrvn's search exactly: the proof finds
+    // nothing to send back.
+    EXPECT_EQ(a.sent_back, 0) << count;
     EXPECT_EQ(a.order.size() + a.left_out.size(), source.texts.size());
     EXPECT_TRUE(std::is_sorted(a.left_out.begin(), a.left_out.end()));
     for (size_t i : a.left_out) EXPECT_FALSE(a.reasons[i].empty()) << i;

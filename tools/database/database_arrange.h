@@ -15,6 +15,11 @@ struct Arrangement {
   // is ("no room, 455 parts are full").
   std::vector<size_t> left_out;
   std::vector<std::string> reasons;
+  // How many texts the proof of the result sent back among those left out
+  // (build_arranged_database): none, unless the arrangement's own account
+  // of qrvn's search is wrong or the layout of fewer parts than planned
+  // pads less.
+  int sent_back = 0;
 };
 
 // Fills part 1, 2 ... in turn, each with the first text in source order
