@@ -60,6 +60,13 @@ TEST(QvdbExtractTest, BuildOfTheExtractIsTheSameDatabase) {
   ASSERT_EQ(collection.status, 0) << collection.err;
   e2e::write_file(dir / "SHORT.TXT", "\none\n%\n\ntwo 2\n%\n\nthree\n");
   ASSERT_EQ(qvdb(dir.path, {"build", "SHORT.TXT", "-o", "SHORT.QV"}).status, 0);
+  // Twenty parts, where qrvn's search for the number 24, which the
+  // database does not hold, stops inside the last text (and its copy meets
+  // the end of the data: build refuses a 25 behind it).
+  std::vector<std::string> twenty(19, "\nThe fleet sailed.\n");
+  twenty.push_back("\nIn 1924 the fleet grew.\n");
+  e2e::write_file(dir / "TWENTY.TXT", join_parts(twenty));
+  ASSERT_EQ(qvdb(dir.path, {"build", "TWENTY.TXT", "-o", "TWENTY.QV"}).status, 0);
   struct Case {
     std::string database;
     int status;
@@ -67,8 +74,10 @@ TEST(QvdbExtractTest, BuildOfTheExtractIsTheSameDatabase) {
   const std::vector<Case> cases = {
       {kExamples + "/DATABASE.QV", 0},
       {dir / "COLLECTION.QV", 0},
-      // Parts 4 to 455 are not there to carry over, and are named.
-      {dir / "SHORT.QV", 1},
+      // The numbers past the parts a database holds have nothing to
+      // carry over.
+      {dir / "SHORT.QV", 0},
+      {dir / "TWENTY.QV", 0},
   };
   for (const Case& c : cases) {
     for (bool cp437 : {false, true}) {
@@ -90,13 +99,13 @@ TEST(QvdbExtractTest, BuildOfTheExtractIsTheSameDatabase) {
   EXPECT_EQ(lone.out, "\nfifty\n%\n%%\nof it\n");
   e2e::RunResult run = qvdb(dir.path, {"extract", dir / "COLLECTION.QV", "-o", "S.TXT"});
   EXPECT_EQ(run.out, "Extracted 455 parts of " + dir / "COLLECTION.QV" + " to S.TXT.\n");
-  e2e::RunResult named = qvdb(dir.path, {"extract", dir / "SHORT.QV", "-o", "S.TXT"});
-  EXPECT_EQ(lines(named.err),
-            (std::vector<std::string>{
-                dir / "SHORT.QV: part 4: the data ends before its end marker 5",
-                dir / "SHORT.QV: part 5 to 455: not found",
-                "qvdb: 2 problems: not everything in " + dir / "SHORT.QV" +
-                    " was carried over to S.TXT"}));
+  for (const char* name : {"SHORT", "TWENTY"}) {
+    std::string database = dir / (std::string(name) + ".QV");
+    e2e::RunResult short_run = qvdb(dir.path, {"extract", database, "-o", "S.TXT"});
+    EXPECT_EQ(short_run.out, "Extracted " + std::string(name[0] == 'S' ? "3" : "20") +
+                                 " parts of " + database + " to S.TXT.\n");
+    EXPECT_EQ(short_run.err, "") << name;
+  }
 }
 
 // A database check finds sound, though not made by build: the database

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database_layout.h"
 #include "e2e_support.h"
 #include "hand_laid_database.h"
 #include "qvdb_files.h"
@@ -509,6 +510,11 @@ TEST(QvdbCheckTest, NamesPlantedFaults) {
       {"end cut", example.substr(0, example.find("\n452\r\n")),
        {"part 451: the data ends before its end marker 452", "part 452 to 455: not found"},
        "++-"},
+      // A number on the last line is not taken for the last marker when
+      // neither the search nor a copy stops there.
+      {"end cut, a number last", example.substr(0, example.find("\n452\r\n")) + "\n17\r\n",
+       {"part 451: the data ends before its end marker 452", "part 452 to 455: not found"},
+       "++-"},
       {"same start", same_start,
        {"part 9: found out of order: its text starts at byte 8900, at the same place as part 10 "
         "(byte 8900)",
@@ -603,8 +609,59 @@ TEST(QvdbCheckTest, NoVolumeCompleteInAShortDatabase) {
   e2e::write_file(dir / "S.TXT", "\none\n%\ntwo\n%\nthree\n");
   ASSERT_EQ(qvdb(dir.path, {"build", "S.TXT", "-o", "BAD.QV"}).status, 0);
   expect_report(qvdb(dir.path, {"check", "BAD.QV"}), "three parts",
-                {"part 4: the data ends before its end marker 5", "part 5 to 455: not found"},
+                {"part 4 to 455: not in the database"}, "---");
+}
+
+// A database of 20 parts: the numbers it does not hold are named as such
+// in one line, and a false match only where qrvn's search finds text for
+// one of them all the same, which qrvn then shows.
+TEST(QvdbCheckTest, NumbersNotHeldAndTheirFalseMatches) {
+  e2e::TempDir dir;
+  std::vector<std::string> texts(19, "\nThe fleet sailed at dawn.\n");
+  texts.push_back("\nIn 1924 and 1925 the fleet grew.\n");
+  // Build refuses these texts in this order, so the database is laid out
+  // without its proof.
+  e2e::write_file(dir / "S.TXT", join_parts(texts));
+  ASSERT_EQ(qvdb(dir.path, {"build", "S.TXT", "-o", "BAD.QV"}).status, 1);
+  e2e::write_file(dir / "BAD.QV", lay_out(texts).bytes);
+  e2e::RunResult run = qvdb(dir.path, {"check", "BAD.QV"});
+  expect_report(run, "twenty parts",
+                {"part 21 to 455: not in the database",
+                 "part 24: not in the database, but the search stops at a false match at byte "},
                 "---");
+  EXPECT_NE(run.out.find(": a qrvn run that draws it makes a bulletin of that fragment\n"),
+            std::string::npos);
+  e2e::write_file(dir / "DATABASE.QV", e2e::read_file(dir / "BAD.QV"));
+  e2e::write_file(dir / "QRVN.CFG", "NONE OUT.ASC 1 1 1 0 0 0 0 0\r\n");
+  for (int n : {20, 21, 22, 24, 25, 455}) {
+    e2e::RunResult shown = e2e::run_qrvn(dir.path, {"n" + std::to_string(n)});
+    EXPECT_EQ(shown.status, n == 20 || n == 24 ? 0 : 1) << n;
+  }
+}
+
+// The last marker of a one-part database ends its text, and a false one
+// before it is named against it.
+TEST(QvdbCheckTest, ALastPartEndsEarlyBeforeTheLastMarker) {
+  e2e::TempDir dir;
+  // qrvn skips the 1 of the title and the first 2, the one in the text,
+  // where the copy of part 1 stops all the same.
+  e2e::write_file(dir / "BAD.QV", "Title 1\r\n1\r\nOne boat, 2 oars.\r\n2\r\n");
+  expect_report(qvdb(dir.path, {"check", "BAD.QV"}), "one part",
+                {"part 1: its text ends early at byte 22, at a false marker 2 (the last marker, 2, "
+                 "is at byte 31)",
+                 "part 2 to 455: not in the database"},
+                "---");
+}
+
+// A file in which qrvn's search finds no part is not listed number by
+// number.
+TEST(QvdbCheckTest, AFileWithoutMarkersDoesNotLookLikeADatabase) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "NOTES.TXT", "Remember the harbour lamps.\r\nAnd the boats.\r\n");
+  e2e::RunResult run = qvdb(dir.path, {"check", "NOTES.TXT"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "NOTES.TXT: qrvn finds no part marker in it: it does not look like a database\n");
+  EXPECT_EQ(run.err, "");
 }
 
 // Every part found, each text running to the end of the file because its
@@ -674,10 +731,9 @@ TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
     ASSERT_EQ(e2e::read_file(dir / "OUT.ASC"), kAsciiTitle + crlf) << "part " << n;
   }
   e2e::RunResult check = qvdb(dir.path, {"check"});
-  std::vector<std::string> report = {"part 341: the data ends before its end marker 342",
-                                     "part 342 to 455: not found"};
+  std::vector<std::string> report = {"part 341 to 455: not in the database"};
   for (const std::string& line : volume_lines("++-")) report.push_back(line);
-  report.push_back("DATABASE.QV: 2 problems in 455 parts");
+  report.push_back("DATABASE.QV: 1 problem in 455 parts");
   EXPECT_EQ(lines(check.out), report);
 }
 
@@ -783,10 +839,8 @@ TEST(QvdbFilesTest, RefusesInputsOverTheLimit) {
   e2e::RunResult at_limit = qvdb(dir.path, {"check", "LIMIT.QV"});
   EXPECT_EQ(at_limit.status, 1);
   EXPECT_EQ(at_limit.err, "");
-  std::vector<std::string> report = {"part 1 to 455: not found"};
-  for (const std::string& line : volume_lines("---")) report.push_back(line);
-  report.push_back("LIMIT.QV: 1 problem in 455 parts");
-  EXPECT_EQ(lines(at_limit.out), report);
+  EXPECT_EQ(at_limit.out,
+            "LIMIT.QV: qrvn finds no part marker in it: it does not look like a database\n");
   EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"LIMIT.QV", "OVER.QV"}));
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "database_scan.h"
 #include "dos_stream.h"
 #include "locator.h"
 #include "marker_offsets.h"
@@ -11,21 +12,28 @@
 
 namespace {
 
-constexpr size_t kRunShown = 40;
-
 struct Location {
   int part = 0;
   int line = 1;
   int column = 1;
 };
 
-// What the verification of a layout works on: one reader and one text
-// buffer, used for every part in turn, and where the line feeds of each
-// text stand, so that a problem is placed without reading its text from
-// the start (a text of junk has one nearly everywhere).
+constexpr size_t kRunShown = 40;
+
+// How many false matches one search is followed past: enough to list
+// every unsafe digit run of a sound source, few enough that a source of
+// digits alone costs a bounded number of scans.
+constexpr int kMatchesFollowed = 32;
+
+// What the verification of a layout works on: the texts, their layout,
+// where qrvn's locator finds each number 1-455 in it, a reader and a text
+// buffer to follow a search past a false match, and where the line feeds
+// of each text stand, so that a problem is placed without reading its text
+// from the start (a text of junk has one nearly everywhere).
 struct Verifier {
   const std::vector<std::string>& texts;
   const Layout& layout;
+  std::vector<PartPlace> places;
   std::unique_ptr<DosReader> reader;
   std::unique_ptr<TextBuffer> text;
   mutable std::vector<std::vector<size_t>> line_feeds;  // by part - 1, filled when first needed
@@ -47,7 +55,8 @@ const std::vector<size_t>& line_feeds(const Verifier& v, int part) {
 
 Location text_location(const Verifier& v, int part, size_t index) {
   const std::vector<size_t>& feeds = line_feeds(v, part);
-  size_t before = static_cast<size_t>(std::lower_bound(feeds.begin(), feeds.end(), index) - feeds.begin());
+  size_t before =
+      static_cast<size_t>(std::lower_bound(feeds.begin(), feeds.end(), index) - feeds.begin());
   Location at;
   at.part = part;
   at.line = static_cast<int>(before) + 1;
@@ -122,7 +131,9 @@ void add(const Verifier& v, std::vector<BuildProblem>& problems, long at,
   if (index < text.size() && is_digit(static_cast<unsigned char>(text[index]))) {
     // A run of digits is named by at most kRunShown of them each way.
     size_t run = index;
-    while (run > 0 && index - run < kRunShown && is_digit(static_cast<unsigned char>(text[run - 1]))) --run;
+    while (run > 0 && index - run < kRunShown && is_digit(static_cast<unsigned char>(text[run - 1]))) {
+      --run;
+    }
     size_t run_end = index;
     while (run_end < text.size() && run_end - index < kRunShown &&
            is_digit(static_cast<unsigned char>(text[run_end]))) {
@@ -226,14 +237,10 @@ void own_marker(const Verifier& v, const std::vector<BuildProblem>& located, int
   }
 }
 
-// How many false matches one search is followed past: enough to list
-// every unsafe digit run of a sound source, few enough that a source of
-// digits alone costs a bounded number of scans.
-constexpr int kMatchesFollowed = 32;
-
-// The search for `part` goes on from where a false match left it: every
-// later match is accepted, the first candidate being behind it. True with
-// the stream after the next match; false when the data ends first.
+// The search for `marker` goes on from where a false match left the
+// reader: every later match is accepted, the first candidate being behind
+// it. True with the stream after the next match; false when the data ends
+// first.
 bool next_match(DosReader& in, const char* marker) {
   for (;;) {
     if (dos_skip_to(in, static_cast<unsigned char>(marker[0])) == kEndOfData) return false;
@@ -243,52 +250,71 @@ bool next_match(DosReader& in, const char* marker) {
   }
 }
 
+// The reader at raw offset `at` of the layout.
+DosReader& reader_at(Verifier& v, long at) {
+  dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
+  dos_seek(*v.reader, at);
+  return *v.reader;
+}
+
 // Finds where the locator goes wrong for part; true when it extracts the
 // part as written (its own markers not yet looked at). Each false match
-// is listed, the search and the copy going on past it as they would once
-// it were mended, so that one pass names every unsafe digit run.
+// is listed, the search and the copy followed past it with the locator as
+// they would go once it were mended, so that one pass names every unsafe
+// digit run.
 bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   std::string number = std::to_string(part);
   size_t index = static_cast<size_t>(part);
   int end = end_marker_number(static_cast<int16_t>(part));
   long real_start = v.layout.after_marker[index];
   long real_end = v.layout.after_marker[static_cast<size_t>(end)];
-  dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
+  const PartPlace& place = v.places[index];
   bool whole = true;
-  bool found = find_part_start(*v.reader, static_cast<int16_t>(part));
-  char marker[kPartTextSize];
-  part_text(static_cast<int16_t>(part), marker);
-  for (int followed = 0; found && dos_tell(*v.reader) < real_start; ++followed) {
-    false_match(v, problems, dos_tell(*v.reader), part,
-                "would be taken for the marker of part " + number);
+  bool found = place.found;
+  long start = place.start;
+  if (found && start < real_start) {
     whole = false;
-    if (followed == kMatchesFollowed) return false;
-    found = next_match(*v.reader, marker);
+    char marker[kPartTextSize];
+    part_text(static_cast<int16_t>(part), marker);
+    DosReader& in = reader_at(v, start);
+    for (int followed = 0; found && start < real_start; ++followed) {
+      false_match(v, problems, start, part, "would be taken for the marker of part " + number);
+      if (followed == kMatchesFollowed) return false;
+      found = next_match(in, marker);
+      start = dos_tell(in);
+    }
   }
-  if (!found || dos_tell(*v.reader) > real_start) {
+  if (!found || start > real_start) {
     hidden_marker(v, problems, part, "would hide the marker of part " + number);
     return false;
   }
-  // A copy that starts at the real marker: one after a false start would
-  // end at the wrong place for reasons of its own.
-  dos_seek(*v.reader, real_start);
-  v.text->p = 0;
-  TextSinks sinks{v.text.get(), true, nullptr};
-  bool copied = copy_part_text(*v.reader, static_cast<int16_t>(part), sinks);
-  for (int followed = 0; copied && dos_tell(*v.reader) < real_end; ++followed) {
-    false_match(v, problems, dos_tell(*v.reader), end, "would end part " + number + " early");
-    whole = false;
-    if (followed == kMatchesFollowed) return false;
-    TextSinks none{v.text.get(), false, nullptr};
-    copied = copy_part_text(*v.reader, static_cast<int16_t>(part), none);
+  bool copied = place.ended;
+  long stop = place.stop;
+  TextSinks none{v.text.get(), false, nullptr};
+  if (!whole) {
+    // The copy from the real marker, as it goes once the false starts are
+    // mended.
+    DosReader& in = reader_at(v, real_start);
+    copied = copy_part_text(in, static_cast<int16_t>(part), none);
+    stop = dos_tell(in);
   }
-  if (!copied || dos_tell(*v.reader) > real_end) {
+  if (copied && stop < real_end) {
+    whole = false;
+    DosReader& in = reader_at(v, stop);
+    for (int followed = 0; copied && stop < real_end; ++followed) {
+      false_match(v, problems, stop, end, "would end part " + number + " early");
+      if (followed == kMatchesFollowed) return false;
+      copied = copy_part_text(in, static_cast<int16_t>(part), none);
+      stop = dos_tell(in);
+    }
+  }
+  if (!copied || stop > real_end) {
     hidden_marker(v, problems, end, "would hide the end of part " + number);
     return false;
   }
   if (!whole) return false;
-  std::string expected = expected_text(v, part);
-  if (expected.size() > kTextCapacity) {
+  if (chars_between(v.layout.bytes, start, v.layout.marker_at[static_cast<size_t>(end)]) >
+      kTextCapacity) {
     int where_part = 0;
     size_t where_index = 0;
     bool in_marker = false;
@@ -298,9 +324,9 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
                         "part " + number + " goes past the text capacity of " +
                             std::to_string(kTextCapacity) + " bytes here"});
   }
-  size_t kept = std::min(expected.size(), kTextCapacity);
-  if (v.text->p != kept || expected.compare(0, kept, reinterpret_cast<const char*>(v.text->text),
-                                           kept) != 0) {
+  // The copy holds the characters from where the text begins up to where
+  // it stopped: the text as written when that is the end marker's place.
+  if (place.text_end != v.layout.marker_at[static_cast<size_t>(end)]) {
     problems.push_back({part, 1, 1, "part " + number + " is not extracted as written"});
     return false;
   }
@@ -313,21 +339,23 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
 // whose copy does find an end marker is listed, and so is each one behind
 // it up to the first whose copy would fail.
 void verify_absent(Verifier& v, int number, std::vector<BuildProblem>& problems) {
-  dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
-  if (!find_part_start(*v.reader, static_cast<int16_t>(number))) return;
+  const PartPlace& place = v.places[static_cast<size_t>(number)];
+  if (!place.found || !place.ended) return;
   char marker[kPartTextSize];
   part_text(static_cast<int16_t>(number), marker);
   const std::string what = "would be taken for the marker of part " + std::to_string(number) +
                            ", which the database does not hold: qrvn would show what follows";
+  long start = place.start;
+  DosReader& in = reader_at(v, start);
   for (int followed = 0; followed <= kMatchesFollowed; ++followed) {
-    long start = dos_tell(*v.reader);
-    TextSinks none{v.text.get(), false, nullptr};
+    false_match(v, problems, start, number, what);
+    dos_seek(in, start);
+    if (!next_match(in, marker)) return;
+    start = dos_tell(in);
     // A copy that meets the end of the data ends the run there, whatever
     // follows.
-    if (!copy_part_text(*v.reader, static_cast<int16_t>(number), none)) return;
-    false_match(v, problems, start, number, what);
-    dos_seek(*v.reader, start);
-    if (!next_match(*v.reader, marker)) return;
+    TextSinks none{v.text.get(), false, nullptr};
+    if (!copy_part_text(in, static_cast<int16_t>(number), none)) return;
   }
 }
 
@@ -360,8 +388,10 @@ bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& prob
 
 void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
                    BuildProblems& problems) {
-  Verifier verifier{texts, layout, std::make_unique<DosReader>(), std::make_unique<TextBuffer>(), {}};
-  std::vector<BuildProblem> located;  // at most two a part
+  // Every number the volumes hold: those past the parts must fail.
+  Verifier verifier{texts, layout, scan_parts(layout.bytes, kLastPart),
+                    std::make_unique<DosReader>(), std::make_unique<TextBuffer>(), {}};
+  std::vector<BuildProblem> located;
   std::vector<int> whole;
   int parts = static_cast<int>(texts.size());
   for (int part = 1; part <= parts; ++part) {

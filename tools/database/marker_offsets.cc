@@ -1,5 +1,6 @@
 #include "marker_offsets.h"
 
+#include <cstring>
 
 #include "dos_stream.h"
 #include "locator.h"
@@ -38,8 +39,14 @@ long raw_offset(const std::string& bytes, long from, size_t index) {
 }
 
 size_t chars_between(const std::string& bytes, long from, long to) {
-  size_t count = 0;
-  for (long at = from; at < to; ++at) count += byte_at(bytes, at) != kCarriageReturn;
+  if (to <= from) return 0;
+  size_t count = static_cast<size_t>(to - from);
+  const char* at = bytes.data() + from;
+  const char* end = bytes.data() + to;
+  while (const void* cr = memchr(at, kCarriageReturn, static_cast<size_t>(end - at))) {
+    --count;
+    at = static_cast<const char*>(cr) + 1;
+  }
   return count;
 }
 
@@ -47,8 +54,14 @@ std::string chars_of(const std::string& bytes, long from, long to) {
   std::string out;
   if (to <= from) return out;
   out.reserve(static_cast<size_t>(to - from));
-  for (long at = from; at < to; ++at) {
-    if (byte_at(bytes, at) != kCarriageReturn) out += static_cast<char>(byte_at(bytes, at));
+  // The runs between CRs, a run at a time.
+  const char* at = bytes.data() + from;
+  const char* end = bytes.data() + to;
+  while (at < end) {
+    const void* cr = memchr(at, kCarriageReturn, static_cast<size_t>(end - at));
+    const char* run_end = cr == nullptr ? end : static_cast<const char*>(cr);
+    out.append(at, run_end);
+    at = run_end + (cr == nullptr ? 0 : 1);
   }
   return out;
 }

@@ -45,6 +45,12 @@ int run_check(int argc, char** argv) {
     return 1;
   }
   survey_database(survey, false);
+  // A file in which qrvn finds no part at all is some other file: the list
+  // of its 455 numbers would say nothing more.
+  if (!survey.any_found) {
+    printf("%s: qrvn finds no part marker in it: it does not look like a database\n", path);
+    return 1;
+  }
   for (const PartFault& problem : survey.problems) printf("%s\n", problem.line.c_str());
   if (survey.problems.empty()) {
     printf("%s: all %d parts sound\n", path, kLastPart);
@@ -61,6 +67,7 @@ int run_check(int argc, char** argv) {
 extern const Command kCheckCommand = {
     "check", "[DATABASE.QV]", "find every part as qrvn does",
     "Runs qrvn's search for every part of DATABASE.QV (./DATABASE.QV when none\n"
-    "is named), prints one line per part that qrvn would not show whole, and\n"
-    "says which volumes qrvn shows whole.\n",
+    "is named), prints one line per part that qrvn would not show whole and\n"
+    "one for the numbers the database does not hold, and says which volumes\n"
+    "qrvn shows whole.\n",
     run_check};

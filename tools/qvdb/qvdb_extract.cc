@@ -32,7 +32,7 @@ bool own_text(const Survey& survey, int p, std::string& text) {
   const Extraction& part = survey.parts[static_cast<size_t>(p)];
   text = part.text;
   int inner = p + 1;
-  if (inner >= end_marker_number(static_cast<int16_t>(p)) || inner > kLastPart) return true;
+  if (inner >= end_marker_number(static_cast<int16_t>(p)) || inner > survey.held) return true;
   const Extraction& next = survey.parts[static_cast<size_t>(inner)];
   long marker = survey.marker_at[static_cast<size_t>(inner)];
   if (!survey.in_order[static_cast<size_t>(inner)] || marker < part.start) return false;
@@ -67,7 +67,7 @@ bool carried(const Survey& survey, int n) {
 std::vector<std::string> carried_texts(const Survey& survey, const char* database,
                                        size_t& problems) {
   int last = 0;
-  for (int n = 1; n <= kLastPart; ++n) {
+  for (int n = 1; n <= survey.held; ++n) {
     if (carried(survey, n)) last = n;
   }
   std::vector<std::string> texts(static_cast<size_t>(last));
@@ -98,9 +98,13 @@ int run_extract(int argc, char** argv) {
     return 1;
   }
 
-  size_t problems = survey.problems.size();
+  // The numbers the database does not hold have nothing to carry over;
+  // check names them.
+  size_t problems = 0;
   for (const PartFault& problem : survey.problems) {
+    if (problem.first > survey.held) continue;
     fprintf(stderr, "%s: %s\n", args.database, problem.line.c_str());
+    ++problems;
   }
   std::vector<std::string> texts = carried_texts(survey, args.database, problems);
 

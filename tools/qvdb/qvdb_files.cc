@@ -1,8 +1,10 @@
 #include "qvdb_files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,17 @@ bool read_bounded(int fd, std::string& bytes, int& error) {
   }
 }
 
+// A file of megabytes read into fresh memory costs one page fault per 4 KB
+// page, which takes longer than the read itself; the kernel may back the
+// buffer with 2 MB pages instead when asked before it is touched. Only
+// advice: where it is refused, the read goes on as before.
+void prefer_huge_pages(std::string& bytes) {
+  constexpr uintptr_t kHuge = 2u << 20;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(bytes.data()) + kHuge - 1) & ~(kHuge - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(bytes.data()) + bytes.capacity()) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 bool qvdb_read_file(const char* path, std::string& bytes, int& error) {
@@ -48,6 +61,7 @@ bool qvdb_read_file(const char* path, std::string& bytes, int& error) {
       ok = false;
     } else {
       bytes.reserve(static_cast<size_t>(st.st_size));
+      prefer_huge_pages(bytes);
     }
   }
   if (ok) ok = read_bounded(fd, bytes, error);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "qvdb_files.h"
+#include "numbering.h"
 #include "qvdb_locate.h"
 
 // The most text a survey keeps for qvdb extract. The texts of a sound
@@ -34,13 +35,19 @@ struct Survey {
   std::vector<long> marker_at; // raw offset of the accepted marker's first digit
   std::vector<long> end_at;    // raw offset of the end marker's first digit
   std::vector<PartFault> problems;  // sorted by part
+  // The database holds parts 1 to held: kLastPart, unless its last line is
+  // the marker that ends a smaller number of parts, at last_marker_at.
+  int held = kLastPart;
+  long last_marker_at = -1;
+  bool any_found = false;  // qrvn's search finds some part in it
 };
 
-// Locates every part 1 to kLastPart in survey.bytes. Each text is looked
-// at as soon as it is copied, and kept in survey.parts only when
-// `keep_texts` and while the texts kept come to at most kMaxKeptTextBytes.
-// False, with every text dropped and the survey left unfinished, when they
-// would come to more.
+// Locates every part 1 to kLastPart in survey.bytes, all of them together
+// in a few passes (scan_parts), and lists the faults of the parts it holds
+// and the numbers it does not hold. The texts are kept in survey.parts
+// only when `keep_texts` and when they come to at most kMaxKeptTextBytes;
+// false, with no text kept and the survey left unfinished, when they would
+// come to more.
 bool survey_database(Survey& survey, bool keep_texts);
 
 // True when no problem names a part of volume v (an index of kVolumes):

@@ -1,0 +1,283 @@
+// qvdb check, extract and build's proof against their yardsticks, each
+// pair run in turn in one process on the same file in the page cache, so
+// that a shared machine's load weighs on both alike. Each benchmark reports
+// `ratio`, the command's time over its yardstick's, for databases of 0.5
+// to 16 MiB (the argument, in KiB).
+//
+// - check: reading the database and surveying every part, against one
+//   read of it (read(2) in 128 KiB chunks, as cat does);
+// - extract: the survey with the texts kept, the source written and built
+//   again to name what build would say, against a copy of the file
+//   (`cat DATABASE.QV > SOURCE`);
+// - build: reading the source, laying out the database and proving every
+//   part, against a copy of the source.
+// These are the commands' own work, start-up measured apart (startup_bench).
+// BM_CheckCommandOverCat runs the whole `qvdb check` and `cat` of the same
+// file, each a fork and exec, start-ups included.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "database_builder.h"
+#include "database_layout.h"
+#include "database_source.h"
+#include "qvdb_files.h"
+#include "qvdb_survey.h"
+
+namespace {
+
+double now_seconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct TempDir {
+  std::string path;
+  TempDir() {
+    char pattern[] = "/tmp/qvdb-bench-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+};
+
+TempDir& temp_dir() {
+  static TempDir dir;
+  return dir;
+}
+
+bool write_bytes(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return false;
+  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  return close(fd) == 0 && ok;
+}
+
+// What cat does: read(2) in 128 KiB chunks into one buffer, written to
+// `out` when it is not -1.
+size_t copy_file(const std::string& path, int out) {
+  static char buffer[128 << 10];
+  int fd = open(path.c_str(), O_RDONLY);
+  size_t total = 0;
+  for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    total += static_cast<size_t>(n);
+    if (out >= 0 && write(out, buffer, static_cast<size_t>(n)) != n) abort();
+  }
+  if (fd >= 0) close(fd);
+  return total;
+}
+
+// The texts of a sound collection of about `bytes` in all: prose with no
+// digit, parts 33 and 34 half the others (qrvn shows 34 inside 33).
+std::vector<std::string> sound_texts(size_t bytes) {
+  const std::string line = "The keepers walked the long harbour wall at night, lamps in hand.\n";
+  // Laid out, each LF gains a CR: about 1.5% more.
+  size_t each = bytes / (kLastPart + 1) * 98 / 100;
+  std::vector<std::string> texts;
+  for (int n = 1; n <= kLastPart; ++n) {
+    size_t size = n == 33 || n == 34 ? each / 2 : each;
+    std::string text = "\n";
+    while (text.size() + line.size() <= size) text += line;
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+// Every part found after its band's offset, its text running to the end of
+// the file because its end marker stands before it.
+std::string every_text_to_the_end(size_t bytes) {
+  std::string database(520000, 'x');
+  for (int n = kLastPart; n >= 1; --n) database += std::to_string(n) + "\r\n";
+  database.resize(bytes, 'a');
+  return database;
+}
+
+struct Files {
+  std::string database;  // path of the database
+  std::string source;    // path of its source
+};
+
+// The files of one size, written once.
+const Files& files(const std::string& kind, size_t kib) {
+  static std::vector<std::pair<std::string, Files>> made;
+  std::string key = kind + std::to_string(kib);
+  for (const auto& entry : made) {
+    if (entry.first == key) return entry.second;
+  }
+  // A sound database of exactly 16 MiB would pass the read limit with the
+  // padding and markers; keep it under.
+  size_t bytes = kib << 10;
+  if (bytes >= kMaxInputBytes) bytes = kMaxInputBytes - (64 << 10);
+  Files f{temp_dir().path + "/" + key + ".qv", temp_dir().path + "/" + key + ".txt"};
+  if (kind == "sound") {
+    std::vector<std::string> texts = sound_texts(bytes);
+    BuildProblems none;
+    write_bytes(f.database, lay_out(texts).bytes);
+    write_bytes(f.source, format_database_source(texts, true, none));
+  } else {
+    write_bytes(f.database, every_text_to_the_end(bytes));
+  }
+  made.push_back({key, f});
+  return made.back().second;
+}
+
+// What qvdb check does with a database: read it, survey it, format the
+// lines it prints. The number of problem lines.
+size_t check(const std::string& path) {
+  Survey survey;
+  int error = 0;
+  if (!qvdb_read_file(path.c_str(), survey.bytes, error)) abort();
+  survey_database(survey, false);
+  std::string out;
+  for (const PartFault& problem : survey.problems) out += problem.line + "\n";
+  benchmark::DoNotOptimize(out.data());
+  return survey.problems.size();
+}
+
+// What qvdb extract does: the survey with the texts kept, the source
+// formatted, read back and built to name what build would say, and
+// written.
+void extract(const std::string& path, const std::string& output) {
+  Survey survey;
+  int error = 0;
+  if (!qvdb_read_file(path.c_str(), survey.bytes, error)) abort();
+  if (!survey_database(survey, true)) abort();
+  // Part 33's text runs on through the marker 34 and part 34: the source
+  // holds its own text only.
+  std::vector<std::string> texts;
+  for (int n = 1; n <= survey.held; ++n) texts.push_back(survey.parts[static_cast<size_t>(n)].text);
+  if (survey.held >= 34) texts[32].resize(texts[32].size() - 3 - texts[33].size());
+  BuildProblems problems;
+  std::string source = format_database_source(texts, true, problems);
+  DatabaseSource parsed;
+  std::string rebuilt;
+  parse_database_source(source, true, parsed, problems);
+  build_database(parsed.texts, rebuilt, problems);
+  if (!write_bytes(output, source)) abort();
+}
+
+// What qvdb build does: read the source, lay out the database, prove every
+// part, write it.
+void build(const std::string& path, const std::string& output) {
+  std::string bytes;
+  int error = 0;
+  if (!qvdb_read_file(path.c_str(), bytes, error)) abort();
+  DatabaseSource source;
+  BuildProblems problems;
+  std::string database;
+  parse_database_source(bytes, true, source, problems);
+  if (!build_database(source.texts, database, problems) || !write_bytes(output, database)) abort();
+}
+
+// Runs `command` and `yardstick` in turn; ratio is their summed times'
+// quotient, command_ms the command's mean time.
+template <typename Command, typename Yardstick>
+void side_by_side(benchmark::State& state, const std::string& input, Command command,
+                  Yardstick yardstick) {
+  size_t file_bytes = copy_file(input, -1);
+  double command_seconds = 0, yardstick_seconds = 0;
+  for (auto _ : state) {
+    double start = now_seconds();
+    command();
+    double middle = now_seconds();
+    yardstick();
+    double end = now_seconds();
+    command_seconds += middle - start;
+    yardstick_seconds += end - middle;
+  }
+  state.counters["ratio"] = command_seconds / yardstick_seconds;
+  state.counters["file_mib"] = static_cast<double>(file_bytes) / (1 << 20);
+  state.counters["command_ms"] =
+      benchmark::Counter(command_seconds * 1e3, benchmark::Counter::kAvgIterations);
+  state.counters["yardstick_ms"] =
+      benchmark::Counter(yardstick_seconds * 1e3, benchmark::Counter::kAvgIterations);
+}
+
+void BM_CheckSoundOverRead(benchmark::State& state) {
+  const Files& f = files("sound", static_cast<size_t>(state.range(0)));
+  if (check(f.database) != 0) state.SkipWithError("the sound database is not sound");
+  side_by_side(state, f.database, [&] { check(f.database); }, [&] { copy_file(f.database, -1); });
+}
+
+void BM_CheckWorstCaseOverRead(benchmark::State& state) {
+  const Files& f = files("every-text-to-the-end", static_cast<size_t>(state.range(0)));
+  side_by_side(state, f.database, [&] { check(f.database); }, [&] { copy_file(f.database, -1); });
+}
+
+void BM_ExtractOverCopy(benchmark::State& state) {
+  const Files& f = files("sound", static_cast<size_t>(state.range(0)));
+  std::string output = temp_dir().path + "/extracted.txt";
+  std::string copy = temp_dir().path + "/copy.txt";
+  side_by_side(
+      state, f.database, [&] { extract(f.database, output); },
+      [&] {
+        int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        copy_file(f.database, out);
+        close(out);
+      });
+}
+
+void BM_BuildOverCopy(benchmark::State& state) {
+  const Files& f = files("sound", static_cast<size_t>(state.range(0)));
+  std::string output = temp_dir().path + "/built.qv";
+  std::string copy = temp_dir().path + "/copy.qv";
+  side_by_side(
+      state, f.source, [&] { build(f.source, output); },
+      [&] {
+        int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        copy_file(f.source, out);
+        close(out);
+      });
+}
+
+// Runs a program with its output on /dev/null; its exit status, or -1.
+int spawn(const std::vector<const char*>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDWR);
+    if (null_fd < 0) _exit(127);
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+    dup2(null_fd, 2);
+    std::vector<char*> argv;
+    for (const char* a : args) argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void BM_CheckCommandOverCat(benchmark::State& state) {
+  const Files& f = files("sound", static_cast<size_t>(state.range(0)));
+  side_by_side(
+      state, f.database,
+      [&] {
+        if (spawn({QVDB_BINARY, "check", f.database.c_str()}) != 0) abort();
+      },
+      [&] {
+        if (spawn({"/bin/cat", f.database.c_str()}) != 0) abort();
+      });
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int kib : {512, 1024, 2048, 4096, 8192, 16384}) b->Arg(kib);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_CheckSoundOverRead)->Apply(sizes);
+BENCHMARK(BM_CheckWorstCaseOverRead)->Apply(sizes);
+BENCHMARK(BM_ExtractOverCopy)->Apply(sizes);
+BENCHMARK(BM_BuildOverCopy)->Apply(sizes);
+BENCHMARK(BM_CheckCommandOverCat)->Apply(sizes);
+
+}  // namespace
