@@ -53,7 +53,8 @@ void warn_missing(const char* output, int parts) {
 // Whether a problem is a digit run's, which --arrange may find a place for.
 bool digit_problem(const BuildProblems& problems) {
   for (const BuildProblem& p : problems.first) {
-    if (p.message.compare(0, 10, "digit run ") == 0 || p.message.compare(0, 14, "text too short") == 0) {
+    if (p.message.compare(0, 10, "digit run ") == 0 ||
+        p.message.compare(0, 14, "text too short") == 0) {
       return true;
     }
   }
@@ -115,8 +116,8 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
   for (size_t i : arrangement.left_out) rest_source.first_lines.push_back(source.first_lines[i]);
   for (BuildProblem& p : problems.first) p.message = "warning: " + p.message;
   qvdb_list_problems(args.source, rest_source, problems, "warning");
-  printf("Wrote %s: %s left out of %s.\n", args.rest,
-         counted(rest.size(), "text").c_str(), args.output);
+  printf("Wrote %s: %s left out of %s.\n", args.rest, counted(rest.size(), "text").c_str(),
+         args.output);
   return true;
 }
 
@@ -145,13 +146,14 @@ bool rest_path_free(const BuildArgs& args) {
 
 int run_build(int argc, char** argv) {
   BuildArgs args;
-  if (!read_arguments(argc, argv,
-                      {positional("SOURCE", &args.source, true),
-                       with_value("-o", "DATABASE.QV", &args.output, true),
-                       flag("--cp437", &args.options.cp437), flag("--cycle", &args.cycle),
-                       flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
-                       flag("--translit", &args.options.translit),
-                       flag("--own-line", &args.options.own_line)})) {
+  if (!read_arguments(
+          argc, argv,
+          {positional("SOURCE", &args.source, true),
+           with_value("-o", "DATABASE.QV", &args.output, true),
+           flag("--cp437", &args.options.cp437), flag("--cycle", &args.cycle),
+           flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
+           flag("--translit", &args.options.translit),
+           flag("--own-line", &args.options.own_line)})) {
     return 2;
   }
   // The texts left out go to the rest file; --cycle leaves none out.
@@ -185,7 +187,8 @@ int run_build(int argc, char** argv) {
   if (args.arrange) {
     if (!build_arranged_database(source.texts, arrangement, database, problems)) {
       bool arranged = !arrangement.order.empty();
-      return refuse(args, arranged ? arranged_source(source, arrangement) : source, problems, given);
+      return refuse(args, arranged ? arranged_source(source, arrangement) : source, problems,
+                    given);
     }
   } else {
     if (args.cycle) cycle_parts(source, kLastPart);
@@ -205,7 +208,8 @@ int run_build(int argc, char** argv) {
     parts += " (" + std::to_string(given) + " given, " +
              std::to_string(arrangement.left_out.size()) + " left out)";
   }
-  printf("Built %s: %s, %s.\n", args.output, parts.c_str(), counted(database.size(), "byte").c_str());
+  printf("Built %s: %s, %s.\n", args.output, parts.c_str(),
+         counted(database.size(), "byte").c_str());
   int status = 0;
   list_left_out(args, source, arrangement);
   // The rest file is written even empty, so that none from an earlier
