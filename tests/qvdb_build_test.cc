@@ -45,11 +45,8 @@ TEST(QvdbBuildArrangeTest, CollectionsOfEverySizeComeBackWholeFromTheDatabaseAnd
     e2e::RunResult built = qvdb(dir.path, {"build", "PARTS.TXT", "-o", "DATABASE.QV", "--arrange",
                                            "--translit", "--own-line", "--rest", "REST.TXT"});
     ASSERT_EQ(built.status, 0) << count << built.err;
-    // Of a small database, extract names the numbers it does not hold.
     e2e::RunResult extracted = qvdb(dir.path, {"extract", "DATABASE.QV", "-o", "HELD.TXT"});
-    if (count >= kLastPart) {
-      EXPECT_EQ(extracted.status, 0) << count << extracted.err;
-    }
+    ASSERT_EQ(extracted.status, 0) << count << extracted.err;
     std::vector<std::string> held = texts_of(e2e::read_file(dir / "HELD.TXT"));
     std::vector<std::string> rest = texts_of(e2e::read_file(dir / "REST.TXT"));
     std::vector<std::string> all = held;
