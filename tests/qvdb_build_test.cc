@@ -242,15 +242,27 @@ TEST(QvdbBuildArrangeTest, UsageOfTheNewFlags) {
       {{"build", "S.TXT", "-o", "D.QV", "--rest", "R.TXT"},
        "qvdb: build: --rest needs --arrange\n"},
       {{"build", "S.TXT", "-o", "D.QV", "--arrange", "--rest"},
-       "qvdb: build: missing FILE after --rest\n"},
-      {{"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle"},
-       "qvdb: build: --cycle and --arrange cannot be given together\n"}};
+       "qvdb: build: missing FILE after --rest\n"}};
   for (const auto& [args, message] : cases) {
     e2e::RunResult run = qvdb(dir.path, args);
     EXPECT_EQ(run.status, 2) << message;
     EXPECT_EQ(run.err, message + "Try 'qvdb build --help' for more information.\n");
   }
   EXPECT_FALSE(e2e::file_exists(dir / "D.QV"));
+}
+
+// A small collection arranged and repeated fills every number: each night
+// finds a text whole.
+TEST(QvdbBuildArrangeTest, ArrangedCopiesFillEveryNumber) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "FEW.TXT", collection::source(collection::texts(20)));
+  e2e::RunResult built = qvdb(dir.path, {"build", "FEW.TXT", "-o", "DATABASE.QV", "--arrange",
+                                         "--cycle", "--translit", "--own-line", "--rest", "R.TXT"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out.find("Built DATABASE.QV: 455 parts (20 given, repeated in order), "), 0u)
+      << built.out;
+  EXPECT_EQ(e2e::read_file(dir / "R.TXT"), "");
+  EXPECT_EQ(qvdb(dir.path, {"check"}).out, "DATABASE.QV: all 455 parts sound\n");
 }
 
 }  // namespace
