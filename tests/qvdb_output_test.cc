@@ -14,6 +14,7 @@
 
 #include "e2e_support.h"
 #include "file_errors.h"
+#include "run_lock.h"
 #include "strace_support.h"
 
 namespace {
@@ -60,6 +61,23 @@ TEST(QvdbLockTest, TwentyBuildsOfOneOutputAtOnceAllSucceed) {
   }
   EXPECT_EQ(read_file(dir / "DATABASE.QV"), example_database());
   EXPECT_EQ(e2e::list_dir(dir.path), (Names{"DATABASE.QV", "DATABASE.TXT"}));
+}
+
+// A write waits while the directory's lock is held (by a nightly run, say)
+// and is made once it is free.
+TEST(QvdbLockTest, WriteWaitsForTheDirectorysLock) {
+  TempDir dir;
+  write_file(dir / "DATABASE.TXT", example_source());
+  int held = -1;
+  int error = 0;
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, held, error));
+  e2e::Started build = e2e::start_program(QVDB_BINARY, dir.path, {"build", "DATABASE.TXT", "-o", "DATABASE.QV"});
+  usleep(1500000);  // the build itself takes a tenth of that
+  EXPECT_FALSE(e2e::file_exists(dir / "DATABASE.QV"));
+  close(held);
+  RunResult got = e2e::finish_program(build);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(read_file(dir / "DATABASE.QV"), example_database());
 }
 
 // The file layer's own refusals, in its words rather than as a number.
