@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs them: the locator against plain
 # reads, both highlighting passes, whole runs against cat, qvdb's start-up
-# against qrvn's, qvdb html's screen and page against a plain pass, and
+# against qrvn's, qvdb html's screen and page against a plain pass,
 # qvdb's check, extract and build against a read or a copy of their
-# input. Each figure is the median of five repetitions.
-# docs/performance.md shows the ratios.
+# input, and qvdb build --arrange from 500 to 4,000 texts. Each figure is
+# the median of five repetitions. docs/performance.md shows the ratios.
 #
 #   bench/run.sh [benchmark options...]
 set -euo pipefail
@@ -13,9 +13,9 @@ build=${QRVN_BENCH_BUILD:-$root/build-bench}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQRVN_BENCH=ON -DQRVN_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qrvn qvdb sound_run locator_bench highlight_bench \
-  run_bench startup_bench html_bench survey_bench
+  run_bench startup_bench html_bench survey_bench arrange_bench
 
-for name in locator highlight run startup html survey; do
+for name in locator highlight run startup html survey arrange; do
   "$build/bench/${name}_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_display_aggregates_only=true "$@" 2>&1 | grep -v -e '_mean' -e '_stddev' -e '_cv'
 done

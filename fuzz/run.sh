@@ -14,7 +14,7 @@ build=${QRVN_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQRVN_FUZZ=ON -DQRVN_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target config_fuzz locator_fuzz highlight_fuzz html_fuzz \
-  config_review_fuzz scan_fuzz
+  config_review_fuzz scan_fuzz build_fuzz
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -25,10 +25,10 @@ mkdir -p "$artifacts"
 # longer than the 60,000-byte buffer; the others stay small (the scan's
 # input is placed around a seek offset of its own choosing).
 declare -A max_len=([config]=4096 [locator]=140000 [highlight]=8192 [html]=8192 [config_review]=4096
-                    [scan]=16384)
+                    [scan]=16384 [build]=8192)
 
 status=0
-for name in config locator highlight html config_review scan; do
+for name in config locator highlight html config_review scan build; do
   echo "== $name: ${seconds}s"
   mkdir -p "$scratch/$name"
   if ! "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" \

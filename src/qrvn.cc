@@ -62,6 +62,29 @@ void protect_input(Run& run, const FileId& id, int error) {
   run.inputs[run.input_count++] = {id, error};
 }
 
+// A root run among files another account controls (the directory that
+// holds QRVN.CFG is the account's, or QRVN.CFG itself is, in a root
+// directory) runs as that account, from before anything else is opened:
+// what the account writes there can then make the run do only what the
+// account could do itself.
+bool take_controlling_account(int& error) {
+  if (geteuid() != 0) return true;
+  ResolvedPath config;
+  // A QRVN.CFG that cannot be walked to is reported when it is read.
+  if (!resolve_path(kConfigPath, config, error)) return true;
+  uid_t uid = 0;
+  gid_t gid = 0;
+  if (config.foreign) {
+    uid = config.foreign_uid;
+    gid = config.foreign_gid;
+  } else if (config.exists && config.st.st_uid != 0) {
+    uid = config.st.st_uid;
+    gid = config.st.st_gid;
+  }
+  release_path(config);
+  return uid == 0 || become_account(account_of(uid, gid), error);
+}
+
 // Runs take turns in the directory that holds QRVN.CFG, the file a link
 // there leads to: nodes whose directories share one QRVN.CFG through links
 // share its counter and so its lock. Without a QRVN.CFG there is nothing to
@@ -166,6 +189,9 @@ int run_bulletins(Run& run, const CommandLine& command_line) {
   seed_generator(generator, static_cast<long long>(time(nullptr)));
 
   int error = 0;
+  if (!take_controlling_account(error)) {
+    return fatal("\nCannot take the rights of the account that owns the Quorvanth files!\n", error);
+  }
   bool no_config = false;
   if (!lock_config_directory(run, error, no_config)) {
     if (no_config) return fatal("\nCannot open Quorvanth configuration file!\n", error);
@@ -196,7 +222,8 @@ int run_bulletins(Run& run, const CommandLine& command_line) {
   }
   if (run.flags.ansyes == 0 && run.flags.ascyes == 0) return 1;
 
-  int fd = open_for_reading(kDatabasePath, error);
+  // A regular file only: a FIFO or a device there would never end.
+  int fd = open_path_for_reading(kDatabasePath, error, ReadableFile::kRegularOnly);
   if (fd < 0) return fatal("\nCannot open Quorvanth database!\n", error);
   console_printf("\nSearching for part %s...\n\n", run.part);
   dos_reader_open_fd(run.in, fd);

@@ -13,6 +13,7 @@
 #include "e2e_support.h"
 #include "options.h"
 #include "pty_support.h"
+#include "strace_support.h"
 
 namespace {
 
@@ -179,24 +180,28 @@ TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
 }
 
 // A quiet run on a terminal shows what it held at its first error line,
-// and from then on shows each message as it comes: here while it still
-// waits for the database (a FIFO the test fills later).
+// and from then on shows each message as it comes: here while its first
+// read of the database is held up (strace delays it).
 TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
   if (!pty::available()) GTEST_SKIP() << pty::kMissing;
-  Dir d(config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0"), "");
-  ASSERT_EQ(mkfifo((d.dir / "DATABASE.QV").c_str(), 0644), 0);
-  pty::Terminal terminal = pty::start(QRVN_BINARY, d.dir.path, {"-quiet", "n1"});
-  int database = -1;
-  for (int waited = 0; database < 0 && waited < 10000; waited += 10) {
-    database = open((d.dir / "DATABASE.QV").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (database < 0) usleep(10000);  // ENXIO until the run opens it
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  const std::string cfg = config("missing/out.ans", "out.asc", "1 1 1 1 1 1 1 0");
+  int ordinal = 0;
+  for (const strace::Call& call :
+       strace::trace(QRVN_BINARY, Dir(cfg).dir.path, {"-quiet", "n1"}, "read")) {
+    if (ordinal == 0 && call.line.find("DATABASE.QV>") != std::string::npos) ordinal = call.ordinal;
   }
-  ASSERT_GE(database, 0) << terminal.shown;
+  ASSERT_GT(ordinal, 0);
+  Dir d(cfg);
+  pty::Terminal terminal =
+      pty::start(strace::kStrace, d.dir.path,
+                 {"-qq", "-o", "/dev/null", "-E", strace::kNoLeakCheck, "-e", "trace=read", "-e",
+                  "inject=read:delay_enter=3000000:when=" + std::to_string(ordinal), QRVN_BINARY,
+                  "-quiet", "n1"});
   const std::string before = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
                              ": No such file or directory\n\nSearching for part 1...\n\n";
-  EXPECT_TRUE(pty::read_until(terminal, before, 10000)) << terminal.shown;
-  ASSERT_EQ(write(database, kDatabase, strlen(kDatabase)), static_cast<ssize_t>(strlen(kDatabase)));
-  close(database);
+  EXPECT_TRUE(pty::read_until(terminal, before, 2500)) << terminal.shown;
+  EXPECT_EQ(terminal.shown, before);  // the run still waits for its read
   EXPECT_EQ(pty::finish(terminal), 1);
   EXPECT_EQ(terminal.shown,
             before + "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n");

@@ -150,6 +150,52 @@ TEST(BuildDatabaseTest, DigitsThatNoSearchMeetsAreKept) {
   expect_every_part_whole(texts, database);
 }
 
+// qrvn fails for a number the database does not hold: no bulletin.
+void expect_every_absent_number_fails(const std::string& database, int parts) {
+  for (int n = parts + 1; n <= kLastPart; ++n) {
+    std::string shown = locate::qrvn_text(database, n);
+    EXPECT_TRUE(shown == "<not found>" || shown == "<no end>") << "part " << n << ": " << shown;
+  }
+}
+
+TEST(BuildDatabaseTest, ANumberTheDatabaseDoesNotHoldIsNeverShown) {
+  // Harmless to parts 1 to 20, but a search for 24 stops at "24" and
+  // copies up to the "25" behind it.
+  std::vector<std::string> texts = uniform(20, "\nA RECIPE FOR FISH SOUP\nSimmer well.\n");
+  texts[9] = "\nServes 24, at 25 pence each.\n";
+  std::string database;
+  BuildProblems problems;
+  EXPECT_FALSE(build_database(texts, database, problems));
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr),
+            "2:8: part 10: digit run \"24\" would be taken for the marker of part 24, which the "
+            "database does not hold: qrvn would show what follows");
+
+  // A sound collection of every size leaves every other number unfound,
+  // the end marker's number included.
+  for (int parts : {1, 8, 20, 33, 49, 60, 120, 454}) {
+    std::vector<std::string> sound = uniform(parts, "\nThe sea was calm tonight.\n");
+    database = build_or_fail(sound);
+    expect_every_part_whole(sound, database);
+    expect_every_absent_number_fails(database, parts);
+  }
+}
+
+TEST(BuildDatabaseTest, ListsEveryUnsafeDigitRunInOnePass) {
+  std::vector<std::string> texts = {"\nI keep 3 cats and 3 dogs.\n", "\nTwo.\n", "\nfrom 4 to 4\n"};
+  std::string database;
+  BuildProblems problems;
+  EXPECT_FALSE(build_database(texts, database, problems));
+  std::vector<std::string> listed;
+  for (const BuildProblem& p : problems.first) listed.push_back(format_problem(p, nullptr));
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "2:8: part 1: digit run \"3\" would be taken for the marker of part 3",
+                        "2:19: part 1: digit run \"3\" would be taken for the marker of part 3",
+                        "2:6: part 3: digit run \"4\" would end part 3 early",
+                        "2:11: part 3: digit run \"4\" would end part 3 early",
+                    }));
+}
+
 TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   std::string database;
   BuildProblems problems;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "database_builder.h"
+
 namespace {
 
 TEST(BuildProblemsTest, KeepsTheFirstByPlaceWhateverTheOrderAndCountsAll) {
@@ -80,8 +82,10 @@ TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
   EXPECT_FALSE(parse_database_source(bad, false, source, problems));
   ASSERT_EQ(problems.count, 2u);
   EXPECT_EQ(format_problem(problems.first[0], &source),
-            "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form");
-  EXPECT_EQ(format_problem(problems.first[1], &source), "5:5: part 2: malformed UTF-8");
+            "4:4: part 2: character \"\xE2\x82\xAC\" (U+20AC) has no CP437 form; --translit "
+            "writes it as \"EUR\"");
+  EXPECT_EQ(format_problem(problems.first[1], &source),
+            "5:5: part 2: malformed UTF-8 (a source in code page 437 is read with --cp437)");
   // Each unreadable character holds its column, so later places stay right.
   EXPECT_EQ(source.texts[1], "fine\nan ? sign\nbad ?( byte\n");
 }
@@ -124,3 +128,60 @@ TEST(FormatSourceTest, GivesATextWithoutAFinalLineEndOneAndSaysWhere) {
 }
 
 }  // namespace
+
+TEST(ParseSourceTest, TranslitSpellsWhatTheCodePageLacksAndCountsEachKind) {
+  SourceOptions options;
+  options.translit = true;
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  ASSERT_TRUE(parse_database_source(
+      "\n\xE2\x80\x9CHi,\xE2\x80\x9D she said \xE2\x80\x94 \xE2\x80\x98twice\xE2\x80\x99\xE2\x80\xA6\n"
+      "\xE2\x80\x9E" "a\xC2\xA0" "b \xE2\x80\x93 \xE2\x82\xAC" "5 caf\xC3\xA9\n",
+      options, source, problems, warnings));
+  EXPECT_EQ(source.texts[0], "\n\"Hi,\" she said - 'twice'...\n\"a b - EUR5 caf\x82\n");
+  std::vector<std::string> listed;
+  for (const BuildProblem& p : warnings.first) listed.push_back(format_problem(p, &source));
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "2:1: part 1: warning: character \"\xE2\x80\x9C\" (U+201C) written as \"\"\"",
+                        "2:5: part 1: warning: character \"\xE2\x80\x9D\" (U+201D) written as \"\"\"",
+                        "2:16: part 1: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
+                        "2:18: part 1: warning: character \"\xE2\x80\x98\" (U+2018) written as \"'\"",
+                        "2:24: part 1: warning: character \"\xE2\x80\x99\" (U+2019) written as \"'\"",
+                        "2:25: part 1: warning: character \"\xE2\x80\xA6\" (U+2026) written as \"...\"",
+                        "3:1: part 1: warning: character \"\xE2\x80\x9E\" (U+201E) written as \"\"\"",
+                        "3:3: part 1: warning: character \"\xC2\xA0\" (U+00A0) written as \" \"",
+                        "3:6: part 1: warning: character \"\xE2\x80\x93\" (U+2013) written as \"-\"",
+                        "3:8: part 1: warning: character \"\xE2\x82\xAC\" (U+20AC) written as \"EUR\"",
+                    }));
+  // One warning for a kind, however often it comes.
+  warnings = BuildProblems{};
+  ASSERT_TRUE(parse_database_source("\n\xE2\x80\x94\xE2\x80\x94\n%\n\n\xE2\x80\x94\n", options, source,
+                                    problems, warnings));
+  ASSERT_EQ(warnings.count, 1u);
+  EXPECT_EQ(format_problem(warnings.first[0], &source),
+            "2:1: part 1: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\" (3 times)");
+  // A place behind a longer spelling is named by its column in the source.
+  ASSERT_TRUE(parse_database_source("\nWait\xE2\x80\xA6 \xE2\x80\xA6 3 cats\n%\n\nTwo.\n%\n\nThree.\n",
+                                    options, source, problems, warnings));
+  std::string database;
+  EXPECT_FALSE(build_database(source.texts, database, problems));
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], &source),
+            "2:9: part 1: digit run \"3\" would be taken for the marker of part 3");
+}
+
+TEST(ParseSourceTest, OwnLineStartsATextBelowTheUnderlineAndKeepsItsSourceLines) {
+  SourceOptions options;
+  options.own_line = true;
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  ASSERT_TRUE(parse_database_source("first\nline\n%\n\nalready\n%\n", options, source, problems,
+                                    warnings));
+  EXPECT_EQ(source.texts, (std::vector<std::string>{"\nfirst\nline\n", "\nalready\n"}));
+  EXPECT_EQ(warnings.count, 0u);
+  // A place in the first text's second line is still the source's line 1.
+  EXPECT_EQ(format_problem({1, 2, 3, "here"}, &source), "1:3: part 1: here");
+  EXPECT_EQ(format_problem({2, 2, 1, "here"}, &source), "5:1: part 2: here");
+}

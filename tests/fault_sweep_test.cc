@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_support.h"
 #include "e2e_support.h"
 #include "strace_support.h"
 
@@ -29,27 +31,51 @@ using Contents = std::map<std::string, std::string>;  // file name to bytes
 constexpr const char* kFileCalls = "openat,write,fsync,close,renameat,fchown,fchmod";
 const std::set<std::string> kMustBeSwept = {"openat", "write", "fsync", "close", "renameat", "fchown", "fchmod"};
 
+// An in-place rewrite also reads the old contents, reserves room, writes
+// at an offset and cuts the file to length.
+constexpr const char* kInPlaceCalls =
+    "openat,write,fsync,close,renameat,fchown,fchmod,pread64,pwrite64,fallocate,ftruncate";
+
 struct Program {
   std::string binary;
   std::vector<std::string> args;
   Contents old_files;          // written before each run
   std::vector<std::string> outputs;  // the files a run may change
+  std::map<std::string, std::string> links;  // a second hard link to a file, by its name
+  std::string calls = kFileCalls;
+  std::set<std::string> must_sweep = kMustBeSwept;
+  uid_t account = 0;  // when set, the directory and its files are this account's
+  gid_t account_group = 0;
 };
 
 void lay_out(const e2e::TempDir& dir, const Program& program) {
+  if (program.account != 0) {
+    EXPECT_EQ(chown(dir.path.c_str(), program.account, program.account_group), 0);
+  }
   for (const auto& [name, bytes] : program.old_files) {
     write_file(dir / name, bytes);
-    // Files of the board's account, as a root run finds them: the owner
-    // must be kept, so fchown is among the calls.
-    if (geteuid() == 0) {
+    if (program.account != 0) {
+      EXPECT_EQ(chown((dir / name).c_str(), program.account, program.account_group), 0);
+      continue;
+    }
+    // Bulletins of the board's account, as a root run in its own
+    // directory finds them: the owner must be kept, so fchown is among the
+    // calls. (A QRVN.CFG of the account would make it the account's run.)
+    if (geteuid() == 0 && name != "QRVN.CFG") {
       EXPECT_EQ(chown((dir / name).c_str(), 65534, 65534), 0);
     }
   }
+  for (const auto& [name, link_name] : program.links) {
+    EXPECT_EQ(link((dir / name).c_str(), (dir / link_name).c_str()), 0);
+  }
 }
 
-Names names_of(const Contents& files) {
+// The directory as the program's files make it.
+Names names_of(const Program& program) {
   Names names;
-  for (const auto& entry : files) names.push_back(entry.first);
+  for (const auto& entry : program.old_files) names.push_back(entry.first);
+  for (const auto& entry : program.links) names.push_back(entry.second);
+  std::sort(names.begin(), names.end());
   return names;
 }
 
@@ -70,8 +96,14 @@ std::vector<strace::Call> file_calls(const Program& program) {
   e2e::TempDir dir;
   lay_out(dir, program);
   std::vector<strace::Call> mine;
-  for (const strace::Call& call : strace::trace(program.binary, dir.path, program.args, kFileCalls)) {
-    if (strace::on_run_files(call, dir.path)) mine.push_back(call);
+  for (const strace::Call& call :
+       strace::trace(program.binary, dir.path, program.args, program.calls)) {
+    // The user database's lookups (an account's groups) walk the system's
+    // own directories by relative names: not the run's files.
+    bool outside = call.name == "openat" &&
+                   call.line.rfind("openat(AT_FDCWD<" + dir.path, 0) != 0 &&
+                   call.line.find("<" + dir.path) == std::string::npos;
+    if (strace::on_run_files(call, dir.path) && !outside) mine.push_back(call);
   }
   return mine;
 }
@@ -79,10 +111,13 @@ std::vector<strace::Call> file_calls(const Program& program) {
 // Each output is old or new whole, and nothing else is in the directory.
 // Returns how many outputs are still old.
 int expect_old_or_new(const e2e::TempDir& dir, const Program& program, const Contents& fresh) {
-  EXPECT_EQ(e2e::list_dir(dir.path), names_of(program.old_files));
+  EXPECT_EQ(e2e::list_dir(dir.path), names_of(program));
   int old = 0;
   for (const std::string& name : program.outputs) {
     std::string now = read_file(dir / name);
+    if (program.links.count(name) != 0) {
+      EXPECT_EQ(read_file(dir / program.links.at(name)), now) << name;
+    }
     bool is_old = now == program.old_files.at(name);
     EXPECT_TRUE(is_old || now == fresh.at(name)) << name << " is neither old nor new";
     if (is_old && now != fresh.at(name)) ++old;
@@ -100,6 +135,27 @@ Program qrvn_program() {
       {"out.asc", "the ASCII bulletin of the night before"},
   };
   p.outputs = {"QRVN.CFG", "out.ans", "out.asc"};
+  return p;
+}
+
+// Both bulletins have a second hard link, so they are rewritten in place:
+// the ASCII one grows (room is reserved first), the ANSI one shrinks.
+Program qrvn_in_place_program() {
+  Program p = qrvn_program();
+  p.old_files["out.asc"] = "the ASCII bulletin of the night before";
+  p.old_files["out.ans"] = std::string(30000, 'A');
+  p.links = {{"out.asc", "board.asc"}, {"out.ans", "board.ans"}};
+  p.calls = kInPlaceCalls;
+  p.must_sweep.insert({"pread64", "pwrite64", "fallocate", "ftruncate"});
+  return p;
+}
+
+// The board's directory and every file in it belong to an account: a root
+// run there is the account's.
+Program qrvn_account_program(const accounts::TestAccount& account) {
+  Program p = qrvn_program();
+  p.account = account.uid;
+  p.account_group = account.gid;
   return p;
 }
 
@@ -139,7 +195,7 @@ void sweep_errors(const Program& program) {
     }
     swept.insert(call.name);
   }
-  EXPECT_EQ(swept, kMustBeSwept);
+  EXPECT_EQ(swept, program.must_sweep);
   EXPECT_GT(failed_runs, static_cast<int>(calls.size()) / 2);
 }
 
@@ -154,15 +210,23 @@ void sweep_kills(const Program& program, const Contents& fresh_after_next) {
                                          call.name + ":signal=SIGKILL:when=" + std::to_string(call.ordinal));
     EXPECT_EQ(got.signal, SIGKILL);
     Names left = e2e::list_dir(dir.path);
-    left_temporaries += static_cast<int>(left.size() - program.old_files.size());
+    left_temporaries += static_cast<int>(left.size() - names_of(program).size());
     for (const std::string& name : program.outputs) {
       std::string now = read_file(dir / name);
-      EXPECT_TRUE(now == program.old_files.at(name) || now == fresh.at(name)) << name << " is neither old nor new";
+      const std::string& old = program.old_files.at(name);
+      // The one moment an in-place rewrite cannot close: killed between
+      // writing a shorter file's new contents and cutting it to length,
+      // it holds the new contents and then the end of the old.
+      bool cut_short =
+          call.name == "ftruncate" && call.line.find("/" + name + ">") != std::string::npos &&
+          now == fresh.at(name) + old.substr(std::min(old.size(), fresh.at(name).size()));
+      EXPECT_TRUE(now == old || now == fresh.at(name) || cut_short)
+          << name << " is neither old nor new";
     }
     // The next run clears what the killed one left.
     RunResult next = e2e::run_program(program.binary, dir.path, program.args);
     EXPECT_EQ(next.status, 0) << next.out << next.err;
-    EXPECT_EQ(e2e::list_dir(dir.path), names_of(program.old_files));
+    EXPECT_EQ(e2e::list_dir(dir.path), names_of(program));
     for (const auto& [name, bytes] : fresh_after_next) {
       EXPECT_EQ(read_file(dir / name), bytes) << name;
     }
@@ -173,6 +237,19 @@ void sweep_kills(const Program& program, const Contents& fresh_after_next) {
 TEST(FaultSweep, QrvnSequentialRunUnderEveryFailedCall) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   sweep_errors(qrvn_program());
+}
+
+TEST(FaultSweep, QrvnInPlaceRewritesUnderEveryFailedCall) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  sweep_errors(qrvn_in_place_program());
+}
+
+TEST(FaultSweep, QrvnRunAsTheBoardsAccountUnderEveryFailedCall) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount account("qfs");
+  ASSERT_TRUE(account.made);
+  sweep_errors(qrvn_account_program(account));
 }
 
 TEST(FaultSweep, QvdbBuildUnderEveryFailedCall) {
@@ -186,6 +263,7 @@ TEST(FaultSweep, QvdbBuildUnderEveryFailedCall) {
 TEST(Crash, KilledAtEveryCallTheNextRunCleansUp) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   sweep_kills(qrvn_program(), {});
+  sweep_kills(qrvn_in_place_program(), {});
   Program qvdb = qvdb_program();
   sweep_kills(qvdb, new_contents(qvdb));
 }

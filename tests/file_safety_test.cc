@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_support.h"
 #include "e2e_support.h"
 #include "file_rules.h"
 #include "strace_support.h"
@@ -172,8 +175,9 @@ TEST(SameFile, BulletinThatIsAnInputIsRefused) {
   }
 }
 
-// A root run over files of the board's account: owner, group, mode (the
-// set-user-ID bit too) and extended attributes stay, and a second hard
+// A root run in its own directory over bulletins of the board's account:
+// owner, group, mode (the set-user-ID bit too) and extended attributes
+// stay, and a second hard
 // link to a bulletin shows the new one.
 TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
@@ -181,13 +185,17 @@ TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
   write_file(board.path("out.asc"), "old ASCII");
   write_file(board.path("out.ans"), "old ANSI");
   ASSERT_EQ(link(board.path("out.ans").c_str(), board.path("board.ans").c_str()), 0);
+  // Root's QRVN.CFG: a QRVN.CFG of the account would make the run the
+  // account's.
   struct Kept {
     const char* name;
     mode_t mode;
+    uid_t owner;
   };
-  const Kept kept[] = {{"QRVN.CFG", 0600}, {"out.asc", 04750}, {"out.ans", 0640}};
+  const Kept kept[] = {
+      {"QRVN.CFG", 0600, 0}, {"out.asc", 04750, kNobody}, {"out.ans", 0640, kNobody}};
   for (const Kept& k : kept) {
-    ASSERT_EQ(chown(board.path(k.name).c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chown(board.path(k.name).c_str(), k.owner, k.owner), 0);
     ASSERT_EQ(chmod(board.path(k.name).c_str(), k.mode), 0);
     ASSERT_EQ(setxattr(board.path(k.name).c_str(), "user.board", "night", 5, 0), 0);
   }
@@ -198,8 +206,8 @@ TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
   for (const Kept& k : kept) {
     SCOPED_TRACE(k.name);
     struct stat st = stat_of(board.path(k.name));
-    EXPECT_EQ(st.st_uid, kNobody);
-    EXPECT_EQ(st.st_gid, kNogroup);
+    EXPECT_EQ(st.st_uid, k.owner);
+    EXPECT_EQ(st.st_gid, k.owner);
     EXPECT_EQ(st.st_mode & 07777, k.mode);
     char value[16] = {};
     EXPECT_EQ(getxattr(board.path(k.name).c_str(), "user.board", value, sizeof value), 5);
@@ -628,6 +636,227 @@ TEST(AnotherUser, BulletinsInADirectoryTheUserMayNotListAreWritten) {
   EXPECT_EQ(board.file("drop/out.asc").substr(0, 17), std::string(17, ' '));
   EXPECT_EQ(stat_of(board.path("drop/out.asc")).st_uid, kNobody);
   EXPECT_EQ(e2e::list_dir(board.path("drop")), (Names{"out.ans", "out.asc"}));
+}
+
+// ---------------------------------------------------------------------------
+// Root among files another account controls (a real second account)
+// ---------------------------------------------------------------------------
+
+const std::string kCannotOpenDatabase = "\nCannot open Quorvanth database!\n";
+
+void give(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+  EXPECT_EQ(lchown(path.c_str(), uid, gid), 0) << path;
+  if (mode != 0) {
+    EXPECT_EQ(chmod(path.c_str(), mode), 0) << path;
+  }
+}
+
+// A directory only root may enter, holding a file only root may read.
+struct Vault {
+  e2e::TempDir dir;
+  Vault() { write_file(dir / "secret", "root's secret\r\n"); }
+  std::string secret() const { return dir / "secret"; }
+};
+
+// The account owns the board's directory and writes its QRVN.CFG: a root
+// run there is the account's run. QRVN.CFG naming a file in a directory
+// only root may write, or DATABASE.QV a link to a file only root may read,
+// gets what the account would get; the account's own bulletins are made,
+// owned by it, and a database its supplementary group may read is read.
+TEST(AccountRights, RootRunInTheAccountsDirectoryIsTheAccountsRun) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfa");
+  ASSERT_TRUE(board_account.made);
+  Vault vault;
+  Board board(head(vault.dir / "evil.sh", "out.asc", 0) + kNames);
+  give(board.dir.path, board_account.uid, board_account.gid, 0755);
+  give(board.path("QRVN.CFG"), board_account.uid, board_account.gid, 0644);
+  give(board.path("DATABASE.QV"), 0, board_account.extra_gid, 0640);
+
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAnsi + completed(7, "", "out.asc"),
+             ": Permission denied\n");
+  EXPECT_EQ(e2e::list_dir(vault.dir.path), Names{"secret"});
+  struct stat st = stat_of(board.path("out.asc"));
+  EXPECT_EQ(st.st_uid, board_account.uid);
+  EXPECT_EQ(st.st_gid, board_account.gid);
+
+  ASSERT_EQ(unlink(board.path("DATABASE.QV").c_str()), 0);
+  ASSERT_EQ(symlink(vault.secret().c_str(), board.path("DATABASE.QV").c_str()), 0);
+  give(board.path("DATABASE.QV"), board_account.uid, board_account.gid, 0);
+  write_file(board.path("QRVN.CFG"), head("NONE", "out.asc", 0) + kNames);
+  expect_run(board.run({"n7"}), 1, kBanner + kCannotOpenDatabase, ": Permission denied\n");
+  EXPECT_EQ(board.file("out.asc").find("secret"), std::string::npos);
+
+  // A run that cannot become the account stops before it reads anything.
+  if (!strace::available()) return;
+  std::string config = board.file("QRVN.CFG");
+  RunResult got =
+      strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"}, "setresuid:error=EAGAIN:when=1");
+  expect_run(got, 1,
+             std::string(kBanner) +
+                 "\nCannot take the rights of the account that owns the Quorvanth files!\n",
+             ": Resource temporarily unavailable\n");
+  EXPECT_EQ(board.file("QRVN.CFG"), config);
+}
+
+// Root's own board, with bulletins in a directory the account owns: what
+// root does there it does with the account's rights. The account's link
+// there to a file only root may write is not followed through, the new
+// bulletin beside it is the account's; a directory of root's that the
+// account's group may write is not written at all.
+TEST(AccountRights, RootsBoardWritesInTheAccountsDirectoryWithItsRights) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfb");
+  ASSERT_TRUE(board_account.made);
+  Vault vault;
+  Board board(head("www/out.ans", "www/QRVN.ASC", 0) + kNames);
+  ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
+  give(board.path("www"), board_account.uid, board_account.gid, 0755);
+  ASSERT_EQ(symlink(vault.secret().c_str(), board.path("www/QRVN.ASC").c_str()), 0);
+  give(board.path("www/QRVN.ASC"), board_account.uid, board_account.gid, 0);
+
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii + completed(7, "www/out.ans", ""),
+             ": Permission denied\n");
+  EXPECT_EQ(read_file(vault.secret()), "root's secret\r\n");
+  EXPECT_EQ(stat_of(board.path("www/out.ans")).st_uid, board_account.uid);
+  EXPECT_EQ(e2e::list_dir(board.path("www")), (Names{"QRVN.ASC", "out.ans"}));
+
+  ASSERT_EQ(mkdir(board.path("shared").c_str(), 0775), 0);
+  give(board.path("shared"), 0, board_account.extra_gid, 0775);
+  write_file(board.path("QRVN.CFG"), head("shared/out.ans", "NONE", 0) + kNames);
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAnsi,
+             ": Directory that other accounts may write, where root does not write\n");
+  EXPECT_EQ(e2e::list_dir(board.path("shared")), Names{});
+}
+
+// DATABASE.QV is reached by the walk, as a bulletin is: another user's
+// link in a sticky world-writable directory is refused, and anything but a
+// regular file (a FIFO, a device that never ends) is refused at once
+// instead of holding the run.
+TEST(DatabaseOpen, OnlyARegularFileTheWalkReachesIsRead) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Vault vault;
+  struct Case {
+    const char* what;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"nobody's link",
+       "Symbolic link in a sticky world-writable directory, owned by neither you nor the "
+       "directory's owner"},
+      {"fifo", "Not a regular file"},
+      {"link to /dev/zero", "Not a regular file"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Board board(head("out.ans", "out.asc", 0) + kNames);
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 01777), 0);
+    ASSERT_EQ(unlink(board.path("DATABASE.QV").c_str()), 0);
+    std::string what = k.what;
+    if (what == "fifo") {
+      ASSERT_EQ(mkfifo(board.path("DATABASE.QV").c_str(), 0644), 0);
+    } else {
+      std::string target = what == "nobody's link" ? vault.secret() : "/dev/zero";
+      ASSERT_EQ(symlink(target.c_str(), board.path("DATABASE.QV").c_str()), 0);
+      if (what == "nobody's link") give(board.path("DATABASE.QV"), kNobody, kNogroup, 0);
+    }
+    e2e::RunOptions options;
+    options.before_exec = [] { alarm(10); };  // a run that hangs ends by SIGALRM
+    expect_run(board.run({"n7"}, options), 1, kBanner + kCannotOpenDatabase,
+               std::string(": ") + k.reason + "\n");
+    EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+  }
+}
+
+// SIGPIPE is ignored: a bulletin whose reader has gone (here its first
+// write fails with EPIPE and raises SIGPIPE, as a FIFO's or a socket's
+// does) is that bulletin's write failure, and the run goes on with the
+// other one.
+TEST(Signals, BrokenPipeOnABulletinIsThatBulletinsWriteFailure) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  Board board(head("out.ans", "out.asc", 0) + kNames);
+  int ordinal = 0;
+  for (const strace::Call& call : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "write")) {
+    if (ordinal == 0 && call.line.find(".out.asc.qrvn-") != std::string::npos)
+      ordinal = call.ordinal;
+  }
+  ASSERT_GT(ordinal, 0);
+  Board fresh(head("out.ans", "out.asc", 0) + kNames);
+  RunResult got =
+      strace::run_injected(QRVN_BINARY, fresh.dir.path, {"n7"},
+                           "write:error=EPIPE:signal=SIGPIPE:when=" + std::to_string(ordinal));
+  expect_run(got, 1,
+             kBanner + searching(7) + kFound +
+                 "\nCannot write ASCII bulletin file!\n\nFinished ANSI bulletin out.ans.\n",
+             ": Broken pipe\n");
+  EXPECT_EQ(fresh.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans"}));
+}
+
+// Two boards whose QRVN.CFG name one shared bulletin, run at once: no run
+// takes another's live temporary for a killed run's and removes it.
+TEST(Concurrency, TwoBoardsWritingOneSharedBulletin) {
+  constexpr int kRunsEach = 15;
+  e2e::TempDir shared;
+  const std::string bulletin = shared / "out.asc";
+  Board first(head("NONE", bulletin, 0) + kNames);
+  Board second(head("NONE", bulletin, 0) + kNames);
+  std::vector<e2e::Started> started;
+  for (int i = 0; i < kRunsEach; ++i) {
+    started.push_back(e2e::start_program(QRVN_BINARY, first.dir.path, {"n7"}));
+    started.push_back(e2e::start_program(QRVN_BINARY, second.dir.path, {"n8"}));
+  }
+  int failed = 0;
+  std::string reason;
+  for (const e2e::Started& s : started) {
+    RunResult got = e2e::finish_program(s);
+    if (got.status == 0 && got.err.empty()) continue;
+    ++failed;
+    reason = got.err;
+  }
+  EXPECT_EQ(failed, 0) << "of " << started.size() << " runs; the last said " << reason;
+  EXPECT_EQ(e2e::list_dir(shared.path), Names{"out.asc"});
+}
+
+// A socket bulletin is reached through the socket the walk found: another
+// socket renamed over its name between the walk and the connect (as a
+// rename loop by another user would) gets nothing.
+TEST(SpecialFiles, SocketRenamedOverAfterTheWalkGetsNothing) {
+  Board board(head("NONE", "out.sock", 0) + kNames);
+  auto listen_at = [&](const std::string& name) {
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", board.path(name).c_str());
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << name;
+    EXPECT_EQ(listen(fd, 4), 0) << name;
+    return fd;
+  };
+  int walked = listen_at("out.sock");
+  int swapped_in = listen_at("other.sock");
+  std::string from = board.path("other.sock");
+  std::string to = board.path("out.sock");
+  e2e::RunOptions options;
+  options.before_exec = [from, to] {
+    setenv("LD_PRELOAD", SWAP_AT_SOCKET_SHIM, 1);
+    setenv("QRVN_SWAP_FROM", from.c_str(), 1);
+    setenv("QRVN_SWAP_TO", to.c_str(), 1);
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string value = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", value.c_str(), 1);
+  };
+  expect_run(board.run({"n7"}, options), 0, kBanner + completed(7, "", "out.sock"), "");
+  int got = accept(walked, nullptr, nullptr);
+  EXPECT_GE(got, 0) << "the socket the walk found got no connection";
+  std::string bulletin(4096, '\0');
+  ssize_t n = got >= 0 ? read(got, bulletin.data(), bulletin.size()) : -1;
+  EXPECT_GT(n, 17);
+  EXPECT_EQ(bulletin.substr(0, 17), std::string(17, ' '));
+  EXPECT_LT(accept(swapped_in, nullptr, nullptr), 0)
+      << "the socket renamed over it got the bulletin";
+  for (int fd : {got, walked, swapped_in}) {
+    if (fd >= 0) close(fd);
+  }
 }
 
 }  // namespace

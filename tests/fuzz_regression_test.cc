@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../fuzz/build_properties.h"
 #include "../fuzz/config_review_properties.h"
 #include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
@@ -33,6 +34,7 @@ const Target kTargets[] = {
     {"html", fuzz::check_html},
     {"config_review", fuzz::check_config_review},
     {"scan", fuzz::check_scan},
+    {"build", fuzz::check_build},
 };
 
 std::string read_bytes(const fs::path& path) {

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "file_errors.h"
 #include "file_rules.h"
 
 namespace {
@@ -218,6 +222,8 @@ bool is_root() { return geteuid() == 0; }
 TEST(OutputFileTest, LinksInAStickyWorldWritableDirectory) {
   if (!is_root()) GTEST_SKIP() << "needs root to give links other owners";
   TempDir dir;
+  // The owner of own/ must reach it: root walks there with its rights.
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir / "pub").c_str(), 01777), 0);
   ASSERT_EQ(chmod((dir / "pub").c_str(), 01777), 0);
   ASSERT_EQ(mkdir((dir / "own").c_str(), 01777), 0);
@@ -225,6 +231,7 @@ TEST(OutputFileTest, LinksInAStickyWorldWritableDirectory) {
   ASSERT_EQ(chown((dir / "own").c_str(), kNobody, kNogroup), 0);
   ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
   write_file(dir / "real/victim", "secret");
+  ASSERT_EQ(chown((dir / "real/victim").c_str(), kNobody, kNogroup), 0);
   struct Case {
     const char* link;
     const char* points_to;
@@ -407,6 +414,241 @@ TEST(OutputFileTest, ProtectedFileIsRefusedByAnyName) {
   output_discard(*file);
   EXPECT_EQ(read_file(dir / "input"), "input");
   EXPECT_EQ(list_dir(dir.path), (Names{"hard", "input", "soft"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A small tmpfs of its own inside a temporary directory, unmounted when it
+// goes: a disk that fills up when the test wants it to.
+struct SmallDisk {
+  TempDir dir;
+  bool mounted = false;
+  explicit SmallDisk(const char* size) {
+    std::string options = std::string("size=") + size;
+    // A tmpfs's root is sticky and world-writable unless told otherwise.
+    options += ",mode=0755";
+    mounted = mount("tmpfs", dir.path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) umount2(dir.path.c_str(), MNT_DETACH);
+  }
+  std::string operator/(const std::string& name) const { return dir / name; }
+  // Fills the disk until only bytes are free.
+  void leave_free(size_t bytes) const {
+    struct statvfs vfs;
+    ASSERT_EQ(statvfs(dir.path.c_str(), &vfs), 0);
+    size_t free = static_cast<size_t>(vfs.f_bavail) * vfs.f_bsize;
+    ASSERT_GT(free, bytes);
+    write_file(dir / "filler", std::string(free - bytes, 'f'));
+  }
+};
+
+// A hard-linked file is rewritten in place; on a disk with room for the
+// temporary but not for the longer new contents the rewrite fails before
+// it starts, and both names keep the old contents whole.
+TEST(InPlaceRewrite, FullDiskKeepsTheOldContentsWhole) {
+  if (!is_root()) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  SmallDisk disk("256k");
+  ASSERT_TRUE(disk.mounted);
+  const std::string old(5000, 'o');
+  write_file(disk / "out.txt", old);
+  ASSERT_EQ(link((disk / "out.txt").c_str(), (disk / "other.txt").c_str()), 0);
+  disk.leave_free(48 * 1024);
+  EXPECT_EQ(replace(disk / "out.txt", std::string(40000, 'n')), ENOSPC);
+  EXPECT_TRUE(read_file(disk / "out.txt") == old);
+  EXPECT_TRUE(read_file(disk / "other.txt") == old);
+  EXPECT_EQ(list_dir(disk.dir.path), (Names{"filler", "other.txt", "out.txt"}));
+}
+
+// A FIFO renamed over an in-place target between the walk and the rewrite
+// is refused at once: no open that waits for a reader, with the signals
+// that would end the wait held off.
+TEST(InPlaceRewrite, FifoPutInPlaceOfTheTargetIsRefusedAtOnce) {
+  TempDir dir;
+  write_file(dir / "out.txt", "old");
+  ASSERT_EQ(link((dir / "out.txt").c_str(), (dir / "other.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    alarm(5);  // a run that hangs is ended by SIGALRM, which the test sees
+    auto file = std::make_unique<OutputFile>();
+    int error = 0;
+    if (!output_create(*file, (dir / "out.txt").c_str(), error)) _exit(2);
+    dos_puts(file->writer, "new");
+    if (rename((dir / "fifo").c_str(), (dir / "out.txt").c_str()) != 0) _exit(3);
+    bool committed = output_commit(*file, error);
+    _exit(!committed && error == kErrorFileReplaced ? 0 : 4);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  EXPECT_TRUE(WIFEXITED(wstatus)) << "ended by signal " << WTERMSIG(wstatus);
+  EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, 0);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / "out.txt").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(read_file(dir / "other.txt"), "old");
+  EXPECT_EQ(list_dir(dir.path), (Names{"other.txt", "out.txt"}));
+}
+
+// The old file's attributes are read from the file the walk found, not
+// from whatever its name names at the commit.
+TEST(OutputFileTest, AttributesComeFromTheFileTheWalkFound) {
+  TempDir dir;
+  write_file(dir / "out.txt", "old");
+  write_file(dir / "swapped", "another file");
+  ASSERT_EQ(setxattr((dir / "out.txt").c_str(), "user.board", "walked", 6, 0), 0);
+  ASSERT_EQ(setxattr((dir / "swapped").c_str(), "user.board", "swaps", 5, 0), 0);
+  ASSERT_EQ(chmod((dir / "out.txt").c_str(), 0640), 0);
+  ASSERT_EQ(chmod((dir / "swapped").c_str(), 0604), 0);
+  auto file = std::make_unique<OutputFile>();
+  int error = 0;
+  ASSERT_TRUE(output_create(*file, (dir / "out.txt").c_str(), error));
+  dos_puts(file->writer, "new");
+  ASSERT_EQ(rename((dir / "swapped").c_str(), (dir / "out.txt").c_str()), 0);
+  ASSERT_TRUE(output_commit(*file, error));
+  char value[16] = {};
+  EXPECT_EQ(getxattr((dir / "out.txt").c_str(), "user.board", value, sizeof value), 6);
+  EXPECT_STREQ(value, "walked");
+  EXPECT_EQ(mode_of(dir / "out.txt"), 0640u);
+  EXPECT_EQ(read_file(dir / "out.txt"), "new");
+}
+
+// A socket is connected to through the descriptor of the one the walk
+// found, never by its path again: so even one whose path is longer than a
+// socket address holds is reached.
+TEST(OutputFileTest, SocketIsReachedThroughWhatTheWalkFound) {
+  TempDir dir;
+  std::string deep = dir.path;
+  while (deep.size() < 120) {
+    deep += "/" + std::string(20, 'd');
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  int server = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  strcpy(address.sun_path, "sock");
+  int here = open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(chdir(deep.c_str()), 0);
+  int bound = bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ASSERT_EQ(fchdir(here), 0);
+  close(here);
+  ASSERT_EQ(bound, 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  EXPECT_EQ(replace(deep + "/sock", "through the socket"), 0);
+  int peer = accept4(server, nullptr, nullptr, SOCK_NONBLOCK);
+  char got[64] = {};
+  EXPECT_EQ(peer >= 0 ? read(peer, got, sizeof got - 1) : -1, 18);
+  EXPECT_STREQ(got, "through the socket");
+  if (peer >= 0) close(peer);
+  close(server);
+}
+
+// Two processes writing one target: the second one's clean-up leaves the
+// first one's temporary alone (it is locked as live), and both commits
+// succeed; a temporary no one holds is still removed.
+TEST(OutputFileTest, LiveTemporaryOfAnotherProcessIsKept) {
+  TempDir dir;
+  write_file(dir / ".out.txt.qrvn-0123456789abcdef", "left by a killed run");
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    auto file = std::make_unique<OutputFile>();
+    int error = 0;
+    if (!output_create(*file, (dir / "out.txt").c_str(), error)) _exit(2);
+    dos_puts(file->writer, "first");
+    char c = 'r';
+    if (write(ready[1], &c, 1) != 1 || read(go[0], &c, 1) != 1) _exit(3);
+    _exit(output_commit(*file, error) ? 0 : 10 + (error & 0x3f));
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  EXPECT_EQ(replace(dir / "out.txt", "second"), 0);
+  EXPECT_EQ(write(go[1], &c, 1), 1);
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  EXPECT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the first writer's commit failed";
+  EXPECT_EQ(read_file(dir / "out.txt"), "first");
+  EXPECT_EQ(list_dir(dir.path), Names{"out.txt"});
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// A new file in a directory with a default ACL gets what a plain creation
+// there gives: no umask on top, the ACL's entries in force.
+TEST(OutputFileTest, NewFileHonoursTheDirectorysDefaultAcl) {
+  if (std::system("command -v setfacl >/dev/null") != 0)
+    GTEST_SKIP() << "setfacl is missing (package acl)";
+  TempDir dir;
+  std::string set = "setfacl -d -m u:12345:rw,g::r,o::r '" + dir.path + "'";
+  ASSERT_EQ(std::system(set.c_str()), 0);
+  mode_t old_mask = umask(022);
+  int probe = open((dir / "plain").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  int error = replace(dir / "new.txt", "new");
+  umask(old_mask);
+  ASSERT_GE(probe, 0);
+  close(probe);
+  ASSERT_EQ(error, 0);
+  EXPECT_EQ(mode_of(dir / "new.txt"), mode_of(dir / "plain"));
+  EXPECT_EQ(mode_of(dir / "new.txt"), 0664u);
+  char plain[256];
+  char made[256];
+  ssize_t plain_size =
+      getxattr((dir / "plain").c_str(), "system.posix_acl_access", plain, sizeof plain);
+  ssize_t made_size =
+      getxattr((dir / "new.txt").c_str(), "system.posix_acl_access", made, sizeof made);
+  ASSERT_GT(plain_size, 0);
+  ASSERT_EQ(made_size, plain_size);
+  EXPECT_EQ(std::string(made, static_cast<size_t>(made_size)),
+            std::string(plain, static_cast<size_t>(plain_size)));
+}
+
+// Every name a directory can hold can be written: the temporary of a long
+// name carries as much of it as fits.
+TEST(OutputFileTest, AnyLegalNameGetsATemporary) {
+  TempDir dir;
+  for (size_t length : {232u, 233u, 255u}) {
+    std::string name(length, 'n');
+    EXPECT_EQ(replace(dir / name, "bulletin"), 0) << length;
+    EXPECT_EQ(read_file(dir / name), "bulletin") << length;
+    EXPECT_EQ(replace(dir / name, "again"), 0) << length;
+  }
+  EXPECT_EQ(list_dir(dir.path).size(), 3u);
+}
+
+// In a sticky world-writable directory a file of neither the caller nor the
+// directory's owner is never written (a hard link planted there, a FIFO);
+// a hard link there to the caller's own file gets a new file by a rename,
+// and the file it was linked to stays as it was.
+TEST(OutputFileTest, FilesOfOthersInAStickyWorldWritableDirectory) {
+  if (!is_root()) GTEST_SKIP() << "needs root to give files other owners";
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "pub").c_str(), 01777), 0);
+  ASSERT_EQ(chmod((dir / "pub").c_str(), 01777), 0);
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+  write_file(dir / "real/theirs", "nobody's file");
+  ASSERT_EQ(chown((dir / "real/theirs").c_str(), kNobody, kNogroup), 0);
+  write_file(dir / "real/mine", "root's file");
+  ASSERT_EQ(chmod((dir / "real/mine").c_str(), 0600), 0);
+  // Made by root here: a system with protected hard links lets no one else.
+  ASSERT_EQ(link((dir / "real/theirs").c_str(), (dir / "pub/theirs.lnk").c_str()), 0);
+  ASSERT_EQ(link((dir / "real/mine").c_str(), (dir / "pub/mine.lnk").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "pub/fifo").c_str(), 0666), 0);
+  ASSERT_EQ(chown((dir / "pub/fifo").c_str(), kNobody, kNogroup), 0);
+  EXPECT_EQ(replace(dir / "pub/theirs.lnk", "bulletin"), kErrorOthersFile);
+  EXPECT_EQ(replace(dir / "pub/fifo", "bulletin"), kErrorOthersFile);
+  EXPECT_EQ(replace(dir / "pub/mine.lnk", "bulletin"), 0);
+  EXPECT_EQ(read_file(dir / "real/theirs"), "nobody's file");
+  EXPECT_EQ(read_file(dir / "real/mine"), "root's file");
+  EXPECT_EQ(read_file(dir / "pub/mine.lnk"), "bulletin");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "real/mine").c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_EQ(list_dir(dir / "pub"), (Names{"fifo", "mine.lnk", "theirs.lnk"}));
 }
 
 }  // namespace

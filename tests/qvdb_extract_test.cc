@@ -61,9 +61,10 @@ TEST(QvdbExtractTest, BuildOfTheExtractIsTheSameDatabase) {
   e2e::write_file(dir / "SHORT.TXT", "\none\n%\n\ntwo 2\n%\n\nthree\n");
   ASSERT_EQ(qvdb(dir.path, {"build", "SHORT.TXT", "-o", "SHORT.QV"}).status, 0);
   // Twenty parts, where qrvn's search for the number 24, which the
-  // database does not hold, stops inside the last text.
+  // database does not hold, stops inside the last text (and its copy meets
+  // the end of the data: build refuses a 25 behind it).
   std::vector<std::string> twenty(19, "\nThe fleet sailed.\n");
-  twenty.push_back("\nIn 1924 and 1925 the fleet grew.\n");
+  twenty.push_back("\nIn 1924 the fleet grew.\n");
   e2e::write_file(dir / "TWENTY.TXT", join_parts(twenty));
   ASSERT_EQ(qvdb(dir.path, {"build", "TWENTY.TXT", "-o", "TWENTY.QV"}).status, 0);
   struct Case {
@@ -168,8 +169,11 @@ TEST(QvdbExtractTest, NamesPartsItCannotCarryInCheckWords) {
   ASSERT_EQ(build.status, 1);
   auto listed = [](const std::vector<std::string>& report) {
     std::vector<std::string> out;
+    // Build's warnings are its own: extract lists the problems.
     for (const std::string& line : report) {
-      if (line.compare(0, 6, "S.TXT:") == 0) out.push_back(line);
+      if (line.compare(0, 6, "S.TXT:") == 0 && line.find(": warning: ") == std::string::npos) {
+        out.push_back(line);
+      }
     }
     return out;
   };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database_layout.h"
 #include "e2e_support.h"
 #include "hand_laid_database.h"
 #include "qvdb_files.h"
@@ -37,6 +38,18 @@ e2e::RunResult qvdb(const std::string& dir, const std::vector<std::string>& args
 }
 
 using e2e::lines;
+
+// The lines of standard error but build's warning of texts that begin on
+// their first line, where a test is about something else.
+std::vector<std::string> lines_but_first_line_warning(const std::string& err) {
+  std::vector<std::string> out;
+  for (const std::string& line : lines(err)) {
+    if (line.find(" --own-line starts every text on the line below it") == std::string::npos) {
+      out.push_back(line);
+    }
+  }
+  return out;
+}
 
 std::string join_parts(const std::vector<std::string>& texts) {
   std::string source;
@@ -85,24 +98,32 @@ TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
     const char* name;
     std::string source;
     std::vector<std::string> errors;
+    std::string hint;  // the line after the count that says what would help
   };
   const std::vector<Case> cases = {
       {"false end marker",
        "one\n%\ntwo and 3 more\n%\nthree\n",
-       {"SOURCE.TXT:3:9: part 2: digit run \"3\" would end part 2 early"}},
+       {"SOURCE.TXT:3:9: part 2: digit run \"3\" would end part 2 early"},
+       "qvdb: --arrange gives each text a part number where its digits are harmless"},
       {"no code page form",
        "one\n%\ntwo\n\xE2\x80\x94 dash\n",
-       {"SOURCE.TXT:4:1: part 2: character \"\xE2\x80\x94\" (U+2014) has no CP437 form"}},
+       {"SOURCE.TXT:4:1: part 2: character \"\xE2\x80\x94\" (U+2014) has no CP437 form; "
+        "--translit writes it as \"-\""},
+       ""},
       {"malformed",
        "ab\xFF\n",
-       {"SOURCE.TXT:1:3: part 1: malformed UTF-8"}},
+       {"SOURCE.TXT:1:3: part 1: malformed UTF-8 (a source in code page 437 is read with --cp437)"},
+       ""},
       {"over capacity",
        "a\n%\n" + lines_of_50,
-       {"SOURCE.TXT:1203:1: part 2: part 2 goes past the text capacity of 60000 bytes here"}},
+       {"SOURCE.TXT:1203:1: part 2: part 2 goes past the text capacity of 60000 bytes here"},
+       ""},
       {"too many parts",
        many,
-       {"SOURCE.TXT:911:1: part 456: more than 455 parts: the three volumes end at part 455"}},
-      {"empty", "", {"SOURCE.TXT: the source holds no part"}},
+       {"SOURCE.TXT:911:1: part 456: more than 455 parts: the three volumes end at part 455"},
+       "qvdb: to take 455 of the 456 texts, build with --arrange --rest FILE: the texts left out "
+       "go to FILE"},
+      {"empty", "", {"SOURCE.TXT: the source holds no part"}, ""},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
@@ -115,7 +136,8 @@ TEST(QvdbBuildTest, RefusesUnsafeSourcesAndWritesNothing) {
       expected.push_back("qvdb: " + std::to_string(c.errors.size()) + " problem" +
                          (c.errors.size() == 1 ? "" : "s") + " in SOURCE.TXT; " + output +
                          " not written");
-      EXPECT_EQ(lines(run.err), expected) << c.name;
+      if (!c.hint.empty()) expected.push_back(c.hint);
+      EXPECT_EQ(lines_but_first_line_warning(run.err), expected) << c.name;
       EXPECT_EQ(run.out, "") << c.name;
     }
     EXPECT_FALSE(e2e::file_exists(dir / "NEW.QV")) << c.name;
@@ -132,13 +154,15 @@ TEST(QvdbBuildTest, ReportsEveryProblemInOnePass) {
   e2e::write_file(dir / "SOURCE.TXT", "one\n%\ntwo \xFF and 3 more\n%\nthree\r\rx\n");
   e2e::RunResult run = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(lines(run.err),
+  EXPECT_EQ(lines_but_first_line_warning(run.err),
             (std::vector<std::string>{
-                "SOURCE.TXT:3:5: part 2: malformed UTF-8",
+                "SOURCE.TXT:3:5: part 2: malformed UTF-8 (a source in code page 437 is read with "
+                "--cp437)",
                 "SOURCE.TXT:3:11: part 2: digit run \"3\" would end part 2 early",
                 "SOURCE.TXT:5:6: part 3: a carriage return outside a line end would be lost",
                 "SOURCE.TXT:5:7: part 3: a carriage return outside a line end would be lost",
-                "qvdb: 4 problems in SOURCE.TXT; DB.QV not written"}));
+                "qvdb: 4 problems in SOURCE.TXT; DB.QV not written",
+                "qvdb: --arrange gives each text a part number where its digits are harmless"}));
   EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
 }
 
@@ -150,11 +174,12 @@ TEST(QvdbBuildTest, APlaceBlamedTwiceIsListedOnce) {
   e2e::write_file(dir / "SOURCE.TXT", "one\n%\ntwo 3 and 4\n%\nthree\n%\nfour\n");
   e2e::RunResult run = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(lines(run.err),
+  EXPECT_EQ(lines_but_first_line_warning(run.err),
             (std::vector<std::string>{
                 "SOURCE.TXT:3:5: part 2: digit run \"3\" would end part 2 early",
                 "SOURCE.TXT:3:11: part 2: digit run \"4\" would be taken for the marker of part 4",
-                "qvdb: 2 problems in SOURCE.TXT; DB.QV not written"}));
+                "qvdb: 2 problems in SOURCE.TXT; DB.QV not written",
+                "qvdb: --arrange gives each text a part number where its digits are harmless"}));
   EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
 }
 
@@ -169,11 +194,12 @@ TEST(QvdbBuildTest, ListsTwentyProblemsAndCountsTheRest) {
   std::vector<std::string> expected;
   for (int n = 1; n <= 20; ++n) {
     expected.push_back("THIRTY.TXT:" + std::to_string(2 * n - 1) + ":5: part " +
-                       std::to_string(n) + ": malformed UTF-8");
+                       std::to_string(n) + ": malformed UTF-8 (a source in code page 437 is read with "
+                       "--cp437)");
   }
   expected.push_back("qvdb: 10 more problems in THIRTY.TXT not listed");
   expected.push_back("qvdb: 30 problems in THIRTY.TXT; DB.QV not written");
-  EXPECT_EQ(lines(run.err), expected);
+  EXPECT_EQ(lines_but_first_line_warning(run.err), expected);
 
   // A megabyte of binary junk (a fixed sequence) has a problem in nearly
   // every other byte, and long lines: 20 warnings and 20 problems.
@@ -228,14 +254,14 @@ TEST(QvdbBuildTest, WarnsOfLinesWiderThanTheScreen) {
   }
   // The warnings are listed like problems: 20, then a count.
   e2e::TempDir dir;
-  std::string wide;
+  std::string wide = "\n";
   for (int n = 0; n < 25; ++n) wide += std::string(100, 'c') + "\n";
   e2e::write_file(dir / "SOURCE.TXT", wide);
   e2e::RunResult run = qvdb(dir.path, {"build", "--cycle", "SOURCE.TXT", "-o", "DB.QV"});
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> report = lines(run.err);
   ASSERT_EQ(report.size(), 21u);
-  EXPECT_EQ(report[19], "SOURCE.TXT:20:80: part 1: warning: a line of 100 columns" + w);
+  EXPECT_EQ(report[19], "SOURCE.TXT:21:80: part 1: warning: a line of 100 columns" + w);
   EXPECT_EQ(report[20], "qvdb: 5 more warnings in SOURCE.TXT not listed");
 }
 
@@ -310,13 +336,15 @@ TEST(QvdbSmallCollectionTest, CycleFillsEveryPartNumber) {
   EXPECT_EQ(lines(seas.err),
             (std::vector<std::string>{
                 "SEAS.TXT:5:5: part 2: digit run \"7\" would be taken for the marker of part 7",
+                "SEAS.TXT:5:5: part 4: digit run \"7\" would be taken for the marker of part 7",
                 "SEAS.TXT:5:5: part 6: digit run \"7\" would end part 6 early",
-                "qvdb: 2 problems in SEAS.TXT; SEAS.QV not written"}));
+                "qvdb: 3 problems in SEAS.TXT; SEAS.QV not written",
+                "qvdb: --arrange gives each text a part number where its digits are harmless"}));
 }
 
 TEST(QvdbBuildTest, UsageAndFileErrors) {
   e2e::TempDir dir;
-  e2e::write_file(dir / "S.TXT", "a\n");
+  e2e::write_file(dir / "S.TXT", "\na\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -591,8 +619,11 @@ TEST(QvdbCheckTest, NumbersNotHeldAndTheirFalseMatches) {
   e2e::TempDir dir;
   std::vector<std::string> texts(19, "\nThe fleet sailed at dawn.\n");
   texts.push_back("\nIn 1924 and 1925 the fleet grew.\n");
+  // Build refuses these texts in this order, so the database is laid out
+  // without its proof.
   e2e::write_file(dir / "S.TXT", join_parts(texts));
-  ASSERT_EQ(qvdb(dir.path, {"build", "S.TXT", "-o", "BAD.QV"}).status, 0);
+  ASSERT_EQ(qvdb(dir.path, {"build", "S.TXT", "-o", "BAD.QV"}).status, 1);
+  e2e::write_file(dir / "BAD.QV", lay_out(texts).bytes);
   e2e::RunResult run = qvdb(dir.path, {"check", "BAD.QV"});
   expect_report(run, "twenty parts",
                 {"part 21 to 455: not in the database",

@@ -284,11 +284,14 @@ TEST(RunLockTest, LockFileTheAccountMayNotOpenIsNamed) {
   ASSERT_TRUE(other.ready()) << "useradd " << other.name;
   for (bool lock_file_there : {false, true}) {
     TempDir board;
-    ASSERT_EQ(chmod(board.path.c_str(), lock_file_there ? 0777 : 0755), 0);
+    ASSERT_EQ(chmod(board.path.c_str(), 0755), 0);
     write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
     write_file(board / "DATABASE.QV", example_database());
     if (lock_file_there) {
+      // Root's run makes the lock file before the directory is opened to
+      // everyone: a root run does not write where any account may.
       ASSERT_EQ(e2e::run_qrvn(board.path, {"n7"}).status, 0);
+      ASSERT_EQ(chmod(board.path.c_str(), 0777), 0);
     }
     e2e::RunOptions as_other;
     as_other.uid = other.uid;

@@ -4,7 +4,15 @@
 #ifndef QRVN_FILE_ATTRIBUTES_H
 #define QRVN_FILE_ATTRIBUTES_H
 
+#include <sys/types.h>
+
 struct OutputFile;
+struct ResolvedPath;
+
+// The mode a file created with mode requested gets in where's directory
+// when it has a default ACL (no umask then): true with mode set; false
+// when the directory has none.
+bool default_acl_mode(const ResolvedPath& where, mode_t requested, mode_t& mode);
 
 // Gives file's temporary what the old file had, or a new file's mode.
 // in_place is set when the new contents must go over the old file instead

@@ -8,6 +8,13 @@ const char* file_error_text(int error) {
       return "Symbolic link in a sticky world-writable directory, owned by neither you nor the directory's owner";
     case kErrorBlockDevice: return "A block device is never written";
     case kErrorLockTimeout: return "Another run held the lock for too long";
+    case kErrorNotRegular: return "Not a regular file";
+    case kErrorOthersFile:
+      return "File in a sticky world-writable directory, owned by neither you nor the directory's "
+             "owner";
+    case kErrorSharedDirectory:
+      return "Directory that other accounts may write, where root does not write";
+    case kErrorFileReplaced: return "File replaced by another while it was being written";
     case kErrorUnsafeLockFile:
       return "The lock file .qrvn.lock is another account's, has other links or is no plain file";
     case kErrorIsLockFile: return "The lock file .qrvn.lock is never written";

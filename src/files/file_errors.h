@@ -8,6 +8,10 @@
 constexpr int kErrorUnsafeLink = 4097;      // a link the protected-symlinks rule refuses
 constexpr int kErrorBlockDevice = 4098;     // a path that names a block device
 constexpr int kErrorLockTimeout = 4099;     // another run kept the lock too long
+constexpr int kErrorNotRegular = 4100;      // an input that is not a regular file
+constexpr int kErrorOthersFile = 4101;      // a file the protected-regular rule refuses
+constexpr int kErrorSharedDirectory = 4102;  // a directory others may write, reached by root
+constexpr int kErrorFileReplaced = 4103;     // the file changed between the walk and the write
 constexpr int kErrorUnsafeLockFile = 4120;  // a lock file others may open, or no plain file
 constexpr int kErrorIsLockFile = 4121;      // a path to write that names the lock file
 constexpr int kErrorLockFileDenied = 4122;  // a lock file the caller may not create or open

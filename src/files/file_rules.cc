@@ -1,22 +1,45 @@
 #include "file_rules.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
 namespace {
 
-constexpr const char* kTemporaryTag = ".qrvn-";
+constexpr char kTemporaryTag[] = ".qrvn-";
 constexpr const char* kHexDigits = "0123456789abcdef";
 
 bool is_hex_digit(char c) { return c != '\0' && strchr(kHexDigits, c) != nullptr; }
 
+// The longest name a directory entry holds (NAME_MAX), and what a
+// temporary's name adds to its target's: the dot, the tag and the digits.
+constexpr size_t kMaxName = 255;
+constexpr size_t kTemporaryExtra = 1 + (sizeof kTemporaryTag - 1) + 2 * kTemporaryRandomBytes;
+
+// How much of a target's name its temporaries carry.
+size_t kept_length(const char* name) {
+  size_t length = strlen(name);
+  return length + kTemporaryExtra <= kMaxName ? length : kMaxName - kTemporaryExtra;
+}
+
 }  // namespace
 
+bool sticky_and_world_writable(mode_t dir_mode) {
+  return (dir_mode & S_ISVTX) != 0 && (dir_mode & S_IWOTH) != 0;
+}
+
 bool may_follow_link(const LinkFacts& facts) {
-  bool sticky_and_world_writable = (facts.dir_mode & S_ISVTX) != 0 && (facts.dir_mode & S_IWOTH) != 0;
-  if (!sticky_and_world_writable) return true;
+  if (!sticky_and_world_writable(facts.dir_mode)) return true;
   return facts.link_owner == facts.caller || facts.link_owner == facts.dir_owner;
+}
+
+bool may_write_existing(const LinkFacts& facts) { return may_follow_link(facts); }
+
+bool others_may_write(mode_t dir_mode, gid_t dir_group) {
+  if (sticky_and_world_writable(dir_mode)) return false;
+  if ((dir_mode & S_IWGRP) != 0 && dir_group != 0) return true;
+  return (dir_mode & S_IWOTH) != 0 && (dir_mode & S_ISVTX) == 0;
 }
 
 bool temporary_name(const char* name, const unsigned char* random, char* out, size_t size) {
@@ -26,12 +49,13 @@ bool temporary_name(const char* name, const unsigned char* random, char* out, si
     hex[2 * i + 1] = kHexDigits[random[i] & 0x0f];
   }
   hex[2 * kTemporaryRandomBytes] = '\0';
-  int n = snprintf(out, size, ".%s%s%s", name, kTemporaryTag, hex);
+  int n = snprintf(out, size, ".%.*s%s%s", static_cast<int>(kept_length(name)), name, kTemporaryTag,
+                   hex);
   return n > 0 && static_cast<size_t>(n) < size;
 }
 
 bool is_temporary_of(const char* entry, const char* name) {
-  size_t name_length = strlen(name);
+  size_t name_length = kept_length(name);
   size_t tag_length = strlen(kTemporaryTag);
   if (entry[0] != '.' || strncmp(entry + 1, name, name_length) != 0) return false;
   const char* rest = entry + 1 + name_length;
@@ -41,4 +65,29 @@ bool is_temporary_of(const char* entry, const char* name) {
     if (!is_hex_digit(digits[i])) return false;
   }
   return digits[2 * kTemporaryRandomBytes] == '\0';
+}
+
+bool mode_under_default_acl(const unsigned char* acl, size_t size, mode_t requested, mode_t& mode) {
+  // A version number, then entries of a tag, a permission and an ID
+  // (16, 16 and 32 bits, little-endian).
+  constexpr size_t kHeader = 4;
+  constexpr size_t kEntry = 8;
+  constexpr unsigned kVersion = 2;
+  constexpr unsigned kUserObj = 0x01, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+  auto u16 = [acl](size_t at) { return static_cast<unsigned>(acl[at] | acl[at + 1] << 8); };
+  if (size < kHeader || (size - kHeader) % kEntry != 0) return false;
+  if ((u16(0) | u16(2) << 16) != kVersion) return false;
+  int user = -1, group = -1, mask = -1, other = -1;
+  for (size_t at = kHeader; at < size; at += kEntry) {
+    unsigned tag = u16(at);
+    int perm = static_cast<int>(u16(at + 2) & 07);
+    if (tag == kUserObj) user = perm;
+    if (tag == kGroupObj) group = perm;
+    if (tag == kMask) mask = perm;
+    if (tag == kOther) other = perm;
+  }
+  if (user < 0 || group < 0 || other < 0) return false;
+  int group_class = mask >= 0 ? mask : group;
+  mode = requested & static_cast<mode_t>(user << 6 | group_class << 3 | other);
+  return true;
 }

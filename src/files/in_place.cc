@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "output_file.h"
@@ -9,37 +11,98 @@
 
 namespace {
 
-bool write_all(int fd, const unsigned char* data, size_t size, int& error) {
+// Bytes mapped into memory, unmapped when it goes.
+struct Mapping {
+  void* data = MAP_FAILED;
+  size_t size = 0;
+  Mapping() = default;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() {
+    if (data != MAP_FAILED) munmap(data, size);
+  }
+  const unsigned char* bytes() const { return static_cast<const unsigned char*>(data); }
+};
+
+bool write_at_start(int fd, const unsigned char* data, size_t size, int& error) {
+  off_t at = 0;
   while (size > 0) {
-    ssize_t n = write(fd, data, size);
+    ssize_t n = pwrite(fd, data, size, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail(error, n < 0 ? errno : EIO);
     data += n;
+    at += n;
     size -= static_cast<size_t>(n);
   }
   return true;
 }
 
+bool read_at_start(int fd, unsigned char* data, size_t size, int& error) {
+  off_t at = 0;
+  while (size > 0) {
+    ssize_t n = pread(fd, data, size, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(error, n < 0 ? errno : EIO);
+    data += n;
+    at += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The new contents (the whole temporary) and the old (a copy of the
+// target), in memory.
+bool map_images(int temporary, int target, Mapping& fresh, Mapping& old, int& error) {
+  struct stat st;
+  if (fstat(temporary, &st) != 0) return fail(error, errno);
+  fresh.size = static_cast<size_t>(st.st_size);
+  if (fresh.size > 0) {
+    fresh.data = mmap(nullptr, fresh.size, PROT_READ, MAP_SHARED, temporary, 0);
+    if (fresh.data == MAP_FAILED) return fail(error, errno);
+  }
+  if (fstat(target, &st) != 0) return fail(error, errno);
+  old.size = static_cast<size_t>(st.st_size);
+  if (old.size == 0) return true;
+  old.data = mmap(nullptr, old.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (old.data == MAP_FAILED) return fail(error, errno);
+  return read_at_start(target, static_cast<unsigned char*>(old.data), old.size, error);
+}
+
+bool overwrite(int target, const Mapping& fresh, const Mapping& old, int& error) {
+  // Reserved first, so a full disk or the file-size limit stops the
+  // rewrite before the old contents are touched. A file system without
+  // fallocate still gets the whole image in one write.
+  if (fresh.size > old.size &&
+      fallocate(target, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(fresh.size)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    return fail(error, errno);
+  }
+  if (!write_at_start(target, fresh.bytes(), fresh.size, error) ||
+      (fresh.size < old.size && ftruncate(target, static_cast<off_t>(fresh.size)) != 0 &&
+       !fail(error, errno))) {
+    // The old contents back, as they were.
+    int ignored = 0;
+    write_at_start(target, old.bytes(), old.size, ignored);
+    if (ftruncate(target, static_cast<off_t>(old.size)) == 0) fsync(target);
+    return false;
+  }
+  if (fsync(target) != 0) return fail(error, errno);
+  return true;
+}
+
 }  // namespace
 
-// Signals wait until it is done, so they never cut it short.
 bool rewrite_in_place(OutputFile& file, int& error) {
-  SignalBlock block;
-  int target = openat(file.where.dir_fd, file.where.name, O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  int target = openat(file.where.dir_fd, file.where.name,
+                      O_RDWR | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (target < 0) return fail(error, errno);
-  bool ok = lseek(file.fd, 0, SEEK_SET) == 0;
-  if (!ok) error = errno;
-  off_t total = 0;
-  while (ok) {
-    ssize_t n = read(file.fd, file.writer.buffer, sizeof file.writer.buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = fail(error, errno);
-    if (n <= 0) break;
-    ok = write_all(target, file.writer.buffer, static_cast<size_t>(n), error);
-    total += n;
+  bool ok = is_walked_file(file.where, target) || fail(error, kErrorFileReplaced);
+  if (ok) {
+    SignalBlock block;
+    Mapping fresh;
+    Mapping old;
+    ok = map_images(file.fd, target, fresh, old, error) && overwrite(target, fresh, old, error);
   }
-  if (ok && ftruncate(target, total) != 0) ok = fail(error, errno);
-  if (ok && fsync(target) != 0) ok = fail(error, errno);
   if (close(target) != 0 && ok) ok = fail(error, errno);
   return ok;
 }

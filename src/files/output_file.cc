@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "file_attributes.h"
+#include "file_rules.h"
 #include "in_place.h"
 #include "output_signals.h"
 #include "special_files.h"
@@ -14,6 +15,15 @@
 namespace {
 
 void finish(OutputFile& file) { release_path(file.where); }
+
+// What a plain creation with mode 0666 would give: the directory's default
+// ACL decides where it has one, the umask elsewhere.
+void set_new_file_mode(OutputFile& file) {
+  if (default_acl_mode(file.where, 0666, file.new_mode)) return;
+  mode_t mask = umask(0);
+  umask(mask);
+  file.new_mode = 0666 & ~mask;
+}
 
 }  // namespace
 
@@ -37,41 +47,77 @@ bool output_create(OutputFile& file, const char* path, int& error) {
   return output_create(file, path, nullptr, 0, error);
 }
 
+namespace {
+
+// The checks an existing target must pass before anything is written.
+bool may_write_target(const OutputFile& file, const ProtectedFile* protect, int protect_count,
+                      int& error) {
+  const struct stat& st = file.where.st;
+  for (int i = 0; i < protect_count; ++i) {
+    if (st.st_dev == protect[i].id.dev && st.st_ino == protect[i].id.ino)
+      return fail(error, protect[i].error);
+  }
+  if (S_ISBLK(st.st_mode)) return fail(error, kErrorBlockDevice);
+  const struct stat& dir = file.where.dir_st;
+  if (!file.where.dir_st_valid) return fail(error, EIO);
+  uid_t caller = file.where.caller;
+  if (!may_write_existing({st.st_uid, dir.st_uid, dir.st_mode, caller}))
+    return fail(error, kErrorOthersFile);
+  // Root may write any file; anyone else leaves alone a file they could
+  // not open for writing, rather than replace it by a rename.
+  if (!file.stream && caller != 0 &&
+      faccessat(file.where.dir_fd, file.where.name, W_OK, AT_EACCESS) != 0) {
+    return fail(error, errno);
+  }
+  return true;
+}
+
+// Gets what the steps after the walk work on: the old file, opened as a
+// path and checked to be the file the walk found, or a new file's mode.
+bool open_old_file(OutputFile& file, int& error) {
+  if (!file.where.exists) {
+    set_new_file_mode(file);
+    return true;
+  }
+  file.old_fd = openat(file.where.dir_fd, file.where.name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (file.old_fd < 0) return fail(error, errno);
+  if (!is_walked_file(file.where, file.old_fd)) return fail(error, kErrorFileReplaced);
+  return true;
+}
+
+bool create(OutputFile& file, const ProtectedFile* protect, int protect_count, int& error) {
+  const struct stat& st = file.where.st;
+  if (file.where.exists) {
+    file.stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+    if (!may_write_target(file, protect, protect_count, error)) return false;
+  }
+  if (!open_old_file(file, error)) return false;
+  if (file.stream) return open_stream(file, error);
+  remove_stale_temporaries(file.where);
+  return create_temporary(file, error);
+}
+
+void close_old_file(OutputFile& file) {
+  if (file.old_fd >= 0) close(file.old_fd);
+  file.old_fd = -1;
+}
+
+}  // namespace
+
 bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect, int protect_count,
                    int& error) {
   output_prepare_process();
   file.fd = -1;
+  file.old_fd = -1;
   file.stream = false;
   file.in_memory = false;
   file.temporary_name[0] = '\0';
   file.temporary[0] = '\0';
-  if (!resolve_path(path, file.where, error)) return false;
-  const struct stat& st = file.where.st;
-  bool ok = true;
-  if (file.where.exists) {
-    for (int i = 0; ok && i < protect_count; ++i) {
-      if (st.st_dev == protect[i].id.dev && st.st_ino == protect[i].id.ino) ok = fail(error, protect[i].error);
-    }
-    if (ok && S_ISBLK(st.st_mode)) ok = fail(error, kErrorBlockDevice);
-    file.stream = S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
-    // Root may write any file; anyone else leaves alone a file they could
-    // not open for writing, rather than replace it by a rename.
-    if (ok && !file.stream && geteuid() != 0 &&
-        faccessat(file.where.dir_fd, file.where.name, W_OK, AT_EACCESS) != 0) {
-      ok = fail(error, errno);
-    }
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    file.new_mode = 0666 & ~mask;
-  }
-  if (ok && file.stream) {
-    ok = open_stream(file, error);
-  } else if (ok) {
-    remove_stale_temporaries(file.where);
-    ok = create_temporary(file, error);
-  }
+  if (!resolve_with_rights(path, file.where, file.account, file.as_account, error)) return false;
+  bool ok = create(file, protect, protect_count, error);
+  if (file.as_account) act_as_root();
   if (!ok) {
+    close_old_file(file);
     finish(file);
     return false;
   }
@@ -79,13 +125,14 @@ bool output_create(OutputFile& file, const char* path, const ProtectedFile* prot
   return true;
 }
 
-bool output_commit(OutputFile& file, int& error) {
+namespace {
+
+bool commit(OutputFile& file, int& error) {
   bool ok = dos_flush(file.writer);
   if (!ok) error = file.writer.error;
   if (file.stream) {
     if (close(file.fd) != 0 && ok) ok = fail(error, errno);
     file.fd = -1;
-    finish(file);
     return ok;
   }
   bool in_place = false;
@@ -93,24 +140,40 @@ bool output_commit(OutputFile& file, int& error) {
   if (ok && in_place) {
     ok = rewrite_in_place(file, error);
     close_and_remove(file);
-    finish(file);
     return ok;
   }
   if (ok && fsync(file.fd) != 0) ok = fail(error, errno);
-  int fd = file.fd;
-  file.fd = -1;
-  if (close(fd) != 0 && ok) ok = fail(error, errno);
+  // The temporary stays open, and so locked as live, until it has its
+  // name.
   if (ok && renameat(file.where.dir_fd, file.temporary_name, file.where.dir_fd, file.where.name) != 0) {
     ok = fail(error, errno);
   }
   if (!ok) {
     close_and_remove(file);
-    finish(file);
     return false;
   }
   unregister_output(file);
+  int fd = file.fd;
+  file.fd = -1;
+  if (close(fd) != 0) ok = fail(error, errno);
   // The rename itself lasts only once the directory is on the disk.
   if (file.where.dir_readable && fsync(file.where.dir_fd) != 0) ok = fail(error, errno);
+  return ok;
+}
+
+}  // namespace
+
+bool output_commit(OutputFile& file, int& error) {
+  bool ok = true;
+  if (file.as_account) ok = act_as(file.account, error);
+  if (ok) {
+    ok = commit(file, error);
+  } else {
+    output_discard(file);
+  }
+  if (file.as_account) act_as_root();
+  file.as_account = false;
+  close_old_file(file);
   finish(file);
   return ok;
 }
@@ -121,7 +184,13 @@ void output_discard(OutputFile& file) {
     close(file.fd);
     file.fd = -1;
   } else {
+    // Removing the temporary needs the rights it was made with.
+    int error = 0;
+    bool lent = file.as_account && act_as(file.account, error);
     close_and_remove(file);
+    if (lent) act_as_root();
   }
+  file.as_account = false;
+  close_old_file(file);
   finish(file);
 }

@@ -16,7 +16,14 @@
 // - A character device, FIFO or socket is written as a stream and never
 //   replaced; a block device is refused (special_files.h).
 // - Paths are walked one component at a time (safe_path.h), so links are
-//   followed only where the protected-symlinks rule allows (file_rules.h).
+//   followed only where the protected-symlinks rule allows (file_rules.h),
+//   and every later step works on what the walk opened: the directory, and
+//   the old file checked to be the one the walk found.
+// - In a sticky world-writable directory only a file of the caller or of
+//   the directory's owner is written (the protected-regular rule).
+// - Root acting as itself writes in another account's directory with that
+//   account's rights only, and not at all in a root directory that other
+//   accounts may write (account.h).
 // - SIGINT, SIGTERM and SIGHUP remove the open temporaries before the
 //   process ends by them (output_signals.h).
 //
@@ -50,15 +57,18 @@ struct OutputFile {
   char temporary[PATH_MAX];          // the temporary's whole path
   bool stream = false;               // written directly, never replaced
   bool in_memory = false;            // the new contents wait in memory, for an in-place rewrite
-  mode_t new_mode = 0;               // a new file's mode: 0666 less the umask
+  mode_t new_mode = 0;               // a new file's mode, as a plain creation would give it
   int fd = -1;
+  int old_fd = -1;          // the old file as the walk found it (O_PATH), while it exists
+  bool as_account = false;  // every step on the file is done with account's rights
+  Account account;
   DosWriter writer;
 };
 
-// Ignores SIGXFSZ (a write past the file-size limit then fails and is
-// reported) and, on SIGINT, SIGTERM and SIGHUP, removes the temporaries
-// still open and ends the process by the signal. Called by output_create;
-// a program calls it first to have it from the start.
+// Ignores SIGXFSZ and SIGPIPE (a write past the file-size limit or into a
+// pipe no one reads then fails and is reported) and, on SIGINT, SIGTERM and SIGHUP, removes the
+// temporaries still open and ends the process by the signal. Called by output_create; a program
+// calls it first to have it from the start.
 void output_prepare_process();
 
 // Gets path ready to be written: checks it, removes what killed runs left

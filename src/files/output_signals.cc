@@ -72,6 +72,9 @@ void output_prepare_process() {
   if (g_prepared) return;
   g_prepared = true;
   signal(SIGXFSZ, SIG_IGN);
+  // A FIFO or socket whose reader has gone fails the write with EPIPE,
+  // reported as that file's write failure, instead of ending the process.
+  signal(SIGPIPE, SIG_IGN);
   struct sigaction action = {};
   action.sa_handler = on_cleanup_signal;
   sigemptyset(&action.sa_mask);

@@ -1,4 +1,6 @@
-// The signals a run of the file layer handles. SIGINT, SIGTERM and SIGHUP
+// The signals a run of the file layer handles. SIGXFSZ and SIGPIPE are
+// ignored, so a write past the file-size limit or into a pipe no one reads
+// fails and is reported. SIGINT, SIGTERM and SIGHUP
 // remove the temporaries still open, then end the process by the signal;
 // an in-place rewrite holds them off until it is done. The handler finds
 // the open files in a registry: an entry is set before its temporary is

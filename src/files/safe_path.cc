@@ -32,11 +32,29 @@ bool append(char* out, const char* text, size_t length) {
   return true;
 }
 
+// Whether root may trust the entries of the directory dir: not when
+// another account owns it or may write it. A sticky world-writable
+// directory (/tmp) is shared by design; the link and file rules of
+// file_rules.h guard it.
+void check_holder(ResolvedPath& out) {
+  if (out.foreign || out.shared || !out.dir_st_valid || !out.as_root) return;
+  const struct stat& st = out.dir_st;
+  if (st.st_uid != 0) {
+    out.foreign = true;
+    out.foreign_uid = st.st_uid;
+    out.foreign_gid = st.st_gid;
+  } else {
+    out.shared = others_may_write(st.st_mode, st.st_gid);
+  }
+}
+
 // Moves the walk into a directory: fd replaces the one held.
 void enter(ResolvedPath& out, int fd, bool readable) {
   if (out.dir_fd >= 0) close(out.dir_fd);
   out.dir_fd = fd;
   out.dir_readable = readable;
+  out.dir_st_valid = fstat(fd, &out.dir_st) == 0;
+  check_holder(out);
 }
 
 // Ends a walk that failed: the directory is closed and error set.
@@ -48,13 +66,9 @@ bool stop(ResolvedPath& out, int& error, int value) {
 
 // The text of the link name in the directory dir, when the rule lets the
 // caller follow it.
-bool read_link(int dir, const char* name, const struct stat& link, char* target, int& error) {
-  struct stat holder;
-  if (fstat(dir, &holder) != 0) {
-    error = errno;
-    return false;
-  }
-  if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, geteuid()})) {
+bool read_link(int dir, const struct stat& holder, uid_t caller, const char* name,
+               const struct stat& link, char* target, int& error) {
+  if (!may_follow_link({link.st_uid, holder.st_uid, holder.st_mode, caller})) {
     error = kErrorUnsafeLink;
     return false;
   }
@@ -72,6 +86,14 @@ bool read_link(int dir, const char* name, const struct stat& link, char* target,
 bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   out.dir_fd = -1;
   out.exists = false;
+  // Rights are lent only to accounts other than root, so a caller of 0 is
+  // root acting as itself.
+  out.caller = acting_uid();
+  out.as_root = out.caller == 0;
+  out.foreign = false;
+  out.foreign_uid = 0;
+  out.foreign_gid = 0;
+  out.shared = false;
   out.path[0] = '\0';
   out.name[0] = '\0';
   if (path[0] == '\0') {
@@ -121,7 +143,9 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
     if (S_ISLNK(st.st_mode)) {
       char target[PATH_MAX];
       if (++links > kMaxLinks) return stop(out, error, ELOOP);
-      if (!read_link(out.dir_fd, name, st, target, error)) return stop(out, error, error);
+      if (!out.dir_st_valid) return stop(out, error, EIO);
+      if (!read_link(out.dir_fd, out.dir_st, out.caller, name, st, target, error))
+        return stop(out, error, error);
       // The link's text replaces its name; a slash after the name stays.
       char joined[PATH_MAX];
       if (snprintf(joined, sizeof joined, "%s%s%s", target, end != nullptr ? "/" : "", after) >=
@@ -156,23 +180,71 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   return true;
 }
 
+bool is_walked_file(const ResolvedPath& where, int fd) {
+  struct stat st;
+  return where.exists && fstat(fd, &st) == 0 && st.st_dev == where.st.st_dev &&
+         st.st_ino == where.st.st_ino;
+}
+
 void release_path(ResolvedPath& resolved) {
   if (resolved.dir_fd >= 0) close(resolved.dir_fd);
   resolved.dir_fd = -1;
 }
 
-int open_path_for_reading(const char* path, int& error) {
+bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, bool& lent,
+                         int& error) {
+  lent = false;
+  if (!resolve_path(path, out, error)) return false;
+  if (out.shared && !out.foreign) {
+    release_path(out);
+    return fail(error, kErrorSharedDirectory);
+  }
+  if (!out.foreign) return true;
+  account = account_of(out.foreign_uid, out.foreign_gid);
+  release_path(out);
+  if (!act_as(account, error)) return false;
+  lent = true;
+  if (resolve_path(path, out, error)) return true;
+  act_as_root();
+  lent = false;
+  return false;
+}
+
+int open_path_for_reading(const char* path, int& error, ReadableFile accepted) {
   ResolvedPath resolved;
-  if (!resolve_path(path, resolved, error)) return -1;
+  Account account;
+  bool lent = false;
+  if (!resolve_with_rights(path, resolved, account, lent, error)) return -1;
   int fd = -1;
   if (!resolved.exists) {
     error = ENOENT;
+  } else if (accepted == ReadableFile::kRegularOnly && !S_ISREG(resolved.st.st_mode)) {
+    error = kErrorNotRegular;
   } else {
-    fd = openat(resolved.dir_fd, resolved.name, O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    fd = openat(resolved.dir_fd, resolved.name,
+                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) error = errno;
   }
+  if (lent) act_as_root();
   release_path(resolved);
-  return fd;
+  if (fd < 0) return -1;
+  // What was opened may have replaced what the walk found.
+  // O_NONBLOCK means nothing to a regular file; anything else is read as
+  // usual once open.
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISREG(st.st_mode)) {
+    return fd;
+  } else if (accepted == ReadableFile::kRegularOnly) {
+    error = kErrorNotRegular;
+  } else {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) return fd;
+    error = errno;
+  }
+  close(fd);
+  return -1;
 }
 
 int open_for_reading(const char* path, int& error) {

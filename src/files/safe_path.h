@@ -8,15 +8,29 @@
 #include <climits>
 #include <sys/stat.h>
 
+#include "account.h"
 #include "file_errors.h"
 
 struct ResolvedPath {
   int dir_fd = -1;             // the directory that holds the file, open
   bool dir_readable = false;   // dir_fd can be read and synced (not O_PATH)
+  bool dir_st_valid = false;   // dir_st holds the directory's status
+  struct stat dir_st;
   char name[NAME_MAX + 1];     // the file's name in that directory
   char path[PATH_MAX];         // the whole path walked, links replaced
   bool exists = false;         // a file (never a link) stands at name
   struct stat st;              // its status, when it exists
+  // Met by a walk of root acting as itself: the first directory on the way
+  // that another account owns (foreign, its owner and group), or that
+  // accounts other than root may write and that is not sticky and
+  // world-writable (shared). Their entries are that account's to change,
+  // so root must not trust what it finds there.
+  bool as_root = false;  // walked by root acting as itself
+  uid_t caller = 0;      // whose rights the walk was made with
+  bool foreign = false;
+  uid_t foreign_uid = 0;
+  gid_t foreign_gid = 0;
+  bool shared = false;
 };
 
 // Walks path to the file it names, following links as the rule allows and
@@ -26,13 +40,30 @@ struct ResolvedPath {
 // error of a failed call.
 bool resolve_path(const char* path, ResolvedPath& out, int& error);
 
+// True when fd, opened after the walk, is the file the walk found (the same
+// device and inode), not one put in its place meanwhile.
+bool is_walked_file(const ResolvedPath& where, int fd);
+
 // Closes the directory a resolve_path left open.
 void release_path(ResolvedPath& resolved);
 
-// Opens the file at path for reading, its links followed as resolve_path
-// follows them: a file descriptor, or -1 with error set (ENOENT for a
-// missing file, EISDIR for a directory).
-int open_path_for_reading(const char* path, int& error);
+// resolve_path with the rights the path must be walked with. A walk of
+// root that met a directory of another account is walked again with that
+// account's rights, which are left lent (lent set, account filled: the
+// caller gives them back with act_as_root); one that met a shared
+// directory fails with kErrorSharedDirectory.
+bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, bool& lent,
+                         int& error);
+
+// What open_path_for_reading accepts.
+enum class ReadableFile { kAny, kRegularOnly };
+
+// Opens the file at path for reading, walked as resolve_with_rights walks
+// it, without waiting (a FIFO with no writer does not hold the open up): a
+// file descriptor, or -1 with error set (ENOENT for a missing file, EISDIR
+// for a directory, kErrorNotRegular for anything but a regular file when
+// only one will do). A special file is read as usual once open.
+int open_path_for_reading(const char* path, int& error, ReadableFile accepted = ReadableFile::kAny);
 
 // Opens path for reading as open(2) does, every link followed: for the
 // files a user names on qvdb's command line. A directory is refused

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_rules.h"
@@ -19,10 +21,46 @@ namespace {
 constexpr int kTemporaryAttempts = 4;
 constexpr size_t kDirectoryBufferSize = 8192;
 
+// A live temporary is locked (flock) by the process writing it from its
+// creation until it has its target's name or is removed. One whose lock
+// can be taken was left by a process that is gone; one the caller cannot
+// open, or is locked, is not touched.
+bool remove_if_stale(int dir, const char* name) {
+  // Only a regular file is opened: opening a device can do things.
+  struct stat found;
+  if (fstatat(dir, name, &found, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(found.st_mode)) return false;
+  int fd = openat(dir, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat held;
+  struct stat now;
+  // The name must still be the locked file: a live run may have renamed
+  // its temporary over the target since the open.
+  if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      fstatat(dir, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == held.st_dev &&
+      now.st_ino == held.st_ino) {
+    removed = unlinkat(dir, name, 0) == 0;
+  }
+  close(fd);
+  return removed;
+}
+
+// Locks a temporary just created as live. A remover may have taken it for
+// stale in the moment before the lock: then it is gone (no links left) and
+// another name is drawn.
+bool lock_as_live(int fd, bool& removed, int& error) {
+  int result;
+  do {
+    result = flock(fd, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  struct stat st;
+  if (result != 0 || fstat(fd, &st) != 0) return fail(error, errno);
+  removed = st.st_nlink == 0;
+  return true;
+}
+
 }  // namespace
 
-// No live run has a temporary of this target, since a run holds the lock
-// while its temporaries exist.
 void remove_stale_temporaries(const ResolvedPath& where) {
   if (!where.dir_readable || lseek(where.dir_fd, 0, SEEK_SET) != 0) return;
   alignas(dirent64) char buffer[kDirectoryBufferSize];
@@ -33,7 +71,7 @@ void remove_stale_temporaries(const ResolvedPath& where) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
       if (is_temporary_of(entry->d_name, where.name) && !is_open_temporary(entry->d_name)) {
-        unlinkat(where.dir_fd, entry->d_name, 0);
+        remove_if_stale(where.dir_fd, entry->d_name);
       }
     }
   }
@@ -55,7 +93,17 @@ bool create_temporary(OutputFile& file, int& error) {
     // file are never readable by others.
     file.fd = openat(file.where.dir_fd, file.temporary_name,
                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (file.fd >= 0) return true;
+    if (file.fd >= 0) {
+      bool removed = false;
+      bool locked = lock_as_live(file.fd, removed, error);
+      if (locked && !removed) return true;
+      close(file.fd);
+      file.fd = -1;
+      unregister_output(file);
+      if (!locked) return false;
+      error = EEXIST;
+      continue;
+    }
     error = errno;
     unregister_output(file);
     if (error != EEXIST) break;

@@ -1,5 +1,7 @@
 #include "database_builder.h"
 
+#include <algorithm>
+
 #include "database_layout.h"
 #include "database_verify.h"
 
@@ -44,4 +46,51 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
   std::vector<std::string> stored = storable(texts);
   verify_layout(stored, lay_out(stored), problems);
   return false;
+}
+
+namespace {
+
+// How many texts the proof may send back among those left out before the
+// build gives up: one for each band whose padding an early end drops.
+constexpr int kTextsSentBack = kSeekBandCount + 1;
+
+}  // namespace
+
+bool build_arranged_database(const std::vector<std::string>& texts, Arrangement& arrangement,
+                             std::string& database, BuildProblems& problems) {
+  database.clear();
+  arrangement = Arrangement{};
+  if (texts.empty()) {
+    add_problem(problems, {0, 1, 1, "the source holds no part"});
+    return false;
+  }
+  if (!check_text_bytes(texts, problems)) return false;
+  arrangement = arrange_texts(texts);
+  for (int sent_back = 0;; ++sent_back) {
+    if (arrangement.order.empty()) {
+      add_problem(problems, {0, 1, 1, "no text of the source can stand at part 1"});
+      return false;
+    }
+    std::vector<std::string> arranged;
+    arranged.reserve(arrangement.order.size());
+    for (size_t i : arrangement.order) arranged.push_back(texts[i]);
+    Layout layout = lay_out(arranged);
+    BuildProblems proof;
+    verify_layout(arranged, layout, proof);
+    if (proof.count == 0) {
+      database = std::move(layout.bytes);
+      return true;
+    }
+    if (sent_back == kTextsSentBack) {
+      for (const BuildProblem& p : proof.first) add_problem(problems, p);
+      problems.count += proof.count - proof.first.size();
+      return false;
+    }
+    size_t last = arrangement.order.back();
+    arrangement.order.pop_back();
+    arrangement.left_out.insert(
+        std::lower_bound(arrangement.left_out.begin(), arrangement.left_out.end(), last), last);
+    arrangement.reasons[last] = "no free part finds it whole";
+    ++arrangement.sent_back;
+  }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "database_arrange.h"
 #include "database_source.h"
 #include "numbering.h"
 
@@ -16,5 +17,15 @@
 // no layout stores among them.
 bool build_database(const std::vector<std::string>& texts, std::string& database,
                     BuildProblems& problems);
+
+// Places the texts with arrange_texts, lays out those it holds and proves
+// them. When the proof finds fault with the last text (the layout of fewer
+// parts than planned pads less), that text is left out too, a few times
+// at most. True with the database, `arrangement` saying where each text
+// went; false with the problems, whose part numbers are those of the
+// arranged texts (the source's own faults, a CR or Ctrl-Z in a text, are
+// refused first, with the source's numbers).
+bool build_arranged_database(const std::vector<std::string>& texts, Arrangement& arrangement,
+                             std::string& database, BuildProblems& problems);
 
 #endif

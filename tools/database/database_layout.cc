@@ -42,48 +42,65 @@ std::vector<long> plan_padding(int parts) {
   return pad_to;
 }
 
-void write_marker(Layout& layout, int number) {
-  std::string digits = marker_text(number);
-  layout.marker_at[static_cast<size_t>(number)] = static_cast<long>(layout.bytes.size());
-  layout.bytes += digits;
-  // Markers of two digits or more consume the character behind them: the
-  // line end's LF, as CRs are never read.
-  if (marker_test_consumes(static_cast<int>(digits.size())) > 0) layout.bytes += "\r\n";
-  layout.after_marker[static_cast<size_t>(number)] = static_cast<long>(layout.bytes.size());
-}
-
 }  // namespace
 
-Layout lay_out(const std::vector<std::string>& texts) {
-  int parts = static_cast<int>(texts.size());
+void layout_begin(LayoutWriter& writer, int parts) {
   int end_marker = end_marker_number(static_cast<int16_t>(parts));
-  std::vector<long> pad_to = plan_padding(parts);
-  Layout layout;
+  writer.pad_to = plan_padding(parts);
+  Layout& layout = writer.layout;
+  layout = Layout{};
   size_t markers = static_cast<size_t>(std::max(end_marker, parts + 1)) + 1;
   layout.marker_at.assign(markers, -1);
   layout.after_marker.assign(markers, -1);
   layout.text_begin.assign(static_cast<size_t>(parts) + 1, -1);
   layout.text_end.assign(static_cast<size_t>(parts) + 1, -1);
   layout.bytes = kTitle;
-  for (int n = 1; n <= parts; ++n) {
-    size_t index = static_cast<size_t>(n);
-    // Reading drops CRs, so CR padding moves the markers behind it past the
-    // band's offset without changing any text.
-    long offset = pad_to[index];
-    if (static_cast<long>(layout.bytes.size()) < offset) {
-      layout.bytes.append(static_cast<size_t>(offset) - layout.bytes.size(), '\r');
-    }
-    write_marker(layout, n);
-    layout.text_begin[index] = static_cast<long>(layout.bytes.size());
-    for (char c : texts[index - 1]) {
-      if (c == '\n') layout.bytes += '\r';
-      layout.bytes += c;
-    }
-    layout.text_end[index] = static_cast<long>(layout.bytes.size());
-  }
-  write_marker(layout, end_marker);
-  // The last marker ends its line too, where its test consumed nothing.
-  if (marker_test_consumes(marker_length(end_marker)) == 0) layout.bytes += "\r\n";
-  return layout;
 }
 
+void layout_write_marker(LayoutWriter& writer, int number) {
+  Layout& layout = writer.layout;
+  size_t index = static_cast<size_t>(number);
+  // Reading drops CRs, so CR padding moves the markers behind it past the
+  // band's offset without changing any text.
+  long offset = index < writer.pad_to.size() ? writer.pad_to[index] : 0;
+  if (static_cast<long>(layout.bytes.size()) < offset) {
+    layout.bytes.append(static_cast<size_t>(offset) - layout.bytes.size(), '\r');
+  }
+  std::string digits = marker_text(number);
+  layout.marker_at[index] = static_cast<long>(layout.bytes.size());
+  layout.bytes += digits;
+  // Markers of two digits or more consume the character behind them: the
+  // line end's LF, as CRs are never read.
+  if (marker_test_consumes(static_cast<int>(digits.size())) > 0) layout.bytes += "\r\n";
+  layout.after_marker[index] = static_cast<long>(layout.bytes.size());
+}
+
+void layout_write_text(LayoutWriter& writer, int number, const std::string& text) {
+  Layout& layout = writer.layout;
+  size_t index = static_cast<size_t>(number);
+  layout.text_begin[index] = static_cast<long>(layout.bytes.size());
+  for (char c : text) {
+    if (c == '\n') layout.bytes += '\r';
+    layout.bytes += c;
+  }
+  layout.text_end[index] = static_cast<long>(layout.bytes.size());
+}
+
+void layout_finish(LayoutWriter& writer, int end_marker) {
+  // The last marker ends its line too, where its test consumed nothing.
+  if (marker_test_consumes(marker_length(end_marker)) == 0) writer.layout.bytes += "\r\n";
+}
+
+Layout lay_out(const std::vector<std::string>& texts) {
+  int parts = static_cast<int>(texts.size());
+  int end_marker = end_marker_number(static_cast<int16_t>(parts));
+  LayoutWriter writer;
+  layout_begin(writer, parts);
+  for (int n = 1; n <= parts; ++n) {
+    layout_write_marker(writer, n);
+    layout_write_text(writer, n, texts[static_cast<size_t>(n) - 1]);
+  }
+  layout_write_marker(writer, end_marker);
+  layout_finish(writer, end_marker);
+  return std::move(writer.layout);
+}

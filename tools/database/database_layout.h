@@ -28,6 +28,24 @@ struct Layout {
 // within reach (the band is then not padded).
 int padded_marker(const SeekBand& band);
 
+// A layout written one piece at a time, as lay_out writes it: the
+// arrangement of texts tries a text at a part number, then takes the
+// bytes back when it does not fit.
+struct LayoutWriter {
+  Layout layout;
+  std::vector<long> pad_to;  // by marker number: the offset its CR padding reaches
+};
+
+// The title, with room and padding planned for `parts` parts (whose end
+// marker is the highest marker written).
+void layout_begin(LayoutWriter& writer, int parts);
+// Marker `number`, with the padding planned before it.
+void layout_write_marker(LayoutWriter& writer, int number);
+// The text of part `number`, behind its marker, with CR LF line ends.
+void layout_write_text(LayoutWriter& writer, int number, const std::string& text);
+// What follows the end marker `number` of the last part.
+void layout_finish(LayoutWriter& writer, int end_marker);
+
 // Lays out texts[0] = part 1 ... texts[N-1] = part N: a title line whose
 // digits 1-9 are the harmless first candidates of band 0, each part's marker
 // ("\r\n" behind markers of two or more digits), its text with CR LF line

@@ -1,7 +1,10 @@
 #include "database_source.h"
 
+#include <iconv.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "cp437.h"
 
@@ -18,13 +21,24 @@ bool only_separators(const std::string& bytes, size_t begin, size_t end) {
   return true;
 }
 
+// A kind of character spelled otherwise: how often, and where first.
+struct Spelled {
+  std::string spelling;
+  size_t count = 0;
+  BuildProblem first;
+};
+
 struct SourceReader {
   const std::string& bytes;
-  bool cp437;
+  SourceOptions options;
   DatabaseSource& source;
   BuildProblems& problems;
   std::string text;       // the part being read
   int part_lines = 0;     // lines read into it
+  std::map<int, Spelled> spelled;  // by code point
+  std::map<int, std::string> spellings;  // cp437_spelling, once per code point
+  std::vector<Respelled> respelled;       // of the part being read
+  int line_extra = 0;                     // columns the line's spellings added so far
 };
 
 void hex_code_point(std::string& out, int u) {
@@ -38,28 +52,57 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(reader.bytes.data());
   int part = static_cast<int>(reader.source.texts.size()) + 1;
   int column = 1;
+  reader.line_extra = 0;
   for (size_t pos = begin; pos < end; ++column) {
-    if (reader.cp437) {
+    if (reader.options.cp437) {
       reader.text += static_cast<char>(data[pos++]);
       continue;
     }
     size_t at = pos;
     int u = decode_utf8(data, end, pos);
-    int c = u < 0 ? -1 : unicode_to_cp437(u);
+    // A non-breaking space has a CP437 form that many terminals draw as
+    // something else: spelled as a plain space with the rest.
+    int c = u < 0 || (reader.options.translit && u == 0xA0) ? -1 : unicode_to_cp437(u);
     if (c >= 0) {
       reader.text += static_cast<char>(c);
+      continue;
+    }
+    std::string spelling;
+    if (u >= 0) {
+      auto known = reader.spellings.find(u);
+      if (known == reader.spellings.end()) known = reader.spellings.emplace(u, cp437_spelling(u)).first;
+      spelling = known->second;
+    }
+    if (reader.options.translit && !spelling.empty()) {
+      Spelled& kind = reader.spelled[u];
+      if (kind.count++ == 0) {
+        kind.spelling = spelling;
+        kind.first = {part, reader.part_lines + 1, column + reader.line_extra,
+                      "warning: character \"" + reader.bytes.substr(at, pos - at) + "\" ("};
+      }
+      reader.text += spelling;
+      if (spelling.size() > 1) {
+        int extra = static_cast<int>(spelling.size()) - 1;
+        reader.respelled.push_back({reader.part_lines + 1, column + extra + reader.line_extra + 1, extra});
+        reader.line_extra += extra;
+      }
       continue;
     }
     reader.text += kPlaceholder;
     std::string message;
     if (u < 0) {
-      message = "malformed UTF-8";
+      message = "malformed UTF-8 (a source in code page 437 is read with --cp437)";
     } else {
       message = "character \"" + reader.bytes.substr(at, pos - at) + "\" (";
       hex_code_point(message, u);
       message += ") has no CP437 form";
+      if (!spelling.empty()) {
+        message += "; --translit writes it as \"" + cp437_to_utf8(spelling) + "\"";
+      } else if (reader.options.translit) {
+        message += " nor spelling";
+      }
     }
-    add_problem(reader.problems, {part, reader.part_lines + 1, column, message});
+    add_problem(reader.problems, {part, reader.part_lines + 1, column + reader.line_extra, message});
   }
 }
 
@@ -81,9 +124,81 @@ void add_problem(BuildProblems& problems, const BuildProblem& problem) {
 
 bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
                            BuildProblems& problems) {
+  SourceOptions options;
+  options.cp437 = cp437;
+  BuildProblems warnings;
+  return parse_database_source(bytes, options, source, problems, warnings);
+}
+
+namespace {
+
+// Valid UTF-8 with at least one character beyond ASCII.
+bool looks_like_utf8(const std::string& bytes) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  bool beyond_ascii = false;
+  for (size_t pos = 0; pos < bytes.size();) {
+    if (data[pos] < 0x80) {
+      ++pos;
+      continue;
+    }
+    if (decode_utf8(data, bytes.size(), pos) < 0) return false;
+    beyond_ascii = true;
+  }
+  return beyond_ascii;
+}
+
+// What --translit writes where iconv spells a character otherwise or not
+// at all: the typographic forms of quotes, dashes, ellipses and spaces.
+struct Spelling {
+  int from;
+  int to;  // inclusive
+  const char* spelling;
+};
+constexpr Spelling kSpellings[] = {
+    {0x00A0, 0x00A0, " "},   {0x2000, 0x200A, " "},   {0x202F, 0x202F, " "},
+    {0x205F, 0x205F, " "},   {0x2010, 0x2015, "-"},   {0x2212, 0x2212, "-"},
+    {0x2018, 0x201B, "'"},   {0x2032, 0x2032, "'"},   {0x201C, 0x201F, "\""},
+    {0x2033, 0x2033, "\""}, {0x2026, 0x2026, "..."}, {0x2022, 0x2022, "\xF9"},
+};
+
+}  // namespace
+
+std::string cp437_spelling(int u) {
+  for (const Spelling& s : kSpellings) {
+    if (u >= s.from && u <= s.to) return s.spelling;
+  }
+  if (u < 0x80 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return "";
+  iconv_t cd = iconv_open("CP437//TRANSLIT", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string in;
+  append_utf8(in, u);
+  char out[32];
+  char* in_at = in.data();
+  size_t in_left = in.size();
+  char* out_at = out;
+  size_t out_left = sizeof out;
+  size_t done = iconv(cd, &in_at, &in_left, &out_at, &out_left);
+  if (done != static_cast<size_t>(-1)) iconv(cd, nullptr, nullptr, &out_at, &out_left);
+  iconv_close(cd);
+  std::string spelling(out, static_cast<size_t>(out_at - out));
+  // A question mark is iconv's word for no spelling; a control or line
+  // end would change the text's shape.
+  if (done == static_cast<size_t>(-1) || spelling.empty() || spelling.find('?') != std::string::npos) {
+    return "";
+  }
+  for (char c : spelling) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "";
+  }
+  return spelling;
+}
+
+bool parse_database_source(const std::string& bytes, const SourceOptions& options,
+                           DatabaseSource& source, BuildProblems& problems,
+                           BuildProblems& warnings) {
   source = DatabaseSource{};
+  bool cp437 = options.cp437;
   size_t first_problem = problems.count;
-  SourceReader reader{bytes, cp437, source, problems, {}, 0};
+  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, {}, 0};
   size_t pos = 0;
   if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   int line = 1;
@@ -100,6 +215,8 @@ bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource&
     if (separator_last) {
       source.first_lines.push_back(part_first_line);
       source.texts.push_back(reader.text);
+      source.respelled.push_back(std::move(reader.respelled));
+      reader.respelled.clear();
       reader.text.clear();
       reader.part_lines = 0;
       part_first_line = line + 1;
@@ -115,6 +232,42 @@ bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource&
   if (!separator_last && (reader.part_lines > 0 || !source.texts.empty())) {
     source.first_lines.push_back(part_first_line);
     source.texts.push_back(reader.text);
+    source.respelled.push_back(std::move(reader.respelled));
+  }
+  for (auto& [u, kind] : reader.spelled) {
+    BuildProblem warning = kind.first;
+    hex_code_point(warning.message, u);
+    warning.message += ") written as \"" + cp437_to_utf8(kind.spelling) + "\"";
+    if (kind.count > 1) warning.message += " (" + std::to_string(kind.count) + " times)";
+    add_problem(warnings, warning);
+  }
+  if (cp437 && looks_like_utf8(bytes)) {
+    add_problem(warnings, {0, 1, 1,
+                           "warning: it reads as UTF-8, whose letters --cp437 takes for pairs "
+                           "and triples of CP437 characters; a UTF-8 source is read without it"});
+  }
+  size_t run_in = 0;
+  for (size_t n = 0; n < source.texts.size(); ++n) {
+    std::string& text = source.texts[n];
+    if (text.find_first_not_of('\n') == std::string::npos) {
+      add_problem(warnings, {static_cast<int>(n) + 1, 1, 1,
+                             "warning: an empty text: its bulletin shows the title alone"});
+    } else if (text[0] != '\n' && options.own_line) {
+      // The line end put before it is the line before the source's first.
+      text.insert(text.begin(), '\n');
+      --source.first_lines[n];
+      for (Respelled& r : source.respelled[n]) ++r.line;
+    } else if (text[0] != '\n') {
+      ++run_in;
+    }
+  }
+  if (run_in > 0) {
+    add_problem(warnings,
+                {0, 1, 1,
+                 "warning: " + std::to_string(run_in) +
+                     (run_in == 1 ? " text begins on its" : " texts begin on their") +
+                     " first line, which a caller sees run into the title's underline; "
+                     "--own-line starts every text on the line below it"});
   }
   return problems.count == first_problem;
 }
@@ -152,9 +305,11 @@ void cycle_parts(DatabaseSource& source, int parts) {
     source.texts.reserve(static_cast<size_t>(parts));
     source.first_lines.reserve(static_cast<size_t>(parts));
   }
+  bool respelled = source.respelled.size() == given;
   for (size_t n = given; given > 0 && n < static_cast<size_t>(parts); ++n) {
     source.texts.push_back(source.texts[n % given]);
     source.first_lines.push_back(source.first_lines[n % given]);
+    if (respelled) source.respelled.push_back(source.respelled[n % given]);
   }
 }
 
@@ -193,10 +348,16 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {
   if (problem.part == 0) return problem.message;
   int line = problem.line;
+  int column = problem.column;
   size_t index = static_cast<size_t>(problem.part) - 1;
   if (source != nullptr && index < source->first_lines.size()) {
     line += source->first_lines[index] - 1;
   }
-  return std::to_string(line) + ":" + std::to_string(problem.column) + ": part " +
+  if (source != nullptr && index < source->respelled.size()) {
+    for (const Respelled& r : source->respelled[index]) {
+      if (r.line == problem.line && r.column <= problem.column) column -= r.extra;
+    }
+  }
+  return std::to_string(line) + ":" + std::to_string(column) + ": part " +
          std::to_string(problem.part) + ": " + problem.message;
 }

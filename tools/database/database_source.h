@@ -40,11 +40,23 @@ bool problem_before(const BuildProblem& a, const BuildProblem& b);
 // adds an empty line.
 constexpr int kWidestLine = 79;
 
+// A character written as a longer spelling ("..." for an ellipsis): the
+// columns behind it on its line are `extra` further right in the text than
+// in the source.
+struct Respelled {
+  int line;    // in the part's text
+  int column;  // the first column behind the spelling, in the text
+  int extra;
+};
+
 // Part texts as read from a source file: CP437 bytes with LF line ends,
-// and the source line on which each part's text begins.
+// the source line on which each part's text begins, and, by part, the
+// spellings longer than their characters (none unless read with
+// --translit), so that a place in a text is named by its source column.
 struct DatabaseSource {
   std::vector<std::string> texts;
   std::vector<int> first_lines;
+  std::vector<std::vector<Respelled>> respelled;
 };
 
 // Splits a source file into parts at lines holding a lone "%" (part 1
@@ -59,6 +71,28 @@ struct DatabaseSource {
 bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
                            BuildProblems& problems);
 constexpr char kPlaceholder = '?';
+
+// How build reads a source.
+struct SourceOptions {
+  bool cp437 = false;     // the source is CP437, not UTF-8
+  bool translit = false;  // a character with no CP437 form is written as its nearest spelling
+  bool own_line = false;  // a text whose first line is not empty starts on the line below
+};
+
+// parse_database_source with the options, adding to `warnings`: one for
+// each kind of character spelled otherwise (with its count, at its first
+// place), each empty text, the texts that begin on their first line (once
+// for the source, unless own_line), and a CP437 source that reads as
+// UTF-8. A text given a line end before it keeps its source lines: its
+// first line is then the one before the source's.
+bool parse_database_source(const std::string& bytes, const SourceOptions& options,
+                           DatabaseSource& source, BuildProblems& problems,
+                           BuildProblems& warnings);
+
+// The CP437 spelling of code point u for a source read with --translit:
+// typographic quotes, dashes, ellipses and spaces as their plain forms,
+// the rest as glibc's iconv spells it in CP437. Empty when there is none.
+std::string cp437_spelling(int u);
 
 // A warning for each line of the texts wider than kWidestLine columns (a
 // tab moves to the next multiple of 8), at its first column past it.
@@ -78,7 +112,8 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
                                    BuildProblems& problems);
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
-// first_lines when given), or "message" for part 0.
+// first_lines, and the column taken back over longer spellings, when
+// given), or "message" for part 0.
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source);
 
 #endif

@@ -1,8 +1,10 @@
 #include "database_verify.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "database_scan.h"
+#include "dos_stream.h"
 #include "locator.h"
 #include "marker_offsets.h"
 #include "numbering.h"
@@ -16,27 +18,71 @@ struct Location {
   int column = 1;
 };
 
-Location text_location(const std::string& text, int part, size_t index) {
-  Location at;
-  at.part = part;
-  size_t line_start = 0;
-  for (size_t i = 0; i < index && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++at.line;
-      line_start = i + 1;
-    }
-  }
-  at.column = static_cast<int>(index - line_start) + 1;
-  return at;
-}
+constexpr size_t kRunShown = 40;
+
+// How many false matches one search is followed past: enough to list
+// every unsafe digit run of a sound source, few enough that a source of
+// digits alone costs a bounded number of scans.
+constexpr int kMatchesFollowed = 32;
 
 // What the verification of a layout works on: the texts, their layout,
-// and where qrvn's locator finds each part in it.
+// where qrvn's locator finds each number 1-455 in it, a reader and a text
+// buffer to follow a search past a false match, and where the line feeds
+// of each text stand, so that a problem is placed without reading its text
+// from the start (a text of junk has one nearly everywhere).
 struct Verifier {
   const std::vector<std::string>& texts;
   const Layout& layout;
   std::vector<PartPlace> places;
+  std::unique_ptr<DosReader> reader;
+  std::unique_ptr<TextBuffer> text;
+  mutable std::vector<std::vector<size_t>> line_feeds;  // by part - 1, filled when first needed
 };
+
+const std::vector<size_t>& line_feeds(const Verifier& v, int part) {
+  size_t i = static_cast<size_t>(part) - 1;
+  if (v.line_feeds.empty()) v.line_feeds.resize(v.texts.size() + 1);
+  std::vector<size_t>& feeds = v.line_feeds[i];
+  if (feeds.empty()) {
+    const std::string& text = v.texts[i];
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+      feeds.push_back(at);
+    }
+    feeds.push_back(std::string::npos);  // marks the list as made
+  }
+  return feeds;
+}
+
+Location text_location(const Verifier& v, int part, size_t index) {
+  const std::vector<size_t>& feeds = line_feeds(v, part);
+  size_t before =
+      static_cast<size_t>(std::lower_bound(feeds.begin(), feeds.end(), index) - feeds.begin());
+  Location at;
+  at.part = part;
+  at.line = static_cast<int>(before) + 1;
+  size_t line_start = before == 0 ? 0 : feeds[before - 1] + 1;
+  at.column = static_cast<int>(index - line_start) + 1;
+  return at;
+}
+
+// The index in the text of part `part` of raw offset `at` inside its
+// span: each line feed stands behind a CR in the layout.
+size_t index_of_raw(const Verifier& v, int part, long at) {
+  const std::vector<size_t>& feeds = line_feeds(v, part);
+  size_t d = static_cast<size_t>(at - v.layout.text_begin[static_cast<size_t>(part)]);
+  // The k-th line feed's CR stands at feeds[k] + k from the text's start.
+  size_t low = 0;
+  size_t high = feeds.size() - 1;  // the last entry marks the list
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    if (feeds[mid] + mid < d) {
+      low = mid + 1;
+    } else {
+      high = mid;
+    }
+  }
+  return d - low;
+}
 
 unsigned char byte(const Verifier& v, long at) {
   return static_cast<unsigned char>(v.layout.bytes[static_cast<size_t>(at)]);
@@ -63,7 +109,7 @@ bool text_index(const Verifier& v, long at, int& part, size_t& index, bool& in_m
     if (at < v.layout.marker_at[i] || at >= v.layout.text_end[i]) continue;
     part = n;
     in_marker = at < v.layout.text_begin[i];
-    index = chars_between(v.layout.bytes, v.layout.text_begin[i], at);
+    index = in_marker ? 0 : index_of_raw(v, n, at);
     return true;
   }
   return false;
@@ -81,13 +127,19 @@ void add(const Verifier& v, std::vector<BuildProblem>& problems, long at,
     return;
   }
   const std::string& text = v.texts[static_cast<size_t>(part) - 1];
-  Location where = text_location(text, part, index);
+  Location where = text_location(v, part, index);
   if (index < text.size() && is_digit(static_cast<unsigned char>(text[index]))) {
+    // A run of digits is named by at most kRunShown of them each way.
     size_t run = index;
-    while (run > 0 && is_digit(static_cast<unsigned char>(text[run - 1]))) --run;
+    while (run > 0 && index - run < kRunShown && is_digit(static_cast<unsigned char>(text[run - 1]))) {
+      --run;
+    }
     size_t run_end = index;
-    while (run_end < text.size() && is_digit(static_cast<unsigned char>(text[run_end]))) ++run_end;
-    where = text_location(text, part, run);
+    while (run_end < text.size() && run_end - index < kRunShown &&
+           is_digit(static_cast<unsigned char>(text[run_end]))) {
+      ++run_end;
+    }
+    where = text_location(v, part, run);
     problems.push_back({part, where.line, where.column,
                         "digit run \"" + text.substr(run, run_end - run) + "\" " + what});
   } else if (in_marker) {
@@ -185,44 +237,89 @@ void own_marker(const Verifier& v, const std::vector<BuildProblem>& located, int
   }
 }
 
+// The search for `marker` goes on from where a false match left the
+// reader: every later match is accepted, the first candidate being behind
+// it. True with the stream after the next match; false when the data ends
+// first.
+bool next_match(DosReader& in, const char* marker) {
+  for (;;) {
+    if (dos_skip_to(in, static_cast<unsigned char>(marker[0])) == kEndOfData) return false;
+    MarkerTest test = test_marker(in, marker);
+    if (test.end_of_data) return false;
+    if (test.matched) return true;
+  }
+}
+
+// The reader at raw offset `at` of the layout.
+DosReader& reader_at(Verifier& v, long at) {
+  dos_reader_open_memory(*v.reader, v.layout.bytes.data(), v.layout.bytes.size());
+  dos_seek(*v.reader, at);
+  return *v.reader;
+}
+
 // Finds where the locator goes wrong for part; true when it extracts the
-// part as written (its own markers not yet looked at).
+// part as written (its own markers not yet looked at). Each false match
+// is listed, the search and the copy followed past it with the locator as
+// they would go once it were mended, so that one pass names every unsafe
+// digit run.
 bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
   std::string number = std::to_string(part);
   size_t index = static_cast<size_t>(part);
   int end = end_marker_number(static_cast<int16_t>(part));
+  long real_start = v.layout.after_marker[index];
+  long real_end = v.layout.after_marker[static_cast<size_t>(end)];
   const PartPlace& place = v.places[index];
-  if (!place.found) {
-    hidden_marker(v, problems, part, "would hide the marker of part " + number);
-    return false;
-  }
+  bool whole = true;
+  bool found = place.found;
   long start = place.start;
-  if (start < v.layout.after_marker[index]) {
-    false_match(v, problems, start, part, "would be taken for the marker of part " + number);
-    return false;
+  if (found && start < real_start) {
+    whole = false;
+    char marker[kPartTextSize];
+    part_text(static_cast<int16_t>(part), marker);
+    DosReader& in = reader_at(v, start);
+    for (int followed = 0; found && start < real_start; ++followed) {
+      false_match(v, problems, start, part, "would be taken for the marker of part " + number);
+      if (followed == kMatchesFollowed) return false;
+      found = next_match(in, marker);
+      start = dos_tell(in);
+    }
   }
-  if (start > v.layout.after_marker[index]) {
+  if (!found || start > real_start) {
     hidden_marker(v, problems, part, "would hide the marker of part " + number);
     return false;
   }
   bool copied = place.ended;
   long stop = place.stop;
-  if (copied && stop < v.layout.after_marker[static_cast<size_t>(end)]) {
-    false_match(v, problems, stop, end, "would end part " + number + " early");
-    return false;
+  TextSinks none{v.text.get(), false, nullptr};
+  if (!whole) {
+    // The copy from the real marker, as it goes once the false starts are
+    // mended.
+    DosReader& in = reader_at(v, real_start);
+    copied = copy_part_text(in, static_cast<int16_t>(part), none);
+    stop = dos_tell(in);
   }
-  if (!copied || stop > v.layout.after_marker[static_cast<size_t>(end)]) {
+  if (copied && stop < real_end) {
+    whole = false;
+    DosReader& in = reader_at(v, stop);
+    for (int followed = 0; copied && stop < real_end; ++followed) {
+      false_match(v, problems, stop, end, "would end part " + number + " early");
+      if (followed == kMatchesFollowed) return false;
+      copied = copy_part_text(in, static_cast<int16_t>(part), none);
+      stop = dos_tell(in);
+    }
+  }
+  if (!copied || stop > real_end) {
     hidden_marker(v, problems, end, "would hide the end of part " + number);
     return false;
   }
+  if (!whole) return false;
   if (chars_between(v.layout.bytes, start, v.layout.marker_at[static_cast<size_t>(end)]) >
       kTextCapacity) {
     int where_part = 0;
     size_t where_index = 0;
     bool in_marker = false;
     text_index(v, raw_of_extracted(v, part, kTextCapacity), where_part, where_index, in_marker);
-    const std::string& text = v.texts[static_cast<size_t>(where_part) - 1];
-    Location where = text_location(text, where_part, where_index);
+    Location where = text_location(v, where_part, where_index);
     problems.push_back({where.part, where.line, where.column,
                         "part " + number + " goes past the text capacity of " +
                             std::to_string(kTextCapacity) + " bytes here"});
@@ -234,6 +331,32 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
     return false;
   }
   return true;
+}
+
+// A number the database does not hold must not be found: its search may
+// meet nothing, or stop at a false match whose copy then meets the end of
+// the data (qrvn ends with status 1 and makes no bulletin). A false match
+// whose copy does find an end marker is listed, and so is each one behind
+// it up to the first whose copy would fail.
+void verify_absent(Verifier& v, int number, std::vector<BuildProblem>& problems) {
+  const PartPlace& place = v.places[static_cast<size_t>(number)];
+  if (!place.found || !place.ended) return;
+  char marker[kPartTextSize];
+  part_text(static_cast<int16_t>(number), marker);
+  const std::string what = "would be taken for the marker of part " + std::to_string(number) +
+                           ", which the database does not hold: qrvn would show what follows";
+  long start = place.start;
+  DosReader& in = reader_at(v, start);
+  for (int followed = 0; followed <= kMatchesFollowed; ++followed) {
+    false_match(v, problems, start, number, what);
+    dos_seek(in, start);
+    if (!next_match(in, marker)) return;
+    start = dos_tell(in);
+    // A copy that meets the end of the data ends the run there, whatever
+    // follows.
+    TextSinks none{v.text.get(), false, nullptr};
+    if (!copy_part_text(in, static_cast<int16_t>(number), none)) return;
+  }
 }
 
 }  // namespace
@@ -265,11 +388,17 @@ bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& prob
 
 void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
                    BuildProblems& problems) {
-  Verifier verifier{texts, layout, scan_parts(layout.bytes, static_cast<int>(texts.size()))};
-  std::vector<BuildProblem> located;  // at most two a part
+  // Every number the volumes hold: those past the parts must fail.
+  Verifier verifier{texts, layout, scan_parts(layout.bytes, kLastPart),
+                    std::make_unique<DosReader>(), std::make_unique<TextBuffer>(), {}};
+  std::vector<BuildProblem> located;
   std::vector<int> whole;
-  for (int part = 1; part <= static_cast<int>(texts.size()); ++part) {
+  int parts = static_cast<int>(texts.size());
+  for (int part = 1; part <= parts; ++part) {
     if (verify_part(verifier, part, located)) whole.push_back(part);
+  }
+  for (int number = parts + 1; number <= kLastPart; ++number) {
+    verify_absent(verifier, number, located);
   }
   std::stable_sort(located.begin(), located.end(), problem_before);
   located.erase(std::unique(located.begin(), located.end(), same_place), located.end());

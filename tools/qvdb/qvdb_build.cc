@@ -17,8 +17,10 @@ namespace {
 struct BuildArgs {
   const char* source = nullptr;
   const char* output = nullptr;
-  bool cp437 = false;
+  const char* rest = nullptr;
+  SourceOptions options;
   bool cycle = false;
+  bool arrange = false;
 };
 
 // "1 part", "3 parts".
@@ -48,55 +50,197 @@ void warn_missing(const char* output, int parts) {
           one ? "it" : "them");
 }
 
+// Whether a problem is a digit run's, which --arrange may find a place for.
+bool digit_problem(const BuildProblems& problems) {
+  for (const BuildProblem& p : problems.first) {
+    if (p.message.compare(0, 10, "digit run ") == 0 || p.message.compare(0, 14, "text too short") == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The lines that say why nothing was written, and what would help.
+int refuse(const BuildArgs& args, const DatabaseSource& source, const BuildProblems& problems,
+           size_t texts) {
+  qvdb_list_problems(args.source, source, problems, "problem");
+  fprintf(stderr, "qvdb: %s in %s; %s not written\n", counted(problems.count, "problem").c_str(),
+          args.source, args.output);
+  if (!args.arrange && texts > static_cast<size_t>(kLastPart)) {
+    fprintf(stderr,
+            "qvdb: to take %d of the %zu texts, build with --arrange --rest FILE: the texts left "
+            "out go to FILE\n",
+            kLastPart, texts);
+  } else if (!args.arrange && digit_problem(problems)) {
+    fprintf(stderr,
+            "qvdb: --arrange gives each text a part number where its digits are harmless\n");
+  }
+  return 1;
+}
+
+// "SOURCE:LINE: left out: why" for the first kKeptProblems texts left out,
+// and a count of the others.
+void list_left_out(const BuildArgs& args, const DatabaseSource& source,
+                   const Arrangement& arrangement) {
+  size_t listed = 0;
+  for (size_t i : arrangement.left_out) {
+    if (listed++ == kKeptProblems) break;
+    fprintf(stderr, "%s:%d: left out: %s\n", args.source, source.first_lines[i],
+            arrangement.reasons[i].c_str());
+  }
+  if (arrangement.left_out.size() > kKeptProblems) {
+    size_t more = arrangement.left_out.size() - kKeptProblems;
+    fprintf(stderr, "qvdb: %zu more %s left out of %s, not listed\n", more,
+            more == 1 ? "text" : "texts", args.output);
+  }
+}
+
+// The texts left out, as a source in the source's own code, in source
+// order.
+bool write_rest(const BuildArgs& args, const DatabaseSource& source,
+                const Arrangement& arrangement) {
+  std::vector<std::string> rest;
+  for (size_t i : arrangement.left_out) rest.push_back(source.texts[i]);
+  BuildProblems problems;
+  std::string bytes = format_database_source(rest, args.options.cp437, problems);
+  int error = 0;
+  if (!qvdb_replace_file(args.rest, bytes, error)) {
+    fprintf(stderr, "qvdb: cannot write %s: %s\n", args.rest, strerror(error));
+    return false;
+  }
+  // Only a text without a final line end, now followed by another, is
+  // changed: it is given one.
+  DatabaseSource rest_source;
+  rest_source.texts = rest;
+  for (size_t i : arrangement.left_out) rest_source.first_lines.push_back(source.first_lines[i]);
+  for (BuildProblem& p : problems.first) p.message = "warning: " + p.message;
+  qvdb_list_problems(args.source, rest_source, problems, "warning");
+  printf("Wrote %s: %s left out of %s.\n", args.rest,
+         counted(rest.size(), "text").c_str(), args.output);
+  return true;
+}
+
+// The source's texts in the order of the arrangement, with their source
+// lines, so that a problem is placed where the operator finds it.
+DatabaseSource arranged_source(const DatabaseSource& source, const Arrangement& arrangement) {
+  DatabaseSource arranged;
+  for (size_t i : arrangement.order) {
+    arranged.texts.push_back(source.texts[i]);
+    arranged.first_lines.push_back(source.first_lines[i]);
+    if (i < source.respelled.size()) arranged.respelled.push_back(source.respelled[i]);
+  }
+  return arranged;
+}
+
+// A path other than the source and the database, or refused.
+bool rest_path_free(const BuildArgs& args) {
+  if (args.rest == nullptr) return true;
+  if (strcmp(args.rest, args.output) == 0) {
+    fprintf(stderr, "qvdb: %s cannot be both the database and the rest\n", args.rest);
+    return false;
+  }
+  return !qvdb_refuse_same_file(args.source, args.rest) &&
+         !qvdb_refuse_same_file(args.output, args.rest);
+}
 
 int run_build(int argc, char** argv) {
   BuildArgs args;
   if (!read_arguments(argc, argv,
                       {positional("SOURCE", &args.source, true),
                        with_value("-o", "DATABASE.QV", &args.output, true),
-                       flag("--cp437", &args.cp437), flag("--cycle", &args.cycle)})) {
+                       flag("--cp437", &args.options.cp437), flag("--cycle", &args.cycle),
+                       flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
+                       flag("--translit", &args.options.translit),
+                       flag("--own-line", &args.options.own_line)})) {
     return 2;
   }
+  // The texts left out go to the rest file; --cycle leaves none out.
+  if (args.rest != nullptr && !args.arrange) return usage_error(argv[0], "--rest needs --arrange");
+  if (args.cycle && args.arrange) {
+    return usage_error(argv[0], "--cycle and --arrange cannot be given together");
+  }
+  if (!rest_path_free(args)) return 1;
   std::string bytes;
   if (!qvdb_read_input(args.source, args.output, bytes)) return 1;
   DatabaseSource source;
   BuildProblems problems;
   BuildProblems warnings;
-  bool parsed = parse_database_source(bytes, args.cp437, source, problems);
+  bool parsed = parse_database_source(bytes, args.options, source, problems, warnings);
   size_t given = source.texts.size();
   // Before the parts repeat, so that each line is warned of once.
   check_line_widths(source.texts, warnings);
-  if (args.cycle) cycle_parts(source, kLastPart);
-  std::string database;
-  bool built = build_database(source.texts, database, problems);
   qvdb_list_problems(args.source, source, warnings, "warning");
-  if (!parsed || !built) {
-    qvdb_list_problems(args.source, source, problems, "problem");
-    fprintf(stderr, "qvdb: %s in %s; %s not written\n", counted(problems.count, "problem").c_str(),
-            args.source, args.output);
-    return 1;
+  std::string database;
+  Arrangement arrangement;
+  if (!parsed) {
+    // Every problem in one pass: those of the layout too, with the
+    // characters that could not be read as placeholders. An arrangement
+    // would move the texts the source's own problems name.
+    if (!args.arrange) {
+      if (args.cycle) cycle_parts(source, kLastPart);
+      build_database(source.texts, database, problems);
+    }
+    return refuse(args, source, problems, given);
+  }
+  if (args.arrange) {
+    if (!build_arranged_database(source.texts, arrangement, database, problems)) {
+      bool arranged = !arrangement.order.empty();
+      return refuse(args, arranged ? arranged_source(source, arrangement) : source, problems, given);
+    }
+  } else {
+    if (args.cycle) cycle_parts(source, kLastPart);
+    if (!build_database(source.texts, database, problems)) {
+      return refuse(args, source, problems, given);
+    }
   }
   int error = 0;
   if (!qvdb_replace_file(args.output, database, error)) {
     qvdb_report_write_error(args.output, error);
     return 1;
   }
-  std::string parts = counted(source.texts.size(), "part");
-  if (source.texts.size() > given) parts += " (" + std::to_string(given) + " given, repeated in order)";
+  size_t held = args.arrange ? arrangement.order.size() : source.texts.size();
+  std::string parts = counted(held, "part");
+  if (held > given) parts += " (" + std::to_string(given) + " given, repeated in order)";
+  if (held < given) {
+    parts += " (" + std::to_string(given) + " given, " +
+             std::to_string(arrangement.left_out.size()) + " left out)";
+  }
   printf("Built %s: %s, %s.\n", args.output, parts.c_str(), counted(database.size(), "byte").c_str());
-  if (!args.cycle) warn_missing(args.output, static_cast<int>(given));
-  return 0;
+  int status = 0;
+  list_left_out(args, source, arrangement);
+  // The rest file is written even empty, so that none from an earlier
+  // build is taken for this one's.
+  if (args.rest != nullptr) {
+    if (!write_rest(args, source, arrangement)) status = 1;
+  } else if (!arrangement.left_out.empty()) {
+    fprintf(stderr, "qvdb: %s left out of %s; --rest FILE keeps them for another database\n",
+            counted(arrangement.left_out.size(), "text").c_str(), args.output);
+    status = 1;
+  }
+  if (!args.cycle) warn_missing(args.output, static_cast<int>(held));
+  return status;
 }
 
 }  // namespace
 
 extern const Command kBuildCommand = {
-    "build", "SOURCE -o DATABASE.QV [--cp437] [--cycle]", "make a database from a text file",
+    "build",
+    "SOURCE -o DATABASE.QV [--cp437] [--cycle] [--arrange [--rest FILE]] [--translit] "
+    "[--own-line]",
+    "make a database from a text file",
     "Lays out a database from SOURCE, a text file of parts separated by lines\n"
     "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
     "  -o DATABASE.QV  the database to write; an old one is replaced only once\n"
     "                  the new one is complete, and never when it is SOURCE\n"
     "  --cp437         SOURCE is in code page 437 rather than UTF-8\n"
     "  --cycle         repeat the parts in order until every part number that\n"
-    "                  qrvn can draw holds one\n",
+    "                  qrvn can draw holds one\n"
+    "  --arrange       give each text a part number where its digits are\n"
+    "                  harmless, keeping the source's order where it can; of\n"
+    "                  more than 455 texts, 455 fill the parts, the rest are left out\n"
+    "  --rest FILE     with --arrange, write the texts left out to FILE, a source\n"
+    "                  that build reads, in the source's order\n"
+    "  --translit      write a character that CP437 lacks as its nearest spelling\n"
+    "                  (typographic quotes as \", dashes as -, an ellipsis as ...)\n"
+    "  --own-line      start every text on the line below the title's underline\n",
     run_build};

@@ -1,0 +1,240 @@
+// qvdb build on collections as an operator has them: numbers in the prose,
+// more texts than parts, typographic characters, texts that begin on their
+// first line; and what qrvn does with the database it writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "collection_support.h"
+#include "database_source.h"
+#include "e2e_support.h"
+#include "numbering.h"
+
+namespace {
+
+using e2e::lines;
+
+e2e::RunResult qvdb(const std::string& dir, const std::vector<std::string>& args) {
+  return e2e::run_program(QVDB_BINARY, dir, args);
+}
+
+// The texts of a source file as build takes them in.
+std::vector<std::string> texts_of(const std::string& bytes, const SourceOptions& options = {}) {
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  EXPECT_TRUE(parse_database_source(bytes, options, source, problems, warnings));
+  return source.texts;
+}
+
+std::vector<std::string> sorted(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+TEST(QvdbBuildArrangeTest, CollectionsOfEverySizeComeBackWholeFromTheDatabaseAndTheRest) {
+  SourceOptions taken;
+  taken.translit = true;
+  taken.own_line = true;
+  for (int count : {20, 455, 1200}) {
+    e2e::TempDir dir;
+    std::string source = collection::source(collection::texts(count));
+    e2e::write_file(dir / "PARTS.TXT", source);
+    e2e::RunResult built = qvdb(dir.path, {"build", "PARTS.TXT", "-o", "DATABASE.QV", "--arrange",
+                                           "--translit", "--own-line", "--rest", "REST.TXT"});
+    ASSERT_EQ(built.status, 0) << count << built.err;
+    // Of a small database, extract names the numbers it does not hold.
+    e2e::RunResult extracted = qvdb(dir.path, {"extract", "DATABASE.QV", "-o", "HELD.TXT"});
+    if (count >= kLastPart) {
+      EXPECT_EQ(extracted.status, 0) << count << extracted.err;
+    }
+    std::vector<std::string> held = texts_of(e2e::read_file(dir / "HELD.TXT"));
+    std::vector<std::string> rest = texts_of(e2e::read_file(dir / "REST.TXT"));
+    std::vector<std::string> all = held;
+    all.insert(all.end(), rest.begin(), rest.end());
+    std::vector<std::string> given = texts_of(source, taken);
+    EXPECT_EQ(sorted(all), sorted(given)) << count;
+    // The rest keeps the source's order.
+    std::vector<std::string> in_order;
+    for (const std::string& text : given) {
+      if (std::find(rest.begin(), rest.end(), text) != rest.end()) in_order.push_back(text);
+    }
+    EXPECT_EQ(rest, in_order) << count;
+    if (count >= kLastPart) {
+      EXPECT_EQ(held.size(), static_cast<size_t>(kLastPart)) << count;
+      EXPECT_EQ(qvdb(dir.path, {"check"}).out, "DATABASE.QV: all 455 parts sound\n") << count;
+    }
+    if (count > kLastPart) {
+      EXPECT_NE(built.err.find("PARTS.TXT:"), std::string::npos);
+      EXPECT_NE(built.err.find(": left out: no room, 455 parts are full\n"), std::string::npos);
+      EXPECT_NE(built.err.find("qvdb: " + std::to_string(rest.size() - 20) +
+                               " more texts left out of DATABASE.QV, not listed\n"),
+                std::string::npos);
+    }
+    if (count < kLastPart) {
+      // Every number the small one does not hold fails in qrvn: status 1,
+      // and no bulletin.
+      e2e::write_file(dir / "QRVN.CFG", "QRVN.ANS QRVN.ASC 1 1 1 0 0 0 0 2\r\n");
+      for (int n = static_cast<int>(held.size()) + 1; n <= kLastPart; ++n) {
+        e2e::RunResult run = e2e::run_qrvn(dir.path, {"n" + std::to_string(n)});
+        ASSERT_EQ(run.status, 1) << "part " << n;
+        ASSERT_FALSE(e2e::file_exists(dir / "QRVN.ASC")) << "part " << n;
+        ASSERT_FALSE(e2e::file_exists(dir / "QRVN.ANS")) << "part " << n;
+      }
+    }
+  }
+}
+
+TEST(QvdbBuildArrangeTest, AFragmentOfOtherPartsIsNeverShownForAMissingNumber) {
+  e2e::TempDir dir;
+  std::string source;
+  for (int n = 1; n <= 20; ++n) {
+    source += n == 1 ? "" : "%\n";
+    source += n == 10 ? "\nServes 24, at 25 pence each.\n" : "\nA RECIPE FOR FISH SOUP\nSimmer well.\n";
+  }
+  e2e::write_file(dir / "SOUP.TXT", source);
+  e2e::RunResult refused = qvdb(dir.path, {"build", "SOUP.TXT", "-o", "DATABASE.QV"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(lines(refused.err),
+            (std::vector<std::string>{
+                "SOUP.TXT:38:8: part 10: digit run \"24\" would be taken for the marker of part 24, "
+                "which the database does not hold: qrvn would show what follows",
+                "qvdb: 1 problem in SOUP.TXT; DATABASE.QV not written",
+                "qvdb: --arrange gives each text a part number where its digits are harmless"}));
+  EXPECT_FALSE(e2e::file_exists(dir / "DATABASE.QV"));
+
+  e2e::RunResult arranged =
+      qvdb(dir.path, {"build", "SOUP.TXT", "-o", "DATABASE.QV", "--arrange", "--rest", "REST.TXT"});
+  EXPECT_EQ(arranged.status, 0) << arranged.err;
+  EXPECT_NE(arranged.err.find("SOUP.TXT:37: left out: its digit run \"24\" would be taken for a "
+                              "marker in every free part\n"),
+            std::string::npos)
+      << arranged.err;
+  EXPECT_EQ(e2e::read_file(dir / "REST.TXT"), "\nServes 24, at 25 pence each.\n");
+  e2e::write_file(dir / "QRVN.CFG", "QRVN.ANS QRVN.ASC 1 1 1 0 0 0 0 2\r\n");
+  e2e::RunResult run = e2e::run_qrvn(dir.path, {"n24"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_FALSE(e2e::file_exists(dir / "QRVN.ASC"));
+}
+
+TEST(QvdbBuildArrangeTest, MoreTextsThanPartsAndTheRestFile) {
+  e2e::TempDir dir;
+  std::string source;
+  for (int n = 1; n <= 460; ++n) source += std::string(n > 1 ? "%\n" : "") + "\nA part.\n";
+  e2e::write_file(dir / "MANY.TXT", source);
+  e2e::RunResult refused = qvdb(dir.path, {"build", "MANY.TXT", "-o", "DATABASE.QV"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(lines(refused.err).back(),
+            "qvdb: to take 455 of the 460 texts, build with --arrange --rest FILE: the texts left "
+            "out go to FILE");
+
+  // Without a rest file the database is written, but the texts left out
+  // are lost to it: status 1.
+  e2e::RunResult no_rest = qvdb(dir.path, {"build", "MANY.TXT", "-o", "DATABASE.QV", "--arrange"});
+  EXPECT_EQ(no_rest.status, 1);
+  EXPECT_EQ(no_rest.out, "Built DATABASE.QV: 455 parts (460 given, 5 left out), " +
+                             std::to_string(e2e::read_file(dir / "DATABASE.QV").size()) +
+                             " bytes.\n");
+  EXPECT_EQ(lines(no_rest.err), (std::vector<std::string>{
+                                    "MANY.TXT:1366: left out: no room, 455 parts are full",
+                                    "MANY.TXT:1369: left out: no room, 455 parts are full",
+                                    "MANY.TXT:1372: left out: no room, 455 parts are full",
+                                    "MANY.TXT:1375: left out: no room, 455 parts are full",
+                                    "MANY.TXT:1378: left out: no room, 455 parts are full",
+                                    "qvdb: 5 texts left out of DATABASE.QV; --rest FILE keeps "
+                                    "them for another database"}));
+
+  e2e::RunResult rest =
+      qvdb(dir.path, {"build", "MANY.TXT", "-o", "DATABASE.QV", "--arrange", "--rest", "REST.TXT"});
+  EXPECT_EQ(rest.status, 0) << rest.err;
+  EXPECT_NE(rest.out.find("Wrote REST.TXT: 5 texts left out of DATABASE.QV.\n"), std::string::npos);
+  EXPECT_EQ(e2e::read_file(dir / "REST.TXT"), "\nA part.\n%\n\nA part.\n%\n\nA part.\n%\n\nA part.\n%\n\nA part.\n");
+
+  // The rest never replaces the source or the database.
+  for (const char* path : {"MANY.TXT", "DATABASE.QV"}) {
+    std::string before = e2e::read_file(dir / path);
+    e2e::RunResult same =
+        qvdb(dir.path, {"build", "MANY.TXT", "-o", "DATABASE.QV", "--arrange", "--rest", path});
+    EXPECT_EQ(same.status, 1) << path;
+    EXPECT_EQ(e2e::read_file(dir / path), before) << path;
+  }
+}
+
+TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> flags;
+    int status;
+    std::vector<std::string> err;
+  };
+  const std::vector<Case> cases = {
+      {"malformed UTF-8", "\ncaf\xE9\n", {}, 1,
+       {"S.TXT:2:4: part 1: malformed UTF-8 (a source in code page 437 is read with --cp437)",
+        "qvdb: 1 problem in S.TXT; D.QV not written"}},
+      {"UTF-8 read as CP437", "\ncaf\xC3\xA9\n", {"--cp437"}, 0,
+       {"S.TXT: warning: it reads as UTF-8, whose letters --cp437 takes for pairs and triples of "
+        "CP437 characters; a UTF-8 source is read without it"}},
+      {"no CP437 form", "\n\xE2\x80\x9CHi\xE2\x80\x9D \xF0\x9F\x98\x80\n", {}, 1,
+       {"S.TXT:2:1: part 1: character \"\xE2\x80\x9C\" (U+201C) has no CP437 form; --translit "
+        "writes it as \"\"\"",
+        "S.TXT:2:4: part 1: character \"\xE2\x80\x9D\" (U+201D) has no CP437 form; --translit "
+        "writes it as \"\"\"",
+        "S.TXT:2:6: part 1: character \"\xF0\x9F\x98\x80\" (U+1F600) has no CP437 form",
+        "qvdb: 3 problems in S.TXT; D.QV not written"}},
+      {"no spelling at all", "\n\xE2\x80\x9CHi\xE2\x80\x9D \xF0\x9F\x98\x80\n", {"--translit"}, 1,
+       {"S.TXT:2:1: part 1: warning: character \"\xE2\x80\x9C\" (U+201C) written as \"\"\"",
+        "S.TXT:2:4: part 1: warning: character \"\xE2\x80\x9D\" (U+201D) written as \"\"\"",
+        "S.TXT:2:6: part 1: character \"\xF0\x9F\x98\x80\" (U+1F600) has no CP437 form nor "
+        "spelling",
+        "qvdb: 1 problem in S.TXT; D.QV not written"}},
+      {"empty text and texts on their first line", "\nfirst\n%\n%\nrun in\n%\nrun in\n", {}, 0,
+       {"S.TXT: warning: 2 texts begin on their first line, which a caller sees run into the "
+        "title's underline; --own-line starts every text on the line below it",
+        "S.TXT:4:1: part 2: warning: an empty text: its bulletin shows the title alone"}},
+      {"own line", "\nfirst\n%\nrun in\n", {"--own-line"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "S.TXT", c.source);
+    std::vector<std::string> args = {"build", "S.TXT", "-o", "D.QV"};
+    args.insert(args.end(), c.flags.begin(), c.flags.end());
+    e2e::RunResult run = qvdb(dir.path, args);
+    EXPECT_EQ(run.status, c.status) << c.name << run.err;
+    std::vector<std::string> err = lines(run.err);
+    // A small database built ends with two lines on the numbers it does
+    // not hold.
+    if (run.status == 0) {
+      ASSERT_GE(err.size(), 2u) << c.name;
+      EXPECT_EQ(err[err.size() - 2].compare(0, 20, "qvdb: warning: part "), 0) << c.name;
+      err.resize(err.size() - 2);
+    }
+    EXPECT_EQ(err, c.err) << c.name;
+  }
+  // The text given its own line is shown below the underline.
+  e2e::TempDir dir;
+  e2e::write_file(dir / "S.TXT", "run in\n");
+  ASSERT_EQ(qvdb(dir.path, {"build", "S.TXT", "-o", "DATABASE.QV", "--own-line"}).status, 0);
+  EXPECT_EQ(qvdb(dir.path, {"show", "1"}).out, "\nrun in\n");
+}
+
+TEST(QvdbBuildArrangeTest, UsageOfTheNewFlags) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "S.TXT", "\na\n");
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"build", "S.TXT", "-o", "D.QV", "--rest", "R.TXT"}, "qvdb: build: --rest needs --arrange\n"},
+      {{"build", "S.TXT", "-o", "D.QV", "--arrange", "--rest"},
+       "qvdb: build: missing FILE after --rest\n"},
+      {{"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle"},
+       "qvdb: build: --cycle and --arrange cannot be given together\n"}};
+  for (const auto& [args, message] : cases) {
+    e2e::RunResult run = qvdb(dir.path, args);
+    EXPECT_EQ(run.status, 2) << message;
+    EXPECT_EQ(run.err, message + "Try 'qvdb build --help' for more information.\n");
+  }
+  EXPECT_FALSE(e2e::file_exists(dir / "D.QV"));
+}
+
+}  // namespace

@@ -1,0 +1,239 @@
+#include "database_arrange.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "database_layout.h"
+#include "database_verify.h"
+#include "numbering.h"
+#include "records.h"
+
+namespace {
+
+// One of qrvn's scans followed along the layout as it grows: the search
+// for a number from its band's offset, or the copy of a part up to its end
+// marker. It works on the raw bytes as qrvn's stream reads them: CRs are
+// skipped, and the layout holds no Ctrl-Z.
+struct Scan {
+  char marker[kPartTextSize];
+  int length;
+  int expected;   // the marker it must stop at: the number sought, or the end marker
+  bool copy;      // a copy stops at its first match, a search never at its first candidate
+  size_t pos;     // raw offset of the next byte it looks at, no test pending
+  int candidates;
+  size_t last_candidate;
+};
+
+Scan make_scan(int number, int expected, bool copy, size_t pos) {
+  Scan scan{};
+  part_text(static_cast<int16_t>(number), scan.marker);
+  scan.length = static_cast<int>(strlen(scan.marker));
+  scan.expected = expected;
+  scan.copy = copy;
+  scan.pos = pos;
+  scan.last_candidate = pos;
+  return scan;
+}
+
+// Runs the marker test on each candidate, as the locator does, until one
+// is accepted (true, with the offset after its test) or a test needs bytes
+// not yet written (false: the scan waits at that candidate).
+bool advance(Scan& scan, const std::string& bytes, size_t& after) {
+  const char* data = bytes.data();
+  size_t size = bytes.size();
+  while (scan.pos < size) {
+    const void* hit = memchr(data + scan.pos, scan.marker[0], size - scan.pos);
+    if (hit == nullptr) {
+      scan.pos = size;
+      return false;
+    }
+    size_t at = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    size_t next = at + 1;
+    int equal = 1;
+    for (int k = 0; scan.length >= 2 && k < scan.length; ++k) {
+      while (next < size && data[next] == '\r') ++next;
+      if (next == size) {
+        scan.pos = at;
+        return false;
+      }
+      if (k < scan.length - 1 && data[next] == scan.marker[k + 1]) ++equal;
+      ++next;
+    }
+    scan.last_candidate = at;
+    scan.pos = next;
+    if (!scan.copy) ++scan.candidates;
+    if (equal == scan.length && (scan.copy || scan.candidates >= 2)) {
+      after = next;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct Arranger {
+  const std::vector<std::string>& texts;
+  int planned;  // the parts the layout is planned for
+  LayoutWriter writer;
+  std::vector<Scan> scans;  // those that have not stopped yet
+  int next_search = 1;      // the lowest number whose search has not started
+};
+
+bool marker_written(const Layout& layout, int number, long& after) {
+  size_t index = static_cast<size_t>(number);
+  if (index >= layout.marker_at.size() || layout.marker_at[index] < 0) return false;
+  after = layout.after_marker[index];
+  return true;
+}
+
+// Why a text cannot stand at part `part`, from the raw offset the failure
+// is blamed on.
+std::string reason_at(const Arranger& a, int part, const std::string& text, size_t raw) {
+  const Layout& layout = a.writer.layout;
+  size_t index = static_cast<size_t>(part);
+  long begin = layout.text_begin[index];
+  long end = layout.text_end[index];
+  long at = static_cast<long>(raw);
+  if (at < begin || at >= end) return "no free part finds it whole";
+  size_t i = 0;
+  for (long k = begin; k < at; ++k) i += layout.bytes[static_cast<size_t>(k)] != '\r';
+  if (i >= text.size() || !is_digit(static_cast<unsigned char>(text[i]))) {
+    return "no free part finds it whole";
+  }
+  size_t run = i;
+  while (run > 0 && is_digit(static_cast<unsigned char>(text[run - 1]))) --run;
+  size_t run_end = i;
+  while (run_end < text.size() && is_digit(static_cast<unsigned char>(text[run_end]))) ++run_end;
+  return "its digit run \"" + text.substr(run, run_end - run) +
+         "\" would be taken for a marker in every free part";
+}
+
+// Writes `text` as part `part` and the marker behind it, and follows every
+// scan over the new bytes. True, with the bytes and scans kept, when each
+// scan that meets its own marker stops there and none stops anywhere else;
+// otherwise the bytes are taken back and `reason` says why.
+bool try_text(Arranger& a, int part, const std::string& text, std::string& reason) {
+  Layout& layout = a.writer.layout;
+  if (text.size() > kTextCapacity ||
+      (part == 34 && a.texts.size() >= 34 &&
+       layout.text_end[33] - layout.text_begin[33] + 3 + static_cast<long>(text.size()) >
+           static_cast<long>(kTextCapacity))) {
+    reason = "over the text capacity of " + std::to_string(kTextCapacity) + " bytes";
+    return false;
+  }
+  size_t own = find_own_marker(text, part);
+  if (own == std::string::npos && part == 34) own = find_own_marker(text, 33);
+  if (own != std::string::npos) {
+    reason = "its digit run \"" + text.substr(own, text.find('\n', own) - own) +
+             "\" would be taken for a marker in every free part";
+    return false;
+  }
+  size_t snapshot = layout.bytes.size();
+  int next = part == a.planned ? end_marker_number(static_cast<int16_t>(part)) : part + 1;
+  // The scans that start with this text: its copy, and the searches whose
+  // band's offset it reaches.
+  std::vector<Scan> started;
+  started.push_back(make_scan(end_marker_number(static_cast<int16_t>(part)),
+                              end_marker_number(static_cast<int16_t>(part)), true,
+                              static_cast<size_t>(layout.after_marker[static_cast<size_t>(part)])));
+  layout_write_text(a.writer, part, text);
+  layout_write_marker(a.writer, next);
+  int next_search = a.next_search;
+  for (; next_search <= kLastPart &&
+         seek_band_offset(static_cast<int16_t>(next_search)) < static_cast<long>(layout.bytes.size());
+       ++next_search) {
+    started.push_back(make_scan(next_search, next_search, false,
+                                static_cast<size_t>(seek_band_offset(static_cast<int16_t>(next_search)))));
+  }
+  // Each scan is followed on a copy, so that a text that does not fit
+  // (most tries) costs no more than the scans' steps over it.
+  std::vector<Scan> kept;
+  bool fits = true;
+  size_t blame = 0;
+  for (size_t k = 0; k < a.scans.size() + started.size() && fits; ++k) {
+    Scan scan = k < a.scans.size() ? a.scans[k] : started[k - a.scans.size()];
+    size_t after = 0;
+    long expected_after = 0;
+    bool written = marker_written(layout, scan.expected, expected_after);
+    if (advance(scan, layout.bytes, after)) {
+      if (written && static_cast<long>(after) == expected_after) continue;  // stopped where it should
+      fits = false;
+    } else if (written) {  // passed its marker without stopping
+      fits = false;
+    }
+    if (!fits) {
+      blame = scan.last_candidate;
+      break;
+    }
+    kept.push_back(scan);
+  }
+  if (fits) {
+    a.scans = std::move(kept);
+    a.next_search = next_search;
+    return true;
+  }
+  reason = reason_at(a, part, text, blame);
+  layout.bytes.resize(snapshot);
+  layout.marker_at[static_cast<size_t>(next)] = -1;
+  layout.after_marker[static_cast<size_t>(next)] = -1;
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
+// How many tries of a text at a part number an arrangement makes before it
+// tries only texts not yet tried: far more than any collection needs (a
+// text with a year in it fits a few dozen numbers on), but a bound on a
+// source made of texts that fit nowhere, which would otherwise be tried at
+// every number in turn.
+constexpr size_t kTryBudget = 200000;
+
+}  // namespace
+
+Arrangement arrange_texts(const std::vector<std::string>& texts) {
+  Arrangement result;
+  result.reasons.assign(texts.size(), "");
+  int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
+  std::vector<size_t> pending(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) pending[i] = i;
+  std::vector<size_t> given_up;
+  if (planned > 0) {
+    Arranger a{texts, planned, {}, {}, 1};
+    layout_begin(a.writer, planned);
+    layout_write_marker(a.writer, 1);
+    size_t tries = 0;
+    for (int part = 1; part <= planned; ++part) {
+      if (tries > kTryBudget) {
+        // Past the budget, a text that did not fit once is not tried again.
+        std::vector<size_t> fresh;
+        for (size_t i : pending) (result.reasons[i].empty() ? fresh : given_up).push_back(i);
+        pending = std::move(fresh);
+      }
+      bool placed = false;
+      for (size_t k = 0; k < pending.size() && !placed; ++k) {
+        std::string reason;
+        ++tries;
+        if (try_text(a, part, texts[pending[k]], reason)) {
+          result.order.push_back(pending[k]);
+          pending.erase(pending.begin() + static_cast<long>(k));
+          placed = true;
+        } else {
+          result.reasons[pending[k]] = reason;
+        }
+      }
+      if (!placed) break;
+    }
+  }
+  bool full = result.order.size() == static_cast<size_t>(kLastPart);
+  for (size_t i : pending) {
+    if (full || result.reasons[i].empty()) {
+      result.reasons[i] = "no room, " + std::to_string(kLastPart) + " parts are full";
+    }
+  }
+  std::sort(given_up.begin(), given_up.end());
+  result.left_out.resize(pending.size() + given_up.size());
+  std::merge(pending.begin(), pending.end(), given_up.begin(), given_up.end(),
+             result.left_out.begin());
+  return result;
+}

@@ -1,0 +1,35 @@
+// Choosing the part number of each text so that qrvn's search finds every
+// text whole and no number the database does not hold: a digit run that is
+// fatal in one place is harmless in another.
+#ifndef QVDB_DATABASE_ARRANGE_H
+#define QVDB_DATABASE_ARRANGE_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+struct Arrangement {
+  // The index in the source of the text of part 1, 2 ...
+  std::vector<size_t> order;
+  // The indexes of the texts left out, in source order, and why each one
+  // is ("no room, 455 parts are full").
+  std::vector<size_t> left_out;
+  std::vector<std::string> reasons;
+  // How many texts the proof of the result sent back among those left out
+  // (build_arranged_database): none, unless the arrangement's own account
+  // of qrvn's search is wrong or the layout of fewer parts than planned
+  // pads less.
+  int sent_back = 0;
+};
+
+// Fills part 1, 2 ... in turn, each with the first text in source order
+// that fits there: its search and its copy stop at its own markers, and
+// no search for a later number (held or not) stops inside it. A text that
+// fits where the source puts it keeps its place; the others move on to
+// the first part number where they fit. The filling stops when the
+// volumes are full or no text left fits the next number, so the parts held
+// are always 1 to N. The same texts give the same arrangement every time.
+// The result still has to be proven on its layout.
+Arrangement arrange_texts(const std::vector<std::string>& texts);
+
+#endif
