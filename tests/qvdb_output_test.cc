@@ -117,6 +117,33 @@ TEST(QvdbOutputTest, FileLayerReasonsAreWords) {
   EXPECT_EQ(st.st_size, 0);
 }
 
+// Output names up to the longest a directory entry may have (255 bytes)
+// are written, though the temporary beside them cannot take a longer name;
+// one byte more is refused in words.
+TEST(QvdbOutputTest, NamesUpToTheLongestAreWritten) {
+  TempDir dir;
+  write_file(dir / "DATABASE.TXT", example_source());
+  write_file(dir / "BULL.ANS", kBulletin);
+  for (size_t length : {233u, 240u, 255u}) {
+    const std::string database = std::string(length - 3, 'd') + ".QV";
+    const std::string page = std::string(length - 5, 'p') + ".html";
+    RunResult built = qvdb(dir, {"build", "DATABASE.TXT", "-o", database});
+    EXPECT_EQ(built.status, 0) << length << ": " << built.err;
+    EXPECT_EQ(built.out.rfind("Built " + database + ": ", 0), 0u) << built.out;
+    EXPECT_EQ(read_file(dir / database), example_database()) << length;
+    RunResult html = qvdb(dir, {"html", "BULL.ANS", "-o", page});
+    EXPECT_EQ(html.status, 0) << length << ": " << html.err;
+    EXPECT_NE(read_file(dir / page), "") << length;
+    EXPECT_EQ(e2e::list_dir(dir.path), (Names{"BULL.ANS", "DATABASE.TXT", database, page})) << length;
+    unlink((dir / database).c_str());
+    unlink((dir / page).c_str());
+  }
+  const std::string too_long(256, 'x');
+  RunResult refused = qvdb(dir, {"build", "DATABASE.TXT", "-o", too_long});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "qvdb: cannot write " + too_long + ": File name too long\n");
+}
+
 #if QVDB_ANSILOVE
 
 // A picture that cannot be written whole (a file-size limit here, a full
