@@ -45,6 +45,11 @@ void BM_ArrangeAndProve(benchmark::State& state) {
     benchmark::DoNotOptimize(database.data());
   }
 }
-BENCHMARK(BM_ArrangeAndProve)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArrangeAndProve)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -70,7 +70,9 @@ inline std::string scan_input(const uint8_t* data, size_t size) {
   if (size < 2) return std::string(reinterpret_cast<const char*>(data), size);
   int band = data[0] % (kSeekBandCount + 1);
   long offset = band == 0 ? 0 : kSeekBands[band - 1].offset;
-  char fill = (data[0] / 16) % 2 == 0 ? '\r' : 'x';
+  // CRs, never read, cost the locator a character at a time: one input in
+  // four takes them.
+  char fill = (data[0] / 16) % 4 == 0 ? '\r' : 'x';
   std::string rest(reinterpret_cast<const char*>(data) + 2, size - 2);
   std::string head = rest.substr(0, rest.size() / 2);
   long gap = offset + (static_cast<long>(data[1]) - 128) - static_cast<long>(head.size());

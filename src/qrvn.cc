@@ -1,7 +1,6 @@
 // qrvn: picks one part of DATABASE.QV and writes it as an ASCII and an ANSI
 // bulletin. One run, start to end; every message and exit is fixed.
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -266,9 +265,10 @@ bool finish_standard_output(bool output_missing) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed pipe on standard output is a failed write, reported at the
-  // end like any other, not a silent death.
-  signal(SIGPIPE, SIG_IGN);
+  // From the start, for help and version too: a closed pipe on standard
+  // output (SIGPIPE is ignored) is a failed write, reported at the end like
+  // any other, not a silent death.
+  output_prepare_process();
   bool output_missing = reserve_standard_streams();
   // Read before anything else, so help and version touch no file.
   CommandLine command_line = read_command_line(argc, argv);
@@ -285,7 +285,6 @@ int main(int argc, char** argv) {
   }
   if (command_line.quiet) console_hold_output();
 
-  output_prepare_process();
   static Run run;
   int status = run_bulletins(run, command_line);
   // A bulletin not finished by now keeps the file at its path as it was.

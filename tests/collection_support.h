@@ -25,9 +25,14 @@ struct Random {
   }
 };
 
-inline const char* const kTitles[] = {
-    "BOARD NEWS",      "A RECIPE FOR FISH SOUP", "THE LIGHTHOUSE KEEPER", "NOTES FROM THE SYSOP",
-    "A DAY FOR FIRM DECISIONS", "THE OLD MILL",     "QUOTATION OF THE NIGHT", "FROM THE MAILBAG"};
+inline const char* const kTitles[] = {"BOARD NEWS",
+                                      "A RECIPE FOR FISH SOUP",
+                                      "THE LIGHTHOUSE KEEPER",
+                                      "NOTES FROM THE SYSOP",
+                                      "A DAY FOR FIRM DECISIONS",
+                                      "THE OLD MILL",
+                                      "QUOTATION OF THE NIGHT",
+                                      "FROM THE MAILBAG"};
 inline const char* const kPlain[] = {
     "The harbour was quiet when the boats came in.",
     "Nobody on the board remembers who started the tradition.",
@@ -60,7 +65,8 @@ inline std::string fill(Random& r, const std::string& pattern) {
     }
     char kind = pattern[++i];
     if (kind == 'Y') out += std::to_string(1850 + r.below(176));
-    if (kind == 'T') out += std::to_string(1 + r.below(12)) + ":" + std::to_string(10 + r.below(50));
+    if (kind == 'T')
+      out += std::to_string(1 + r.below(12)) + ":" + std::to_string(10 + r.below(50));
     if (kind == 'P') out += std::to_string(r.below(20)) + "." + std::to_string(10 + r.below(90));
     if (kind == 'N') out += "555-0" + std::to_string(100 + r.below(900));
     if (kind == 'S') out += std::to_string(2 + r.below(40));
@@ -81,7 +87,8 @@ inline std::vector<std::string> texts(int count, size_t size = 400) {
     // Lines wrapped before 72 bytes, as an editor wraps them.
     size_t line_start = text.size();
     while (text.size() < size) {
-      std::string sentence = numbers && r.below(3) == 0 ? fill(r, r.pick(kWithNumbers)) : r.pick(kPlain);
+      std::string sentence =
+          numbers && r.below(3) == 0 ? fill(r, r.pick(kWithNumbers)) : r.pick(kPlain);
       if (text.size() > line_start && text.size() - line_start + sentence.size() > 72) {
         text.back() = '\n';
         line_start = text.size();

@@ -38,8 +38,8 @@ void expect_proven(const std::vector<std::string>& texts, const Arrangement& a,
 TEST(ArrangeTest, TextsSafeWhereTheSourcePutsThemKeepTheirPlaces) {
   std::vector<std::string> texts(kLastPart, "\na text\n");
   texts[399] = "\nIn 1789 there were 56 boats and 0 ships.\n";  // part 400
-  texts[2] = "\nRoute 0, by the 00 road.\n";                  // part 3
-  texts[211] = "\nroom 212\n";                                 // part 212
+  texts[2] = "\nRoute 0, by the 00 road.\n";                    // part 3
+  texts[211] = "\nroom 212\n";                                  // part 212
   Arrangement a = arrange_texts(texts);
   EXPECT_EQ(a.order, identity(texts.size()));
   EXPECT_TRUE(a.left_out.empty());
@@ -66,8 +66,8 @@ TEST(ArrangeTest, CollectionsAreProvenTheSameEveryTimeAndTheRestKeepsSourceOrder
     DatabaseSource source;
     BuildProblems problems;
     BuildProblems warnings;
-    ASSERT_TRUE(parse_database_source(collection::source(collection::texts(count)), options,
-                                      source, problems, warnings));
+    ASSERT_TRUE(parse_database_source(collection::source(collection::texts(count)), options, source,
+                                      problems, warnings));
     Arrangement a;
     std::string database;
     ASSERT_TRUE(build_arranged_database(source.texts, a, database, problems)) << count;

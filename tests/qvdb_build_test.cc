@@ -45,11 +45,8 @@ TEST(QvdbBuildArrangeTest, CollectionsOfEverySizeComeBackWholeFromTheDatabaseAnd
     e2e::RunResult built = qvdb(dir.path, {"build", "PARTS.TXT", "-o", "DATABASE.QV", "--arrange",
                                            "--translit", "--own-line", "--rest", "REST.TXT"});
     ASSERT_EQ(built.status, 0) << count << built.err;
-    // Of a small database, extract names the numbers it does not hold.
     e2e::RunResult extracted = qvdb(dir.path, {"extract", "DATABASE.QV", "-o", "HELD.TXT"});
-    if (count >= kLastPart) {
-      EXPECT_EQ(extracted.status, 0) << count << extracted.err;
-    }
+    ASSERT_EQ(extracted.status, 0) << count << extracted.err;
     std::vector<std::string> held = texts_of(e2e::read_file(dir / "HELD.TXT"));
     std::vector<std::string> rest = texts_of(e2e::read_file(dir / "REST.TXT"));
     std::vector<std::string> all = held;
@@ -92,17 +89,19 @@ TEST(QvdbBuildArrangeTest, AFragmentOfOtherPartsIsNeverShownForAMissingNumber) {
   std::string source;
   for (int n = 1; n <= 20; ++n) {
     source += n == 1 ? "" : "%\n";
-    source += n == 10 ? "\nServes 24, at 25 pence each.\n" : "\nA RECIPE FOR FISH SOUP\nSimmer well.\n";
+    source +=
+        n == 10 ? "\nServes 24, at 25 pence each.\n" : "\nA RECIPE FOR FISH SOUP\nSimmer well.\n";
   }
   e2e::write_file(dir / "SOUP.TXT", source);
   e2e::RunResult refused = qvdb(dir.path, {"build", "SOUP.TXT", "-o", "DATABASE.QV"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(lines(refused.err),
-            (std::vector<std::string>{
-                "SOUP.TXT:38:8: part 10: digit run \"24\" would be taken for the marker of part 24, "
-                "which the database does not hold: qrvn would show what follows",
-                "qvdb: 1 problem in SOUP.TXT; DATABASE.QV not written",
-                "qvdb: --arrange gives each text a part number where its digits are harmless"}));
+  EXPECT_EQ(
+      lines(refused.err),
+      (std::vector<std::string>{
+          "SOUP.TXT:38:8: part 10: digit run \"24\" would be taken for the marker of part 24, "
+          "which the database does not hold: qrvn would show what follows",
+          "qvdb: 1 problem in SOUP.TXT; DATABASE.QV not written",
+          "qvdb: --arrange gives each text a part number where its digits are harmless"}));
   EXPECT_FALSE(e2e::file_exists(dir / "DATABASE.QV"));
 
   e2e::RunResult arranged =
@@ -137,20 +136,21 @@ TEST(QvdbBuildArrangeTest, MoreTextsThanPartsAndTheRestFile) {
   EXPECT_EQ(no_rest.out, "Built DATABASE.QV: 455 parts (460 given, 5 left out), " +
                              std::to_string(e2e::read_file(dir / "DATABASE.QV").size()) +
                              " bytes.\n");
-  EXPECT_EQ(lines(no_rest.err), (std::vector<std::string>{
-                                    "MANY.TXT:1366: left out: no room, 455 parts are full",
-                                    "MANY.TXT:1369: left out: no room, 455 parts are full",
-                                    "MANY.TXT:1372: left out: no room, 455 parts are full",
-                                    "MANY.TXT:1375: left out: no room, 455 parts are full",
-                                    "MANY.TXT:1378: left out: no room, 455 parts are full",
-                                    "qvdb: 5 texts left out of DATABASE.QV; --rest FILE keeps "
-                                    "them for another database"}));
+  EXPECT_EQ(lines(no_rest.err),
+            (std::vector<std::string>{"MANY.TXT:1366: left out: no room, 455 parts are full",
+                                      "MANY.TXT:1369: left out: no room, 455 parts are full",
+                                      "MANY.TXT:1372: left out: no room, 455 parts are full",
+                                      "MANY.TXT:1375: left out: no room, 455 parts are full",
+                                      "MANY.TXT:1378: left out: no room, 455 parts are full",
+                                      "qvdb: 5 texts left out of DATABASE.QV; --rest FILE keeps "
+                                      "them for another database"}));
 
   e2e::RunResult rest =
       qvdb(dir.path, {"build", "MANY.TXT", "-o", "DATABASE.QV", "--arrange", "--rest", "REST.TXT"});
   EXPECT_EQ(rest.status, 0) << rest.err;
   EXPECT_NE(rest.out.find("Wrote REST.TXT: 5 texts left out of DATABASE.QV.\n"), std::string::npos);
-  EXPECT_EQ(e2e::read_file(dir / "REST.TXT"), "\nA part.\n%\n\nA part.\n%\n\nA part.\n%\n\nA part.\n%\n\nA part.\n");
+  EXPECT_EQ(e2e::read_file(dir / "REST.TXT"),
+            "\nA part.\n%\n\nA part.\n%\n\nA part.\n%\n\nA part.\n%\n\nA part.\n");
 
   // The rest never replaces the source or the database.
   for (const char* path : {"MANY.TXT", "DATABASE.QV"}) {
@@ -171,30 +171,51 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
     std::vector<std::string> err;
   };
   const std::vector<Case> cases = {
-      {"malformed UTF-8", "\ncaf\xE9\n", {}, 1,
+      {"malformed UTF-8",
+       "\ncaf\xE9\n",
+       {},
+       1,
        {"S.TXT:2:4: part 1: malformed UTF-8 (a source in code page 437 is read with --cp437)",
         "qvdb: 1 problem in S.TXT; D.QV not written"}},
-      {"UTF-8 read as CP437", "\ncaf\xC3\xA9\n", {"--cp437"}, 0,
+      {"UTF-8 read as CP437",
+       "\ncaf\xC3\xA9\n",
+       {"--cp437"},
+       0,
        {"S.TXT: warning: it reads as UTF-8, whose letters --cp437 takes for pairs and triples of "
         "CP437 characters; a UTF-8 source is read without it"}},
-      {"no CP437 form", "\n\xE2\x80\x9CHi\xE2\x80\x9D \xF0\x9F\x98\x80\n", {}, 1,
+      {"no CP437 form",
+       "\n\xE2\x80\x9CHi\xE2\x80\x9D \xF0\x9F\x98\x80\n",
+       {},
+       1,
        {"S.TXT:2:1: part 1: character \"\xE2\x80\x9C\" (U+201C) has no CP437 form; --translit "
         "writes it as \"\"\"",
         "S.TXT:2:4: part 1: character \"\xE2\x80\x9D\" (U+201D) has no CP437 form; --translit "
         "writes it as \"\"\"",
         "S.TXT:2:6: part 1: character \"\xF0\x9F\x98\x80\" (U+1F600) has no CP437 form",
         "qvdb: 3 problems in S.TXT; D.QV not written"}},
-      {"no spelling at all", "\n\xE2\x80\x9CHi\xE2\x80\x9D \xF0\x9F\x98\x80\n", {"--translit"}, 1,
+      {"no spelling at all",
+       "\n\xE2\x80\x9CHi\xE2\x80\x9D \xF0\x9F\x98\x80\n",
+       {"--translit"},
+       1,
        {"S.TXT:2:1: part 1: warning: character \"\xE2\x80\x9C\" (U+201C) written as \"\"\"",
         "S.TXT:2:4: part 1: warning: character \"\xE2\x80\x9D\" (U+201D) written as \"\"\"",
         "S.TXT:2:6: part 1: character \"\xF0\x9F\x98\x80\" (U+1F600) has no CP437 form nor "
         "spelling",
         "qvdb: 1 problem in S.TXT; D.QV not written"}},
-      {"empty text and texts on their first line", "\nfirst\n%\n%\nrun in\n%\nrun in\n", {}, 0,
+      {"empty text and texts on their first line",
+       "\nfirst\n%\n%\nrun in\n%\nrun in\n",
+       {},
+       0,
        {"S.TXT: warning: 2 texts begin on their first line, which a caller sees run into the "
         "title's underline; --own-line starts every text on the line below it",
         "S.TXT:4:1: part 2: warning: an empty text: its bulletin shows the title alone"}},
       {"own line", "\nfirst\n%\nrun in\n", {"--own-line"}, 0, {}},
+      // The line put before a text is no source line: places in the text,
+      // and a text left out, are named at the operator's lines.
+      {"own line keeps the source's lines", "\nfirst\n%\nServes 24 \xE2\x80\x94 or so\n",
+       {"--own-line", "--translit", "--arrange", "--rest", "R.TXT"}, 0,
+       {"S.TXT:4:11: part 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
+        "S.TXT:4: left out: its digit run \"24\" would be taken for a marker in every free part"}},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
@@ -224,17 +245,30 @@ TEST(QvdbBuildArrangeTest, UsageOfTheNewFlags) {
   e2e::TempDir dir;
   e2e::write_file(dir / "S.TXT", "\na\n");
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"build", "S.TXT", "-o", "D.QV", "--rest", "R.TXT"}, "qvdb: build: --rest needs --arrange\n"},
+      {{"build", "S.TXT", "-o", "D.QV", "--rest", "R.TXT"},
+       "qvdb: build: --rest needs --arrange\n"},
       {{"build", "S.TXT", "-o", "D.QV", "--arrange", "--rest"},
-       "qvdb: build: missing FILE after --rest\n"},
-      {{"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle"},
-       "qvdb: build: --cycle and --arrange cannot be given together\n"}};
+       "qvdb: build: missing FILE after --rest\n"}};
   for (const auto& [args, message] : cases) {
     e2e::RunResult run = qvdb(dir.path, args);
     EXPECT_EQ(run.status, 2) << message;
     EXPECT_EQ(run.err, message + "Try 'qvdb build --help' for more information.\n");
   }
   EXPECT_FALSE(e2e::file_exists(dir / "D.QV"));
+}
+
+// A small collection arranged and repeated fills every number: each night
+// finds a text whole.
+TEST(QvdbBuildArrangeTest, ArrangedCopiesFillEveryNumber) {
+  e2e::TempDir dir;
+  e2e::write_file(dir / "FEW.TXT", collection::source(collection::texts(20)));
+  e2e::RunResult built = qvdb(dir.path, {"build", "FEW.TXT", "-o", "DATABASE.QV", "--arrange",
+                                         "--cycle", "--translit", "--own-line", "--rest", "R.TXT"});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out.find("Built DATABASE.QV: 455 parts (20 given, repeated in order), "), 0u)
+      << built.out;
+  EXPECT_EQ(e2e::read_file(dir / "R.TXT"), "");
+  EXPECT_EQ(qvdb(dir.path, {"check"}).out, "DATABASE.QV: all 455 parts sound\n");
 }
 
 }  // namespace

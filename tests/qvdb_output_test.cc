@@ -1,6 +1,7 @@
 // What qvdb and make_example do to the files they write: through the file
 // layer, under the directory's lock, with its reasons in words; and qvdb
 // loading libansilove only to draw a picture.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -80,6 +81,24 @@ TEST(QvdbLockTest, WriteWaitsForTheDirectorysLock) {
   EXPECT_EQ(read_file(dir / "DATABASE.QV"), example_database());
 }
 
+// A FIFO (or a device) is written as a stream, never replaced: it takes no
+// lock, and no lock file is left beside it (in /dev, say).
+TEST(QvdbLockTest, StreamTakesNoLock) {
+  TempDir dir;
+  write_file(dir / "BULL.ANS", kBulletin);
+  ASSERT_EQ(mkfifo((dir / "PAGE.html").c_str(), 0644), 0);
+  int reader = open((dir / "PAGE.html").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunResult got = qvdb(dir, {"html", "BULL.ANS", "-o", "PAGE.html"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  char page[65536];
+  ssize_t n = read(reader, page, sizeof page);
+  close(reader);
+  ASSERT_GT(n, 0);
+  EXPECT_NE(std::string(page, static_cast<size_t>(n)).find("<pre"), std::string::npos);
+  EXPECT_FALSE(e2e::file_exists(dir / ".qrvn.lock"));
+}
+
 // The file layer's own refusals, in its words rather than as a number.
 TEST(QvdbOutputTest, FileLayerReasonsAreWords) {
   TempDir dir;
@@ -115,6 +134,33 @@ TEST(QvdbOutputTest, FileLayerReasonsAreWords) {
   struct stat st;
   ASSERT_EQ(lstat((dir / ".qrvn.lock").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
+}
+
+// Output names up to the longest a directory entry may have (255 bytes)
+// are written, though the temporary beside them cannot take a longer name;
+// one byte more is refused in words.
+TEST(QvdbOutputTest, NamesUpToTheLongestAreWritten) {
+  TempDir dir;
+  write_file(dir / "DATABASE.TXT", example_source());
+  write_file(dir / "BULL.ANS", kBulletin);
+  for (size_t length : {233u, 240u, 255u}) {
+    const std::string database = std::string(length - 3, 'd') + ".QV";
+    const std::string page = std::string(length - 5, 'p') + ".html";
+    RunResult built = qvdb(dir, {"build", "DATABASE.TXT", "-o", database});
+    EXPECT_EQ(built.status, 0) << length << ": " << built.err;
+    EXPECT_EQ(built.out.rfind("Built " + database + ": ", 0), 0u) << built.out;
+    EXPECT_EQ(read_file(dir / database), example_database()) << length;
+    RunResult html = qvdb(dir, {"html", "BULL.ANS", "-o", page});
+    EXPECT_EQ(html.status, 0) << length << ": " << html.err;
+    EXPECT_NE(read_file(dir / page), "") << length;
+    EXPECT_EQ(e2e::list_dir(dir.path), (Names{"BULL.ANS", "DATABASE.TXT", database, page})) << length;
+    unlink((dir / database).c_str());
+    unlink((dir / page).c_str());
+  }
+  const std::string too_long(256, 'x');
+  RunResult refused = qvdb(dir, {"build", "DATABASE.TXT", "-o", too_long});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "qvdb: cannot write " + too_long + ": File name too long\n");
 }
 
 #if QVDB_ANSILOVE

@@ -17,9 +17,9 @@ namespace {
 struct Scan {
   char marker[kPartTextSize];
   int length;
-  int expected;   // the marker it must stop at: the number sought, or the end marker
-  bool copy;      // a copy stops at its first match, a search never at its first candidate
-  size_t pos;     // raw offset of the next byte it looks at, no test pending
+  int expected;  // the marker it must stop at: the number sought, or the end marker
+  bool copy;     // a copy stops at its first match, a search never at its first candidate
+  size_t pos;    // raw offset of the next byte it looks at, no test pending
   int candidates;
   size_t last_candidate;
 };
@@ -138,11 +138,12 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
   layout_write_text(a.writer, part, text);
   layout_write_marker(a.writer, next);
   int next_search = a.next_search;
-  for (; next_search <= kLastPart &&
-         seek_band_offset(static_cast<int16_t>(next_search)) < static_cast<long>(layout.bytes.size());
+  for (; next_search <= kLastPart && seek_band_offset(static_cast<int16_t>(next_search)) <
+                                         static_cast<long>(layout.bytes.size());
        ++next_search) {
-    started.push_back(make_scan(next_search, next_search, false,
-                                static_cast<size_t>(seek_band_offset(static_cast<int16_t>(next_search)))));
+    started.push_back(
+        make_scan(next_search, next_search, false,
+                  static_cast<size_t>(seek_band_offset(static_cast<int16_t>(next_search)))));
   }
   // Each scan is followed on a copy, so that a text that does not fit
   // (most tries) costs no more than the scans' steps over it.
@@ -155,7 +156,8 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
     long expected_after = 0;
     bool written = marker_written(layout, scan.expected, expected_after);
     if (advance(scan, layout.bytes, after)) {
-      if (written && static_cast<long>(after) == expected_after) continue;  // stopped where it should
+      if (written && static_cast<long>(after) == expected_after)
+        continue;  // stopped where it should
       fits = false;
     } else if (written) {  // passed its marker without stopping
       fits = false;

@@ -30,10 +30,10 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
     return false;
   }
   if (texts.size() > static_cast<size_t>(kLastPart)) {
-    add_problem(problems, {kLastPart + 1, 1, 1,
-                           "more than " + std::to_string(kLastPart) +
-                               " parts: the three volumes end at part " +
-                               std::to_string(kLastPart)});
+    add_problem(problems,
+                {kLastPart + 1, 1, 1,
+                 "more than " + std::to_string(kLastPart) +
+                     " parts: the three volumes end at part " + std::to_string(kLastPart)});
     return false;
   }
   if (check_text_bytes(texts, problems)) {

@@ -53,7 +53,8 @@ void warn_missing(const char* output, int parts) {
 // Whether a problem is a digit run's, which --arrange may find a place for.
 bool digit_problem(const BuildProblems& problems) {
   for (const BuildProblem& p : problems.first) {
-    if (p.message.compare(0, 10, "digit run ") == 0 || p.message.compare(0, 14, "text too short") == 0) {
+    if (p.message.compare(0, 10, "digit run ") == 0 ||
+        p.message.compare(0, 14, "text too short") == 0) {
       return true;
     }
   }
@@ -85,7 +86,8 @@ void list_left_out(const BuildArgs& args, const DatabaseSource& source,
   size_t listed = 0;
   for (size_t i : arrangement.left_out) {
     if (listed++ == kKeptProblems) break;
-    fprintf(stderr, "%s:%d: left out: %s\n", args.source, source.first_lines[i],
+    bool put_before = i < source.line_put_before.size() && source.line_put_before[i];
+    fprintf(stderr, "%s:%d: left out: %s\n", args.source, source.first_lines[i] + put_before,
             arrangement.reasons[i].c_str());
   }
   if (arrangement.left_out.size() > kKeptProblems) {
@@ -115,9 +117,21 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
   for (size_t i : arrangement.left_out) rest_source.first_lines.push_back(source.first_lines[i]);
   for (BuildProblem& p : problems.first) p.message = "warning: " + p.message;
   qvdb_list_problems(args.source, rest_source, problems, "warning");
-  printf("Wrote %s: %s left out of %s.\n", args.rest,
-         counted(rest.size(), "text").c_str(), args.output);
+  printf("Wrote %s: %s left out of %s.\n", args.rest, counted(rest.size(), "text").c_str(),
+         args.output);
   return true;
+}
+
+// An arrangement of the source's texts repeated: the texts of the source
+// (the first `given`) of which no copy found a place are the ones left
+// out.
+void only_originals_left_out(Arrangement& arrangement, size_t given) {
+  std::vector<bool> placed(given, false);
+  for (size_t i : arrangement.order) placed[i % given] = true;
+  arrangement.left_out.clear();
+  for (size_t i = 0; i < given; ++i) {
+    if (!placed[i]) arrangement.left_out.push_back(i);
+  }
 }
 
 // The source's texts in the order of the arrangement, with their source
@@ -145,20 +159,18 @@ bool rest_path_free(const BuildArgs& args) {
 
 int run_build(int argc, char** argv) {
   BuildArgs args;
-  if (!read_arguments(argc, argv,
-                      {positional("SOURCE", &args.source, true),
-                       with_value("-o", "DATABASE.QV", &args.output, true),
-                       flag("--cp437", &args.options.cp437), flag("--cycle", &args.cycle),
-                       flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
-                       flag("--translit", &args.options.translit),
-                       flag("--own-line", &args.options.own_line)})) {
+  if (!read_arguments(
+          argc, argv,
+          {positional("SOURCE", &args.source, true),
+           with_value("-o", "DATABASE.QV", &args.output, true),
+           flag("--cp437", &args.options.cp437), flag("--cycle", &args.cycle),
+           flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
+           flag("--translit", &args.options.translit),
+           flag("--own-line", &args.options.own_line)})) {
     return 2;
   }
-  // The texts left out go to the rest file; --cycle leaves none out.
+  // Only an arrangement leaves texts out.
   if (args.rest != nullptr && !args.arrange) return usage_error(argv[0], "--rest needs --arrange");
-  if (args.cycle && args.arrange) {
-    return usage_error(argv[0], "--cycle and --arrange cannot be given together");
-  }
   if (!rest_path_free(args)) return 1;
   std::string bytes;
   if (!qvdb_read_input(args.source, args.output, bytes)) return 1;
@@ -183,10 +195,17 @@ int run_build(int argc, char** argv) {
     return refuse(args, source, problems, given);
   }
   if (args.arrange) {
-    if (!build_arranged_database(source.texts, arrangement, database, problems)) {
+    // With --cycle, the texts again and again in source order, twice as
+    // many as the parts, give the arrangement copies to fill every number
+    // from; a text is left out only when no copy of it found a place.
+    DatabaseSource candidates = source;
+    if (args.cycle) cycle_parts(candidates, 2 * kLastPart);
+    if (!build_arranged_database(candidates.texts, arrangement, database, problems)) {
       bool arranged = !arrangement.order.empty();
-      return refuse(args, arranged ? arranged_source(source, arrangement) : source, problems, given);
+      return refuse(args, arranged ? arranged_source(candidates, arrangement) : source, problems,
+                    given);
     }
+    if (args.cycle) only_originals_left_out(arrangement, given);
   } else {
     if (args.cycle) cycle_parts(source, kLastPart);
     if (!build_database(source.texts, database, problems)) {
@@ -200,12 +219,14 @@ int run_build(int argc, char** argv) {
   }
   size_t held = args.arrange ? arrangement.order.size() : source.texts.size();
   std::string parts = counted(held, "part");
-  if (held > given) parts += " (" + std::to_string(given) + " given, repeated in order)";
-  if (held < given) {
-    parts += " (" + std::to_string(given) + " given, " +
-             std::to_string(arrangement.left_out.size()) + " left out)";
+  std::string notes;
+  if (held > given) notes += ", repeated in order";
+  if (!arrangement.left_out.empty()) {
+    notes += ", " + std::to_string(arrangement.left_out.size()) + " left out";
   }
-  printf("Built %s: %s, %s.\n", args.output, parts.c_str(), counted(database.size(), "byte").c_str());
+  if (!notes.empty()) parts += " (" + std::to_string(given) + " given" + notes + ")";
+  printf("Built %s: %s, %s.\n", args.output, parts.c_str(),
+         counted(database.size(), "byte").c_str());
   int status = 0;
   list_left_out(args, source, arrangement);
   // The rest file is written even empty, so that none from an earlier
@@ -217,7 +238,9 @@ int run_build(int argc, char** argv) {
             counted(arrangement.left_out.size(), "text").c_str(), args.output);
     status = 1;
   }
-  if (!args.cycle) warn_missing(args.output, static_cast<int>(held));
+  if (!args.cycle || held < static_cast<size_t>(kLastPart)) {
+    warn_missing(args.output, static_cast<int>(held));
+  }
   return status;
 }
 
@@ -234,7 +257,8 @@ extern const Command kBuildCommand = {
     "                  the new one is complete, and never when it is SOURCE\n"
     "  --cp437         SOURCE is in code page 437 rather than UTF-8\n"
     "  --cycle         repeat the parts in order until every part number that\n"
-    "                  qrvn can draw holds one\n"
+    "                  qrvn can draw holds one (with --arrange, the copies are\n"
+    "                  arranged too)\n"
     "  --arrange       give each text a part number where its digits are\n"
     "                  harmless, keeping the source's order where it can; of\n"
     "                  more than 455 texts, 455 fill the parts, the rest are left out\n"

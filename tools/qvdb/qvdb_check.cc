@@ -1,6 +1,7 @@
-// qvdb check: runs qrvn's locator for every part 1-455 of a database,
-// reports each part that qrvn would not show whole, and says which volumes
-// qrvn shows whole, so that the others can be taken out of play.
+// qvdb check: finds every part 1-455 of a database as qrvn's locator does,
+// reports each part that qrvn would not show whole and the numbers the
+// database does not hold, and says which volumes qrvn shows whole, so that
+// the others can be taken out of play.
 #include <cstdio>
 #include <string>
 

@@ -1,8 +1,9 @@
-// Every part of a database located by qrvn's own locator, and the faults
-// that what it finds can show: a part not found, found out of order, over
-// capacity, cut off by the end of the data, started at a false match, or
-// ended early. qvdb check reports them; qvdb extract names what it cannot
-// carry over with the same lines.
+// Every part of a database as qrvn's own locator finds it (all of them at
+// once, database_scan), and the faults that what it finds can show: a part
+// not found, found out of order, over capacity, cut off by the end of the
+// data, started at a false match, or ended early; and the numbers past the
+// parts the database holds. qvdb check reports them; qvdb extract names
+// what it cannot carry over with the same lines.
 #ifndef QVDB_SURVEY_H
 #define QVDB_SURVEY_H
 
