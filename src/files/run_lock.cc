@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "account.h"
 #include "file_errors.h"
 
 namespace {
@@ -36,7 +37,7 @@ bool open_lock_file(int dir_fd, int& fd, int& error) {
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fail(error, denied(errno) ? kErrorLockFileDenied : errno);
     struct stat dir;
-    if (geteuid() != 0 || fstat(dir_fd, &dir) != 0 || dir.st_uid == 0) return true;
+    if (acting_uid() != 0 || fstat(dir_fd, &dir) != 0 || dir.st_uid == 0) return true;
     if (fchown(fd, dir.st_uid, dir.st_gid) == 0) return true;
     error = errno;
     close(fd);
@@ -54,7 +55,7 @@ bool is_private_lock_file(int dir_fd, int fd) {
   struct stat dir;
   if (fstat(fd, &st) != 0 || fstat(dir_fd, &dir) != 0) return false;
   if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-  if (st.st_uid != geteuid() && st.st_uid != dir.st_uid) return false;
+  if (st.st_uid != acting_uid() && st.st_uid != dir.st_uid) return false;
   return (st.st_mode & 077) == 0 || fchmod(fd, 0600) == 0;
 }
 

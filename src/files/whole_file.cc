@@ -14,13 +14,19 @@ namespace {
 // Takes the lock of the directory that holds the file path names, unless
 // the file is a device, FIFO or socket: one is written as a stream, never
 // replaced, so there is nothing beside it to take turns on (and /dev is no
-// place for a lock file). True with lock_fd set, or -1 for no lock.
+// place for a lock file). The directory is walked to, and its lock file
+// opened or made, with the rights the file itself is written with: root
+// in another account's directory makes no lock file where the account's
+// links lead and it could not. True with lock_fd set, or -1 for no lock.
 bool lock_for(const char* path, int& lock_fd, int& error) {
   lock_fd = -1;
   ResolvedPath where;
-  if (!resolve_path(path, where, error)) return false;
+  Account account;
+  bool lent = false;
+  if (!resolve_with_rights(path, where, account, lent, error)) return false;
   bool stream = where.exists && !S_ISREG(where.st.st_mode);
   bool ok = stream || lock_directory_at(where.dir_fd, kLockWaitMilliseconds, lock_fd, error);
+  if (lent) act_as_root();
   release_path(where);
   return ok;
 }
