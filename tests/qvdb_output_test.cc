@@ -167,6 +167,19 @@ TEST(QvdbOutputTest, RootWritesInAnAccountsDirectoryWithItsRights) {
     ASSERT_EQ(lstat((dir / name).c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_uid, board.uid) << name;
   }
+
+  // What root reads there it reads with the account's rights: the
+  // account's bulletin, a link to a file only root may read, does not put
+  // root's text on the account's page.
+  write_file(dir / "vault/secret", "root's secret\r\n");
+  ASSERT_EQ(chmod((dir / "vault/secret").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((dir / "vault/secret").c_str(), (dir / "board/QRVN.ANS").c_str()), 0);
+  ASSERT_EQ(lchown((dir / "board/QRVN.ANS").c_str(), board.uid, board.gid), 0);
+  std::string page = read_file(dir / "board/page.html");
+  got = qvdb(dir, {"html", "board/QRVN.ANS", "-o", "board/page.html"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "qvdb: cannot read board/QRVN.ANS: Permission denied\n");
+  EXPECT_EQ(read_file(dir / "board/page.html"), page);
 }
 
 // Output names up to the longest a directory entry may have (255 bytes)

@@ -267,7 +267,25 @@ int open_path_for_reading(const char* path, int& error, ReadableFile accepted) {
   return -1;
 }
 
+namespace {
+
+// A name of one of the process's own open files (a pipe at /dev/stdin,
+// say): what it opens is what the caller handed the process, and its
+// link's text, "pipe:[N]", is no path a walk could follow.
+bool names_own_descriptor(const char* path) {
+  static const char* const kPrefixes[] = {"/dev/stdin", "/dev/fd/", "/proc/self/fd/"};
+  for (const char* prefix : kPrefixes) {
+    size_t length = strlen(prefix);
+    if (strncmp(path, prefix, length) == 0 && (prefix[length - 1] == '/' || path[length] == '\0'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int open_for_reading(const char* path, int& error) {
+  if (acting_as_root() && !names_own_descriptor(path)) return open_path_for_reading(path, error);
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
