@@ -1,6 +1,7 @@
 // The lock that makes runs take turns: its wait, its lock file, and where
 // qrvn takes it. The account tests make a real second account (root only).
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -349,6 +350,27 @@ TEST(RunLockTest, AccountsOfADirectorysGroupShareItsLockFile) {
   EXPECT_EQ(st.st_uid, first.uid);
   EXPECT_EQ(st.st_gid, first.gid);
   EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// A root run does not write in a directory of root's that a group may
+// write, the lock file included: it stops as one that cannot read
+// QRVN.CFG there, and leaves nothing.
+TEST(RunLockTest, RootMakesNoLockFileInADirectoryAGroupMayWrite) {
+  SKIP_UNLESS_ROOT();
+  TestGroup shared;
+  ASSERT_TRUE(shared.made) << "groupadd " << shared.name;
+  const struct group* entry = getgrnam(shared.name.c_str());
+  ASSERT_NE(entry, nullptr);
+  TempDir board;
+  ASSERT_EQ(chown(board.path.c_str(), 0, entry->gr_gid), 0);
+  ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  RunResult got = e2e::run_qrvn(board.path, {"n7"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, std::string(e2e::kBanner) + "\nCannot open Quorvanth configuration file!\n");
+  EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorSharedDirectory) + "\n");
+  EXPECT_FALSE(e2e::file_exists(board / kLockFileName));
 }
 
 // A bulletin path that names the lock file is refused: replacing the file
