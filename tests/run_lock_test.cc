@@ -1,5 +1,6 @@
 // The lock that makes runs take turns: its wait, its lock file, and where
-// qrvn takes it. The account tests make a real second account (root only).
+// qrvn takes it. The account tests make real accounts and a group (root
+// only), removed however the test ends.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -18,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
-#include "run_lock.h"
 #include "file_errors.h"
+#include "run_lock.h"
 
 namespace {
 
