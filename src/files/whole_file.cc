@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "account.h"
 #include "file_errors.h"
 #include "output_file.h"
 #include "run_lock.h"
@@ -14,10 +15,10 @@ namespace {
 // Takes the lock of the directory that holds the file path names, unless
 // the file is a device, FIFO or socket: one is written as a stream, never
 // replaced, so there is nothing beside it to take turns on (and /dev is no
-// place for a lock file). The directory is walked to, and its lock file
-// opened or made, with the rights the file itself is written with: root
-// in another account's directory makes no lock file where the account's
-// links lead and it could not. True with lock_fd set, or -1 for no lock.
+// place for a lock file). True with lock_fd set, or -1 for no lock.
+// The directory is walked, and its lock file made, with the rights the
+// file itself is written with: a root run in another account's directory
+// makes the lock file as that account.
 bool lock_for(const char* path, int& lock_fd, int& error) {
   lock_fd = -1;
   ResolvedPath where;
