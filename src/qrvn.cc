@@ -111,10 +111,15 @@ bool lock_config_directory(Run& run, int& error, bool& no_config) {
 
 // A link at QRVN.CFG is followed only as a bulletin path's would be. A read
 // error is no short file: the run stops before anything is rewritten from
-// what was read.
+// what was read. A root run does not act on a QRVN.CFG that other accounts
+// may write: the paths it names would be theirs.
 bool read_config_file(Run& run, int& error) {
   int fd = open_path_for_reading(kConfigPath, error);
   if (fd < 0) return false;
+  if (acting_as_root() && others_may_write_file(fd)) {
+    close(fd);
+    return fail(error, kErrorOthersMayWrite);
+  }
   dos_reader_open_fd(run.in, fd);
   read_config(run.in, run.config);
   close(fd);
