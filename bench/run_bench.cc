@@ -4,44 +4,15 @@
 // and capitals whose highlights fill the buffer.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <time.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench_support.h"
 #include "numbering.h"
+#include "process.h"
 
 namespace {
-
-// Runs program in dir with its output on /dev/null; the exit status, or
-// -1 when it did not exit. Adds the child's processor time (user and
-// system) to cpu_seconds.
-int spawn(const std::string& dir, const std::vector<std::string>& args, double& cpu_seconds) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    if (chdir(dir.c_str()) != 0 || null_fd < 0) _exit(127);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage;
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
-  cpu_seconds += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  return WEXITSTATUS(status);
-}
 
 // A directory holding the example configuration and a database.
 struct RunDir {
@@ -71,7 +42,7 @@ void run_or_fail(benchmark::State& state, const std::string& dir,
                  const std::vector<std::string>& args) {
   double cpu_seconds = 0;
   for (auto _ : state) {
-    if (spawn(dir, args, cpu_seconds) != 0) {
+    if (bench::spawn(args, dir, &cpu_seconds) != 0) {
       state.SkipWithError("the program failed");
       break;
     }
@@ -103,31 +74,25 @@ void BM_SoundRunYardstick(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundRunYardstick)->UseRealTime();
 
-double now_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-// The two in turn, so that the load of a shared machine, which moves the
-// absolute times by tens of percent, weighs on both alike: ratio is the
-// wall time of qrvn's runs over the yardstick's.
+// qrvn's runs beside the yardstick's: ratio is the wall time of qrvn's
+// runs over the yardstick's.
 void BM_RunOverYardstick(benchmark::State& state) {
-  double qrvn_seconds = 0, yardstick_seconds = 0, cpu_seconds = 0;
+  const std::string& dir = example_dir().path;
+  bench::SideBySide times;
   for (auto _ : state) {
-    double start = now_seconds();
-    int qrvn = spawn(example_dir().path, {QRVN_BINARY, "n212"}, cpu_seconds);
-    double middle = now_seconds();
-    int yardstick = spawn(example_dir().path, {SOUND_RUN_BINARY, "222000", "16384", "1126", "864"}, cpu_seconds);
-    double end = now_seconds();
-    if (qrvn != 0 || yardstick != 0) {
+    bool ok = times.run(
+        [&] {
+          return bench::spawn({QRVN_BINARY, "n212"}, dir) == 0;
+        },
+        [&] {
+          return bench::spawn({SOUND_RUN_BINARY, "222000", "16384", "1126", "864"}, dir) == 0;
+        });
+    if (!ok) {
       state.SkipWithError("a program failed");
       break;
     }
-    qrvn_seconds += middle - start;
-    yardstick_seconds += end - middle;
   }
-  state.counters["ratio"] = qrvn_seconds / yardstick_seconds;
+  state.counters["ratio"] = times.ratio();
 }
 BENCHMARK(BM_RunOverYardstick)->UseRealTime();
 

@@ -17,8 +17,6 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,16 +26,11 @@
 #include "database_builder.h"
 #include "database_layout.h"
 #include "database_source.h"
+#include "process.h"
 #include "qvdb_files.h"
 #include "qvdb_survey.h"
 
 namespace {
-
-double now_seconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
 
 struct TempDir {
   std::string path;
@@ -72,6 +65,13 @@ size_t copy_file(const std::string& path, int out) {
   }
   if (fd >= 0) close(fd);
   return total;
+}
+
+// `cat from > to`.
+void copy_to(const std::string& from, const std::string& to) {
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  copy_file(from, out);
+  if (out >= 0) close(out);
 }
 
 // The texts of a sound collection of about `bytes` in all: prose with no
@@ -182,22 +182,24 @@ template <typename Command, typename Yardstick>
 void side_by_side(benchmark::State& state, const std::string& input, Command command,
                   Yardstick yardstick) {
   size_t file_bytes = copy_file(input, -1);
-  double command_seconds = 0, yardstick_seconds = 0;
+  bench::SideBySide times;
   for (auto _ : state) {
-    double start = now_seconds();
-    command();
-    double middle = now_seconds();
-    yardstick();
-    double end = now_seconds();
-    command_seconds += middle - start;
-    yardstick_seconds += end - middle;
+    times.run(
+        [&] {
+          command();
+          return true;
+        },
+        [&] {
+          yardstick();
+          return true;
+        });
   }
-  state.counters["ratio"] = command_seconds / yardstick_seconds;
+  state.counters["ratio"] = times.ratio();
   state.counters["file_mib"] = static_cast<double>(file_bytes) / (1 << 20);
   state.counters["command_ms"] =
-      benchmark::Counter(command_seconds * 1e3, benchmark::Counter::kAvgIterations);
+      benchmark::Counter(times.command_seconds * 1e3, benchmark::Counter::kAvgIterations);
   state.counters["yardstick_ms"] =
-      benchmark::Counter(yardstick_seconds * 1e3, benchmark::Counter::kAvgIterations);
+      benchmark::Counter(times.yardstick_seconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
 void BM_CheckSoundOverRead(benchmark::State& state) {
@@ -216,12 +218,7 @@ void BM_ExtractOverCopy(benchmark::State& state) {
   std::string output = temp_dir().path + "/extracted.txt";
   std::string copy = temp_dir().path + "/copy.txt";
   side_by_side(
-      state, f.database, [&] { extract(f.database, output); },
-      [&] {
-        int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        copy_file(f.database, out);
-        close(out);
-      });
+      state, f.database, [&] { extract(f.database, output); }, [&] { copy_to(f.database, copy); });
 }
 
 void BM_BuildOverCopy(benchmark::State& state) {
@@ -229,32 +226,7 @@ void BM_BuildOverCopy(benchmark::State& state) {
   std::string output = temp_dir().path + "/built.qv";
   std::string copy = temp_dir().path + "/copy.qv";
   side_by_side(
-      state, f.source, [&] { build(f.source, output); },
-      [&] {
-        int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        copy_file(f.source, out);
-        close(out);
-      });
-}
-
-// Runs a program with its output on /dev/null; its exit status, or -1.
-int spawn(const std::vector<const char*>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    int null_fd = open("/dev/null", O_RDWR);
-    if (null_fd < 0) _exit(127);
-    dup2(null_fd, 0);
-    dup2(null_fd, 1);
-    dup2(null_fd, 2);
-    std::vector<char*> argv;
-    for (const char* a : args) argv.push_back(const_cast<char*>(a));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+      state, f.source, [&] { build(f.source, output); }, [&] { copy_to(f.source, copy); });
 }
 
 void BM_CheckCommandOverCat(benchmark::State& state) {
@@ -262,10 +234,10 @@ void BM_CheckCommandOverCat(benchmark::State& state) {
   side_by_side(
       state, f.database,
       [&] {
-        if (spawn({QVDB_BINARY, "check", f.database.c_str()}) != 0) abort();
+        if (bench::spawn({QVDB_BINARY, "check", f.database}) != 0) abort();
       },
       [&] {
-        if (spawn({"/bin/cat", f.database.c_str()}) != 0) abort();
+        if (bench::spawn({"/bin/cat", f.database}) != 0) abort();
       });
 }
 

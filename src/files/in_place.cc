@@ -24,30 +24,30 @@ struct Mapping {
   const unsigned char* bytes() const { return static_cast<const unsigned char*>(data); }
 };
 
-bool write_at_start(int fd, const unsigned char* data, size_t size, int& error) {
-  off_t at = 0;
-  while (size > 0) {
-    ssize_t n = pwrite(fd, data, size, at);
+// Moves `size` bytes between memory and the file's start, through short
+// transfers and interrupts; a transfer that moves nothing is an I/O error.
+template <typename Transfer>
+bool transfer_at_start(size_t size, int& error, Transfer transfer) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = transfer(done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return fail(error, n < 0 ? errno : EIO);
-    data += n;
-    at += n;
-    size -= static_cast<size_t>(n);
+    done += static_cast<size_t>(n);
   }
   return true;
 }
 
+bool write_at_start(int fd, const unsigned char* data, size_t size, int& error) {
+  return transfer_at_start(size, error, [&](size_t done, size_t left) {
+    return pwrite(fd, data + done, left, static_cast<off_t>(done));
+  });
+}
+
 bool read_at_start(int fd, unsigned char* data, size_t size, int& error) {
-  off_t at = 0;
-  while (size > 0) {
-    ssize_t n = pread(fd, data, size, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(error, n < 0 ? errno : EIO);
-    data += n;
-    at += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return transfer_at_start(size, error, [&](size_t done, size_t left) {
+    return pread(fd, data + done, left, static_cast<off_t>(done));
+  });
 }
 
 // The new contents (the whole temporary) and the old (a copy of the
