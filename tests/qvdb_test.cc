@@ -339,8 +339,7 @@ TEST(QvdbSmallCollectionTest, CycleFillsEveryPartNumber) {
                 "SEAS.TXT:5:5: part 4: digit run \"7\" would be taken for the marker of part 7",
                 "SEAS.TXT:5:5: part 6: digit run \"7\" would end part 6 early",
                 "qvdb: 3 problems in SEAS.TXT; SEAS.QV not written",
-                "qvdb: --arrange in place of --cycle gives each text a part number where its "
-                "digits are harmless"}));
+                "qvdb: --arrange gives each text a part number where its digits are harmless"}));
 }
 
 TEST(QvdbBuildTest, UsageAndFileErrors) {

@@ -73,11 +73,8 @@ int refuse(const BuildArgs& args, const DatabaseSource& source, const BuildProbl
             "out go to FILE\n",
             kLastPart, texts);
   } else if (!args.arrange && digit_problem(problems)) {
-    // --arrange does not go with --cycle, so the hint must not send the
-    // operator to a usage error.
     fprintf(stderr,
-            "qvdb: --arrange%s gives each text a part number where its digits are harmless\n",
-            args.cycle ? " in place of --cycle" : "");
+            "qvdb: --arrange gives each text a part number where its digits are harmless\n");
   }
   return 1;
 }
