@@ -184,4 +184,15 @@ TEST(ParseSourceTest, OwnLineStartsATextBelowTheUnderlineAndKeepsItsSourceLines)
   // A place in the first text's second line is still the source's line 1.
   EXPECT_EQ(format_problem({1, 2, 3, "here"}, &source), "1:3: part 1: here");
   EXPECT_EQ(format_problem({2, 2, 1, "here"}, &source), "5:1: part 2: here");
+  EXPECT_EQ(source.line_put_before, (std::vector<bool>{true, false}));
+  // What reading finds in such a text (a character spelled otherwise, one
+  // with no spelling) is named at its source line too.
+  options.translit = true;
+  EXPECT_FALSE(parse_database_source("\nfirst\n%\nsecond \xE2\x80\x94 \xF0\x9F\x98\x80\n", options,
+                                     source, problems, warnings));
+  ASSERT_EQ(warnings.count, 1u);
+  EXPECT_EQ(format_problem(warnings.first[0], &source),
+            "4:8: part 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"");
+  ASSERT_EQ(problems.count, 1u);
+  EXPECT_EQ(format_problem(problems.first[0], &source).substr(0, 13), "4:10: part 2:");
 }

@@ -210,6 +210,12 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
         "title's underline; --own-line starts every text on the line below it",
         "S.TXT:4:1: part 2: warning: an empty text: its bulletin shows the title alone"}},
       {"own line", "\nfirst\n%\nrun in\n", {"--own-line"}, 0, {}},
+      // The line put before a text is no source line: places in the text,
+      // and a text left out, are named at the operator's lines.
+      {"own line keeps the source's lines", "\nfirst\n%\nServes 24 \xE2\x80\x94 or so\n",
+       {"--own-line", "--translit", "--arrange", "--rest", "R.TXT"}, 0,
+       {"S.TXT:4:11: part 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
+        "S.TXT:4: left out: its digit run \"24\" would be taken for a marker in every free part"}},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;

@@ -1,6 +1,7 @@
 // What qvdb and make_example do to the files they write: through the file
 // layer, under the directory's lock, with its reasons in words; and qvdb
 // loading libansilove only to draw a picture.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -69,6 +70,24 @@ TEST(QvdbLockTest, WriteWaitsForTheDirectorysLock) {
   RunResult got = e2e::finish_program(build);
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(read_file(dir / "DATABASE.QV"), example_database());
+}
+
+// A FIFO (or a device) is written as a stream, never replaced: it takes no
+// lock, and no lock file is left beside it (in /dev, say).
+TEST(QvdbLockTest, StreamTakesNoLock) {
+  TempDir dir;
+  write_file(dir / "BULL.ANS", kBulletin);
+  ASSERT_EQ(mkfifo((dir / "PAGE.html").c_str(), 0644), 0);
+  int reader = open((dir / "PAGE.html").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RunResult got = qvdb(dir, {"html", "BULL.ANS", "-o", "PAGE.html"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  char page[65536];
+  ssize_t n = read(reader, page, sizeof page);
+  close(reader);
+  ASSERT_GT(n, 0);
+  EXPECT_NE(std::string(page, static_cast<size_t>(n)).find("<pre"), std::string::npos);
+  EXPECT_FALSE(e2e::file_exists(dir / ".qrvn.lock"));
 }
 
 // The file layer's own refusals, in its words rather than as a number.

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "file_errors.h"
-#include "safe_path.h"
 
 namespace {
 
@@ -103,14 +102,5 @@ bool lock_directory(const char* path, int wait_milliseconds, int& fd, int& error
   if (dir_fd < 0) return fail(error, errno);
   bool locked = lock_directory_at(dir_fd, wait_milliseconds, fd, error);
   close(dir_fd);
-  return locked;
-}
-
-bool lock_directory_of(const char* path, int wait_milliseconds, int& fd, int& error) {
-  fd = -1;
-  ResolvedPath where;
-  if (!resolve_path(path, where, error)) return false;
-  bool locked = lock_directory_at(where.dir_fd, wait_milliseconds, fd, error);
-  release_path(where);
   return locked;
 }

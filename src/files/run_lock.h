@@ -34,8 +34,4 @@ bool lock_directory_at(int dir_fd, int wait_milliseconds, int& fd, int& error);
 // The same for the directory at path.
 bool lock_directory(const char* path, int wait_milliseconds, int& fd, int& error);
 
-// The same for the directory that holds the file path names (which need not
-// exist yet), reached as resolve_path walks it.
-bool lock_directory_of(const char* path, int wait_milliseconds, int& fd, int& error);
-
 #endif

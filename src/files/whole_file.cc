@@ -1,25 +1,44 @@
 #include "whole_file.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "file_errors.h"
 #include "output_file.h"
 #include "run_lock.h"
+#include "safe_path.h"
+
+namespace {
+
+// Takes the lock of the directory that holds the file path names, unless
+// the file is a device, FIFO or socket: one is written as a stream, never
+// replaced, so there is nothing beside it to take turns on (and /dev is no
+// place for a lock file). True with lock_fd set, or -1 for no lock.
+bool lock_for(const char* path, int& lock_fd, int& error) {
+  lock_fd = -1;
+  ResolvedPath where;
+  if (!resolve_path(path, where, error)) return false;
+  bool stream = where.exists && !S_ISREG(where.st.st_mode);
+  bool ok = stream || lock_directory_at(where.dir_fd, kLockWaitMilliseconds, lock_fd, error);
+  release_path(where);
+  return ok;
+}
+
+}  // namespace
 
 bool write_whole_file(const char* path, const void* data, size_t size, int& error) {
   // Holds a 16 KB buffer and two paths: static, as OutputFile asks.
   static OutputFile file;
   int lock_fd = -1;
-  if (!lock_directory_of(path, kLockWaitMilliseconds, lock_fd, error)) return false;
-  FileId lock_id;
-  bool ok = file_id_of_fd(lock_fd, lock_id) || fail(error, errno);
-  ProtectedFile lock_file = {lock_id, kErrorIsLockFile};
-  ok = ok && output_create(file, path, &lock_file, 1, error);
+  if (!lock_for(path, lock_fd, error)) return false;
+  ProtectedFile lock_file = {{}, kErrorIsLockFile};
+  bool ok = lock_fd < 0 || file_id_of_fd(lock_fd, lock_file.id) || fail(error, errno);
+  ok = ok && output_create(file, path, &lock_file, lock_fd >= 0 ? 1 : 0, error);
   if (ok) {
     dos_write_raw(file.writer, data, size);
     ok = output_commit(file, error);
   }
-  close(lock_fd);
+  if (lock_fd >= 0) close(lock_fd);
   return ok;
 }

@@ -2,7 +2,8 @@
 // hand before they write it (qvdb's databases, sources, pages and pictures,
 // make_example's files): the lock of the file's directory is held, the
 // lock file itself is refused, and the file is replaced as every output is,
-// only once its new contents are complete.
+// only once its new contents are complete. A device, FIFO or socket is
+// written as a stream, without a lock.
 #ifndef QRVN_WHOLE_FILE_H
 #define QRVN_WHOLE_FILE_H
 

@@ -247,6 +247,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
                            "and triples of CP437 characters; a UTF-8 source is read without it"});
   }
   size_t run_in = 0;
+  source.line_put_before.assign(source.texts.size(), false);
   for (size_t n = 0; n < source.texts.size(); ++n) {
     std::string& text = source.texts[n];
     if (text.find_first_not_of('\n') == std::string::npos) {
@@ -256,7 +257,14 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
       // The line end put before it is the line before the source's first.
       text.insert(text.begin(), '\n');
       --source.first_lines[n];
+      source.line_put_before[n] = true;
       for (Respelled& r : source.respelled[n]) ++r.line;
+      // What reading found in the text moves down with it.
+      for (BuildProblems* found : {&problems, &warnings}) {
+        for (BuildProblem& p : found->first) {
+          if (p.part == static_cast<int>(n) + 1) ++p.line;
+        }
+      }
     } else if (text[0] != '\n') {
       ++run_in;
     }

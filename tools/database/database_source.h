@@ -57,6 +57,9 @@ struct DatabaseSource {
   std::vector<std::string> texts;
   std::vector<int> first_lines;
   std::vector<std::vector<Respelled>> respelled;
+  // By part, as read: whether --own-line put a line end before the text, so
+  // that its first source line is the one after first_lines.
+  std::vector<bool> line_put_before;
 };
 
 // Splits a source file into parts at lines holding a lone "%" (part 1

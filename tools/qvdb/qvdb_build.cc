@@ -86,7 +86,8 @@ void list_left_out(const BuildArgs& args, const DatabaseSource& source,
   size_t listed = 0;
   for (size_t i : arrangement.left_out) {
     if (listed++ == kKeptProblems) break;
-    fprintf(stderr, "%s:%d: left out: %s\n", args.source, source.first_lines[i],
+    bool put_before = i < source.line_put_before.size() && source.line_put_before[i];
+    fprintf(stderr, "%s:%d: left out: %s\n", args.source, source.first_lines[i] + put_before,
             arrangement.reasons[i].c_str());
   }
   if (arrangement.left_out.size() > kKeptProblems) {
