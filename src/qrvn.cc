@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "account.h"
 #include "ansi_bulletin.h"
 #include "ascii_bulletin.h"
 #include "colours.h"
@@ -90,8 +91,12 @@ bool take_controlling_account(int& error) {
 // lock, and the run stops as one that cannot read it.
 bool lock_config_directory(Run& run, int& error, bool& no_config) {
   ResolvedPath where;
+  Account account;
+  bool lent = false;
   no_config = true;
-  if (!resolve_path(kConfigPath, where, error)) return false;
+  // Walked as QRVN.CFG is read: a directory root may not read in is not
+  // written in either, not even for the lock file.
+  if (!resolve_with_rights(kConfigPath, where, account, lent, error)) return false;
   bool locked = false;
   if (!where.exists) {
     error = ENOENT;
@@ -99,6 +104,7 @@ bool lock_config_directory(Run& run, int& error, bool& no_config) {
     no_config = false;
     locked = lock_directory_at(where.dir_fd, kLockWaitMilliseconds, run.lock_fd, error);
   }
+  if (lent) act_as_root();
   release_path(where);
   return locked;
 }

@@ -32,7 +32,11 @@ struct TempDir {
     if (mkdtemp(buffer.data()) == nullptr) abort();
     path = buffer.data();
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempDir() {
+    // A directory left behind fails no test.
+    int status = std::system(("rm -rf '" + path + "'").c_str());
+    (void)status;
+  }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   std::string operator/(const std::string& name) const { return path + "/" + name; }

@@ -1,6 +1,8 @@
 // The lock that makes runs take turns: its wait, its lock file, and where
-// qrvn takes it. The account tests make a real second account (root only).
+// qrvn takes it. The account tests make real accounts and a group (root
+// only), removed however the test ends.
 #include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -17,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
-#include "run_lock.h"
 #include "file_errors.h"
+#include "run_lock.h"
 
 namespace {
 
@@ -64,18 +66,38 @@ int wait_at_most(pid_t child, int timeout_ms) {
 // A real account for the length of a test, named after this process so
 // that tests running at once never share one; removed however the test
 // ends.
+// Runs an account command (useradd, groupdel...), which waits for no one:
+// another test's may hold the account files for a moment.
+bool account_command(const std::string& command) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (std::system((command + " 2>/dev/null").c_str()) == 0) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
+// A real group for the length of a test, removed after its accounts.
+struct TestGroup {
+  std::string name = "qvlockg" + std::to_string(getpid());
+  bool made = account_command("groupadd " + name);
+  ~TestGroup() {
+    if (made) account_command("groupdel " + name);
+  }
+  TestGroup() = default;
+  TestGroup(const TestGroup&) = delete;
+  TestGroup& operator=(const TestGroup&) = delete;
+};
+
 struct TestAccount {
-  std::string name = "qvlock" + std::to_string(getpid());
+  std::string name;
   uid_t uid = 0;
   gid_t gid = 0;
   bool made = false;
-  TestAccount() {
-    // useradd waits for no one: another test's useradd may hold the
-    // account files for a moment.
-    for (int attempt = 0; attempt < 20 && !made; ++attempt) {
-      made = std::system(("useradd -M -N -s /usr/sbin/nologin " + name + " 2>/dev/null").c_str()) == 0;
-      if (!made) usleep(100000);
-    }
+  // In group when one is given, else in the system's default group.
+  explicit TestAccount(const char* tag = "", const TestGroup* group = nullptr)
+      : name("qvlock" + std::string(tag) + std::to_string(getpid())) {
+    std::string options = group != nullptr ? " -g " + group->name : "";
+    made = account_command("useradd -M -N -s /usr/sbin/nologin" + options + " " + name);
     const passwd* entry = made ? getpwnam(name.c_str()) : nullptr;
     if (entry != nullptr) {
       uid = entry->pw_uid;
@@ -83,11 +105,7 @@ struct TestAccount {
     }
   }
   ~TestAccount() {
-    if (!made) return;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-      if (std::system(("userdel " + name + " 2>/dev/null").c_str()) == 0) break;
-      usleep(100000);
-    }
+    if (made) account_command("userdel " + name);
   }
   TestAccount(const TestAccount&) = delete;
   TestAccount& operator=(const TestAccount&) = delete;
@@ -294,6 +312,59 @@ TEST(RunLockTest, LockFileTheAccountMayNotOpenIsNamed) {
     EXPECT_EQ(got.out, kLockFailed) << lock_file_there;
     EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorLockFileDenied) + "\n") << lock_file_there;
   }
+}
+
+// Two accounts of the group that may write a directory share its lock
+// file, whichever made it: it is the group's (0660), not the first run's
+// alone, which would stop every run of the other.
+TEST(RunLockTest, AccountsOfADirectorysGroupShareItsLockFile) {
+  SKIP_UNLESS_ROOT();
+  TestGroup group;
+  ASSERT_TRUE(group.made) << "groupadd " << group.name;
+  TestAccount first("a", &group);
+  TestAccount second("b", &group);
+  ASSERT_TRUE(first.ready() && second.ready()) << "useradd";
+  TempDir board;
+  ASSERT_EQ(chown(board.path.c_str(), 0, first.gid), 0);
+  ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  for (const TestAccount* account : {&first, &second, &first}) {
+    e2e::RunOptions as_account;
+    as_account.uid = account->uid;
+    as_account.gid = account->gid;
+    RunResult got = e2e::run_qrvn(board.path, {"n7"}, as_account);
+    EXPECT_EQ(got.status, 0) << account->name << "\n" << got.out << got.err;
+    // The bulletins go too, for the next account to replace.
+    unlink((board / "out.ans").c_str());
+    unlink((board / "out.asc").c_str());
+  }
+  struct stat st;
+  ASSERT_EQ(lstat((board / kLockFileName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, first.uid);
+  EXPECT_EQ(st.st_gid, first.gid);
+  EXPECT_EQ(st.st_mode & 07777, 0660u);
+}
+
+// A root run does not write in a directory of root's that a group may
+// write, the lock file included: it stops as one that cannot read
+// QRVN.CFG there, and leaves nothing.
+TEST(RunLockTest, RootMakesNoLockFileInADirectoryAGroupMayWrite) {
+  SKIP_UNLESS_ROOT();
+  TestGroup shared;
+  ASSERT_TRUE(shared.made) << "groupadd " << shared.name;
+  const struct group* entry = getgrnam(shared.name.c_str());
+  ASSERT_NE(entry, nullptr);
+  TempDir board;
+  ASSERT_EQ(chown(board.path.c_str(), 0, entry->gr_gid), 0);
+  ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  RunResult got = e2e::run_qrvn(board.path, {"n7"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.out, std::string(e2e::kBanner) + "\nCannot open Quorvanth configuration file!\n");
+  EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorSharedDirectory) + "\n");
+  EXPECT_FALSE(e2e::file_exists(board / kLockFileName));
 }
 
 // A bulletin path that names the lock file is refused: replacing the file

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "account.h"
 #include "file_errors.h"
 
 namespace {
@@ -23,9 +24,31 @@ constexpr long kLongestPauseNanoseconds = 10'000'000;
 // would point at the file being written.
 bool denied(int error) { return error == EACCES || error == EPERM; }
 
-// Opens the lock file, creating it when it is missing. A new one belongs to
-// the directory's owner where the caller can arrange it (root locking
-// another account's directory), so that the owner's own runs can open it.
+// A directory its group may write and others may not: its members may
+// replace any file in it, the lock file too, so they share the lock file
+// (0660, the directory's group) rather than each stop the others' runs.
+bool shared_with_group(const struct stat& dir) {
+  return (dir.st_mode & S_IWGRP) != 0 && (dir.st_mode & S_IWOTH) == 0;
+}
+
+mode_t lock_file_mode(const struct stat& dir) { return shared_with_group(dir) ? 0660 : 0600; }
+
+// A new lock file belongs to the directory's owner where the caller can
+// arrange it (root locking another account's directory), so that the
+// owner's own runs can open it, and to the directory's group where the
+// group shares the directory.
+bool give_new_lock_file(int dir_fd, int fd, int& error) {
+  struct stat dir;
+  if (fstat(dir_fd, &dir) != 0) return fail(error, errno);
+  if (acting_uid() == 0 && dir.st_uid != 0 && fchown(fd, dir.st_uid, dir.st_gid) != 0) {
+    return fail(error, errno);
+  }
+  // Best effort: a caller outside the group keeps its own.
+  if (shared_with_group(dir) && fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0) errno = 0;
+  return fchmod(fd, lock_file_mode(dir)) == 0 || fail(error, errno);
+}
+
+// Opens the lock file, creating it when it is missing.
 bool open_lock_file(int dir_fd, int& fd, int& error) {
   constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
@@ -35,10 +58,7 @@ bool open_lock_file(int dir_fd, int& fd, int& error) {
     fd = openat(dir_fd, kLockFileName, kFlags | O_CREAT | O_EXCL, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return fail(error, denied(errno) ? kErrorLockFileDenied : errno);
-    struct stat dir;
-    if (geteuid() != 0 || fstat(dir_fd, &dir) != 0 || dir.st_uid == 0) return true;
-    if (fchown(fd, dir.st_uid, dir.st_gid) == 0) return true;
-    error = errno;
+    if (give_new_lock_file(dir_fd, fd, error)) return true;
     close(fd);
     fd = -1;
     return false;
@@ -46,16 +66,19 @@ bool open_lock_file(int dir_fd, int& fd, int& error) {
   return fail(error, kErrorUnsafeLockFile);
 }
 
-// A plain file with one link, of the caller or the directory's owner, that
-// no one else may open. The mode of one that others may open is narrowed:
-// from then on no one else can open it.
+// A plain file with one link that only those who may replace it anyway can
+// open: of the caller or the directory's owner, mode 0600, or in a
+// directory its group shares, of the directory's group, mode 0660. A mode
+// wider than that is narrowed: from then on no one else can open it.
 bool is_private_lock_file(int dir_fd, int fd) {
   struct stat st;
   struct stat dir;
   if (fstat(fd, &st) != 0 || fstat(dir_fd, &dir) != 0) return false;
   if (!S_ISREG(st.st_mode) || st.st_nlink != 1) return false;
-  if (st.st_uid != geteuid() && st.st_uid != dir.st_uid) return false;
-  return (st.st_mode & 077) == 0 || fchmod(fd, 0600) == 0;
+  bool group_file = shared_with_group(dir) && st.st_gid == dir.st_gid;
+  if (st.st_uid != acting_uid() && st.st_uid != dir.st_uid && !group_file) return false;
+  mode_t allowed = group_file ? 0660 : 0600;
+  return (st.st_mode & 07777 & ~allowed) == 0 || fchmod(fd, st.st_mode & allowed) == 0;
 }
 
 long long now_nanoseconds() {

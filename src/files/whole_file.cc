@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "account.h"
 #include "file_errors.h"
 #include "output_file.h"
 #include "run_lock.h"
@@ -15,12 +16,18 @@ namespace {
 // the file is a device, FIFO or socket: one is written as a stream, never
 // replaced, so there is nothing beside it to take turns on (and /dev is no
 // place for a lock file). True with lock_fd set, or -1 for no lock.
+// The directory is walked, and its lock file made, with the rights the
+// file itself is written with: a root run in another account's directory
+// makes the lock file as that account.
 bool lock_for(const char* path, int& lock_fd, int& error) {
   lock_fd = -1;
   ResolvedPath where;
-  if (!resolve_path(path, where, error)) return false;
+  Account account;
+  bool lent = false;
+  if (!resolve_with_rights(path, where, account, lent, error)) return false;
   bool stream = where.exists && !S_ISREG(where.st.st_mode);
   bool ok = stream || lock_directory_at(where.dir_fd, kLockWaitMilliseconds, lock_fd, error);
+  if (lent) act_as_root();
   release_path(where);
   return ok;
 }

@@ -167,6 +167,7 @@ int run_preview(int argc, char** argv) {
 extern const Command kPreviewCommand = {
     "preview", "BULLETIN [-o FILE.png]", "show a bulletin as a caller sees it",
     "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
-    "@-codes: on this terminal in UTF-8, or with -o as a picture of an\n"
-    "80-column code page 437 screen (when qvdb was built with libansilove).\n",
+    "@-codes and a SAUCE record: on this terminal in UTF-8, or with -o as a\n"
+    "picture of the 80-column code page 437 screen that qvdb html shows\n"
+    "(when qvdb was built with libansilove).\n",
     run_preview};
