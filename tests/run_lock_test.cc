@@ -327,7 +327,7 @@ TEST(RunLockTest, AccountsOfADirectorysGroupShareItsLockFile) {
   TempDir board;
   ASSERT_EQ(chown(board.path.c_str(), 0, first.gid), 0);
   ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
-  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "QRVN.CFG", config_head("out.ans", "out.asc", 0) + kNames);
   write_file(board / "DATABASE.QV", example_database());
   for (const TestAccount* account : {&first, &second, &first}) {
     e2e::RunOptions as_account;
@@ -358,7 +358,7 @@ TEST(RunLockTest, RootMakesNoLockFileInADirectoryAGroupMayWrite) {
   TempDir board;
   ASSERT_EQ(chown(board.path.c_str(), 0, entry->gr_gid), 0);
   ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
-  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "QRVN.CFG", config_head("out.ans", "out.asc", 0) + kNames);
   write_file(board / "DATABASE.QV", example_database());
   RunResult got = e2e::run_qrvn(board.path, {"n7"});
   EXPECT_EQ(got.status, 1);
