@@ -137,4 +137,39 @@ TEST(FileRulesTest, ModeUnderADefaultAcl) {
   }
 }
 
+// A root directory's access ACL may let an account write it while its mode
+// shows only the mask: a named user or group other than root with write,
+// where the mask allows it, makes it shared.
+TEST(FileRulesTest, AclsThatLetOthersWriteARootDirectory) {
+  const unsigned user_obj = 0x01, user = 0x02, group_obj = 0x04, group = 0x08, mask = 0x10,
+                 other = 0x20;
+  struct Case {
+    std::string acl;
+    bool others;
+  };
+  const Case cases[] = {
+      {acl_bytes({{user_obj, 7, 0}, {user, 7, 1234}, {group_obj, 5, 0}, {mask, 7, 0}, {other, 5, 0}}),
+       true},
+      {acl_bytes({{user_obj, 7, 0}, {group_obj, 5, 0}, {group, 3, 4321}, {mask, 7, 0}, {other, 5, 0}}),
+       true},
+      // The mask takes the write away, or the named entry has none.
+      {acl_bytes({{user_obj, 7, 0}, {user, 7, 1234}, {group_obj, 5, 0}, {mask, 5, 0}, {other, 5, 0}}),
+       false},
+      {acl_bytes({{user_obj, 7, 0}, {user, 5, 1234}, {group_obj, 5, 0}, {mask, 7, 0}, {other, 5, 0}}),
+       false},
+      // Root itself named, or the plain three entries.
+      {acl_bytes({{user_obj, 7, 0}, {group, 7, 0}, {group_obj, 5, 0}, {mask, 7, 0}, {other, 5, 0}}),
+       false},
+      {acl_bytes({{user_obj, 7, 0}, {group_obj, 7, 0}, {other, 5, 0}}), false},
+      // What cannot be read is not trusted.
+      {acl_bytes({{user_obj, 7, 0}, {group_obj, 5, 0}, {other, 5, 0}}).substr(0, 13), true},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(acl_lets_others_write(reinterpret_cast<const unsigned char*>(k.acl.data()),
+                                    k.acl.size()),
+              k.others)
+        << &k - cases;
+  }
+}
+
 }  // namespace

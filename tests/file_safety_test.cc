@@ -721,6 +721,20 @@ TEST(AccountRights, RootsBoardWritesInTheAccountsDirectoryWithItsRights) {
   expect_run(board.run({"n7"}), 1, kBanner + kOpenAnsi,
              ": Directory that other accounts may write, where root does not write\n");
   EXPECT_EQ(e2e::list_dir(board.path("shared")), Names{});
+
+  // A root directory of mode 0755 and group root whose ACL lets the account
+  // write: its link there is no more trusted than in a group's directory.
+  if (std::system("command -v setfacl >/dev/null") != 0) return;
+  ASSERT_EQ(mkdir(board.path("granted").c_str(), 0755), 0);
+  ASSERT_EQ(std::system(("setfacl -m u:" + board_account.name + ":rwx '" + board.path("granted") +
+                         "'").c_str()),
+            0);
+  ASSERT_EQ(symlink(vault.secret().c_str(), board.path("granted/QRVN.ASC").c_str()), 0);
+  give(board.path("granted/QRVN.ASC"), board_account.uid, board_account.gid, 0);
+  write_file(board.path("QRVN.CFG"), head("NONE", "granted/QRVN.ASC", 0) + kNames);
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii,
+             ": Directory that other accounts may write, where root does not write\n");
+  EXPECT_EQ(read_file(vault.secret()), "root's secret\r\n");
 }
 
 // DATABASE.QV is reached by the walk, as a bulletin is: another user's

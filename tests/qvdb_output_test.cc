@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_support.h"
 #include "e2e_support.h"
 #include "file_errors.h"
 #include "run_lock.h"
@@ -125,6 +126,51 @@ TEST(QvdbOutputTest, FileLayerReasonsAreWords) {
   struct stat st;
   ASSERT_EQ(lstat((dir / ".qrvn.lock").c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
+}
+
+// Root's qvdb writing into a directory another account owns takes the
+// directory's lock with that account's rights too: the account's link
+// from there to a directory only root may write leads nowhere, and no lock
+// file is made in it; in the account's own directory the page and the
+// lock file are the account's.
+TEST(QvdbOutputTest, RootWritesInAnAccountsDirectoryWithItsRights) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board("qvo");
+  ASSERT_TRUE(board.made);
+  TempDir dir;
+  ASSERT_EQ(chmod(dir.path.c_str(), 0755), 0);
+  write_file(dir / "BULL.ANS", kBulletin);
+  ASSERT_EQ(mkdir((dir / "vault").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir / "board").c_str(), 0755), 0);
+  ASSERT_EQ(chown((dir / "board").c_str(), board.uid, board.gid), 0);
+  ASSERT_EQ(symlink((dir / "vault").c_str(), (dir / "board/www").c_str()), 0);
+  ASSERT_EQ(lchown((dir / "board/www").c_str(), board.uid, board.gid), 0);
+
+  RunResult got = qvdb(dir, {"html", "BULL.ANS", "-o", "board/www/page.html"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "qvdb: cannot write board/www/page.html: Permission denied\n");
+  EXPECT_FALSE(e2e::file_exists(dir / "vault/.qrvn.lock"));
+
+  got = qvdb(dir, {"html", "BULL.ANS", "-o", "board/page.html"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  for (const char* name : {"board/page.html", "board/.qrvn.lock"}) {
+    struct stat st;
+    ASSERT_EQ(lstat((dir / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_uid, board.uid) << name;
+  }
+
+  // What root reads there it reads with the account's rights: the
+  // account's bulletin, a link to a file only root may read, does not put
+  // root's text on the account's page.
+  write_file(dir / "vault/secret", "root's secret\r\n");
+  ASSERT_EQ(chmod((dir / "vault/secret").c_str(), 0600), 0);
+  ASSERT_EQ(symlink((dir / "vault/secret").c_str(), (dir / "board/QRVN.ANS").c_str()), 0);
+  ASSERT_EQ(lchown((dir / "board/QRVN.ANS").c_str(), board.uid, board.gid), 0);
+  std::string page = read_file(dir / "board/page.html");
+  got = qvdb(dir, {"html", "board/QRVN.ANS", "-o", "board/page.html"});
+  EXPECT_EQ(got.status, 1);
+  EXPECT_EQ(got.err, "qvdb: cannot read board/QRVN.ANS: Permission denied\n");
+  EXPECT_EQ(read_file(dir / "board/page.html"), page);
 }
 
 // Output names up to the longest a directory entry may have (255 bytes)

@@ -67,24 +67,57 @@ bool is_temporary_of(const char* entry, const char* name) {
   return digits[2 * kTemporaryRandomBytes] == '\0';
 }
 
+namespace {
+
+// An ACL as the kernel stores it: a version number, then entries of a tag,
+// a permission and an ID (16, 16 and 32 bits, little-endian).
+constexpr size_t kAclHeader = 4;
+constexpr size_t kAclEntry = 8;
+constexpr unsigned kAclVersion = 2;
+constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10,
+                   kOther = 0x20;
+constexpr int kWrite = 02;
+
+struct AclEntry {
+  unsigned tag;
+  int perm;
+  unsigned id;
+};
+
+bool acl_is_valid(const unsigned char* acl, size_t size) {
+  if (size < kAclHeader || (size - kAclHeader) % kAclEntry != 0) return false;
+  return (acl[0] | acl[1] << 8 | acl[2] << 16 | static_cast<unsigned>(acl[3]) << 24) == kAclVersion;
+}
+
+AclEntry acl_entry(const unsigned char* acl, size_t at) {
+  auto u16 = [acl](size_t i) { return static_cast<unsigned>(acl[i] | acl[i + 1] << 8); };
+  return {u16(at), static_cast<int>(u16(at + 2) & 07), u16(at + 4) | u16(at + 6) << 16};
+}
+
+}  // namespace
+
+bool acl_lets_others_write(const unsigned char* acl, size_t size) {
+  if (!acl_is_valid(acl, size)) return true;
+  int mask = 07;
+  bool named_writer = false;
+  for (size_t at = kAclHeader; at < size; at += kAclEntry) {
+    AclEntry e = acl_entry(acl, at);
+    if (e.tag == kMask) mask = e.perm;
+    if ((e.tag == kUser || e.tag == kGroup) && e.id != 0 && (e.perm & kWrite) != 0)
+      named_writer = true;
+  }
+  return named_writer && (mask & kWrite) != 0;
+}
+
 bool mode_under_default_acl(const unsigned char* acl, size_t size, mode_t requested, mode_t& mode) {
-  // A version number, then entries of a tag, a permission and an ID
-  // (16, 16 and 32 bits, little-endian).
-  constexpr size_t kHeader = 4;
-  constexpr size_t kEntry = 8;
-  constexpr unsigned kVersion = 2;
-  constexpr unsigned kUserObj = 0x01, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-  auto u16 = [acl](size_t at) { return static_cast<unsigned>(acl[at] | acl[at + 1] << 8); };
-  if (size < kHeader || (size - kHeader) % kEntry != 0) return false;
-  if ((u16(0) | u16(2) << 16) != kVersion) return false;
+  if (!acl_is_valid(acl, size)) return false;
   int user = -1, group = -1, mask = -1, other = -1;
-  for (size_t at = kHeader; at < size; at += kEntry) {
-    unsigned tag = u16(at);
-    int perm = static_cast<int>(u16(at + 2) & 07);
-    if (tag == kUserObj) user = perm;
-    if (tag == kGroupObj) group = perm;
-    if (tag == kMask) mask = perm;
-    if (tag == kOther) other = perm;
+  for (size_t at = kAclHeader; at < size; at += kAclEntry) {
+    AclEntry e = acl_entry(acl, at);
+    if (e.tag == kUserObj) user = e.perm;
+    if (e.tag == kGroupObj) group = e.perm;
+    if (e.tag == kMask) mask = e.perm;
+    if (e.tag == kOther) other = e.perm;
   }
   if (user < 0 || group < 0 || other < 0) return false;
   int group_class = mask >= 0 ? mask : group;

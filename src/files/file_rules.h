@@ -42,6 +42,13 @@ bool sticky_and_world_writable(mode_t dir_mode);
 // one is not counted: the link and file rules guard it.
 bool others_may_write(mode_t dir_mode, gid_t dir_group);
 
+// The same for a root directory's access ACL (the bytes of
+// system.posix_acl_access): true when it lets a named user or group other
+// than root write, as its mask allows. The mode's group bits show only the
+// mask, so a directory of mode 0775 and group root may still be an
+// account's to change. An ACL that cannot be read is taken to let them.
+bool acl_lets_others_write(const unsigned char* acl, size_t size);
+
 // Random bytes in a temporary's name: 64 bits, so that nobody can create a
 // run's temporary before it does.
 constexpr int kTemporaryRandomBytes = 8;

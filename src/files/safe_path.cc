@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "file_rules.h"
@@ -32,10 +33,27 @@ bool append(char* out, const char* text, size_t length) {
   return true;
 }
 
+// The largest ACL the kernel stores (XATTR_SIZE_MAX).
+constexpr size_t kMaxAcl = 65536;
+
+// Whether the access ACL of the directory open at fd (which may be opened
+// as a path only, hence /proc) lets accounts other than root write it. No
+// ACL, or a file system without them, lets no one; one that cannot be
+// read is taken to.
+bool acl_shares_directory(int fd) {
+  static unsigned char acl[kMaxAcl];
+  char path[32];
+  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  ssize_t n = getxattr(path, "system.posix_acl_access", acl, sizeof acl);
+  if (n < 0 && errno == ENOENT) n = fgetxattr(fd, "system.posix_acl_access", acl, sizeof acl);
+  if (n < 0) return errno != ENODATA && errno != ENOTSUP;
+  return acl_lets_others_write(acl, static_cast<size_t>(n));
+}
+
 // Whether root may trust the entries of the directory dir: not when
-// another account owns it or may write it. A sticky world-writable
-// directory (/tmp) is shared by design; the link and file rules of
-// file_rules.h guard it.
+// another account owns it or may write it, by its mode or by its ACL. A
+// sticky world-writable directory (/tmp) is shared by design; the link and
+// file rules of file_rules.h guard it.
 void check_holder(ResolvedPath& out) {
   if (out.foreign || out.shared || !out.dir_st_valid || !out.as_root) return;
   const struct stat& st = out.dir_st;
@@ -43,8 +61,10 @@ void check_holder(ResolvedPath& out) {
     out.foreign = true;
     out.foreign_uid = st.st_uid;
     out.foreign_gid = st.st_gid;
-  } else {
-    out.shared = others_may_write(st.st_mode, st.st_gid);
+  } else if (!sticky_and_world_writable(st.st_mode)) {
+    // Without group write in the mode, the mask lets no named entry write.
+    out.shared = others_may_write(st.st_mode, st.st_gid) ||
+                 ((st.st_mode & S_IWGRP) != 0 && acl_shares_directory(out.dir_fd));
   }
 }
 
@@ -247,7 +267,25 @@ int open_path_for_reading(const char* path, int& error, ReadableFile accepted) {
   return -1;
 }
 
+namespace {
+
+// A name of one of the process's own open files (a pipe at /dev/stdin,
+// say): what it opens is what the caller handed the process, and its
+// link's text, "pipe:[N]", is no path a walk could follow.
+bool names_own_descriptor(const char* path) {
+  static const char* const kPrefixes[] = {"/dev/stdin", "/dev/fd/", "/proc/self/fd/"};
+  for (const char* prefix : kPrefixes) {
+    size_t length = strlen(prefix);
+    if (strncmp(path, prefix, length) == 0 && (prefix[length - 1] == '/' || path[length] == '\0'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int open_for_reading(const char* path, int& error) {
+  if (acting_as_root() && !names_own_descriptor(path)) return open_path_for_reading(path, error);
   int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;

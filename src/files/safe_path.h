@@ -67,7 +67,12 @@ int open_path_for_reading(const char* path, int& error, ReadableFile accepted = 
 
 // Opens path for reading as open(2) does, every link followed: for the
 // files a user names on qvdb's command line. A directory is refused
-// (EISDIR): reading one would look like an empty file.
+// (EISDIR): reading one would look like an empty file. Root acting as
+// itself reads as open_path_for_reading does instead: a file in another
+// account's directory with that account's rights, none through a root
+// directory others may write or another user's link in a sticky
+// world-writable directory, so that what an account links there never
+// hands it what only root may read.
 int open_for_reading(const char* path, int& error);
 
 #endif
