@@ -70,7 +70,7 @@ constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
 // A QRVN.CFG head line for the two bulletins and the day of the month.
-inline std::string config_head(const std::string& ansi, const std::string& ascii, int day) {
+inline std::string head(const std::string& ansi, const std::string& ascii, int day) {
   return ansi + " " + ascii + " 1 1 1 0 0 0 0 " + std::to_string(day) + "\r\n";
 }
 

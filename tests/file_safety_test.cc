@@ -25,7 +25,7 @@
 
 namespace {
 
-using e2e::config_head;
+using e2e::head;
 using e2e::example_database;
 using e2e::kBanner;
 using e2e::kNobody;
@@ -94,7 +94,7 @@ void expect_run(const RunResult& got, int status, const std::string& out, const 
 // root run refuses it, says why, and makes the other bulletin.
 TEST(LinkAttack, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
-  Board board(config_head("out.ans", "pub/out.asc", 0) + kNames);
+  Board board(head("out.ans", "pub/out.asc", 0) + kNames);
   ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
   ASSERT_EQ(mkdir(board.path("pub").c_str(), 01777), 0);
   ASSERT_EQ(chmod(board.path("pub").c_str(), 01777), 0);
@@ -122,7 +122,7 @@ TEST(LinkAttack, AnotherUsersLinkInAStickyDirectoryIsNotFollowed) {
 // and the file is not rewritten from the records read before it.
 TEST(ReadError, ConfigurationReadErrorIsFatalAndNothingIsRewritten) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
-  std::string config = config_head("out.ans", "out.asc", 7) + kNames;
+  std::string config = head("out.ans", "out.asc", 7) + kNames;
   for (int i = 0; config.size() < 20000; ++i) config += std::string(400, ' ') + "Name" + std::to_string(i) + " 1 0 1\r\n";
   int ordinal = 0;
   int reads = 0;
@@ -155,7 +155,7 @@ TEST(SameFile, BulletinThatIsAnInputIsRefused) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.ascii);
-    std::string config = config_head("out.ans", k.ascii, k.day) + kNames;
+    std::string config = head("out.ans", k.ascii, k.day) + kNames;
     Board board(config);
     ASSERT_EQ(symlink("DATABASE.QV", board.path("db.lnk").c_str()), 0);
     ASSERT_EQ(link(board.path("DATABASE.QV").c_str(), board.path("db.hard").c_str()), 0);
@@ -163,7 +163,7 @@ TEST(SameFile, BulletinThatIsAnInputIsRefused) {
     RunResult got = board.run(k.day == 0 ? std::vector<std::string>{"n7"} : std::vector<std::string>{});
     expect_run(got, 1, kBanner + kOpenAscii + completed(part, "out.ans", ""), std::string(": ") + k.reason + "\n");
     EXPECT_EQ(board.file("DATABASE.QV"), example_database());
-    EXPECT_EQ(board.file("QRVN.CFG"), k.day == 0 ? config : config_head("out.ans", k.ascii, k.day + 1) + kNames);
+    EXPECT_EQ(board.file("QRVN.CFG"), k.day == 0 ? config : head("out.ans", k.ascii, k.day + 1) + kNames);
     EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "db.hard", "db.lnk", "out.ans"}));
   }
 }
@@ -174,7 +174,7 @@ TEST(SameFile, BulletinThatIsAnInputIsRefused) {
 // link to a bulletin shows the new one.
 TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
-  Board board(config_head("out.ans", "out.asc", 7) + kNames);
+  Board board(head("out.ans", "out.asc", 7) + kNames);
   write_file(board.path("out.asc"), "old ASCII");
   write_file(board.path("out.ans"), "old ANSI");
   ASSERT_EQ(link(board.path("out.ans").c_str(), board.path("board.ans").c_str()), 0);
@@ -195,7 +195,7 @@ TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
   ino_t ansi_inode = stat_of(board.path("out.ans")).st_ino;
 
   expect_run(board.run(), 0, kBanner + completed(7, "out.ans", "out.asc"), "");
-  EXPECT_EQ(board.file("QRVN.CFG"), config_head("out.ans", "out.asc", 8) + kNames);
+  EXPECT_EQ(board.file("QRVN.CFG"), head("out.ans", "out.asc", 8) + kNames);
   for (const Kept& k : kept) {
     SCOPED_TRACE(k.name);
     struct stat st = stat_of(board.path(k.name));
@@ -216,7 +216,7 @@ TEST(KeptAttributes, RootRunKeepsOwnerGroupModeAttributesAndLinks) {
 // twenty times and each run shows its own part.
 TEST(Concurrency, TwentySequentialRunsAtOnceEachShowTheirOwnPart) {
   constexpr int kRuns = 20;
-  Board board(config_head("out.ans", "out.asc", 1) + kNames);
+  Board board(head("out.ans", "out.asc", 1) + kNames);
   std::vector<e2e::Started> started;
   for (int i = 0; i < kRuns; ++i) started.push_back(e2e::start_program(QRVN_BINARY, board.dir.path, {}));
   std::set<int> parts;
@@ -230,7 +230,7 @@ TEST(Concurrency, TwentySequentialRunsAtOnceEachShowTheirOwnPart) {
   EXPECT_EQ(parts.size(), static_cast<size_t>(kRuns));
   EXPECT_EQ(*parts.begin(), 1);
   EXPECT_EQ(*parts.rbegin(), kRuns);
-  EXPECT_EQ(board.file("QRVN.CFG"), config_head("out.ans", "out.asc", kRuns + 1) + kNames);
+  EXPECT_EQ(board.file("QRVN.CFG"), head("out.ans", "out.asc", kRuns + 1) + kNames);
   EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
 }
 
@@ -238,7 +238,7 @@ TEST(Concurrency, TwentySequentialRunsAtOnceEachShowTheirOwnPart) {
 // wait that runs out is RunLockTest's: qrvn waits half a minute.)
 TEST(Concurrency, RunWithoutTheLockTouchesNothing) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
-  std::string config = config_head("out.ans", "out.asc", 7) + kNames;
+  std::string config = head("out.ans", "out.asc", 7) + kNames;
   Board board(config);
   RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {}, "flock:error=ENOLCK:when=1");
   expect_run(got, 1, std::string(kBanner) + "\nCannot lock Quorvanth directory!\n", ": No locks available\n");
@@ -250,7 +250,7 @@ TEST(Concurrency, RunWithoutTheLockTouchesNothing) {
 // bulletin gets the bulletin written into it; neither is replaced.
 TEST(SpecialFiles, DeviceAndFifoBulletinsStayWhatTheyAre) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
-  Board board(config_head("fifo.ans", "null.asc", 0) + kNames);
+  Board board(head("fifo.ans", "null.asc", 0) + kNames);
   ASSERT_EQ(mknod(board.path("null.asc").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
   ASSERT_EQ(mkfifo(board.path("fifo.ans").c_str(), 0644), 0);
   int reader = open(board.path("fifo.ans").c_str(), O_RDONLY | O_NONBLOCK);
@@ -268,7 +268,7 @@ TEST(SpecialFiles, DeviceAndFifoBulletinsStayWhatTheyAre) {
   EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "fifo.ans", "null.asc"}));
 
   // A block device is refused, and the error line says why in words.
-  Board disk(config_head("NONE", "disk.asc", 0) + kNames);
+  Board disk(head("NONE", "disk.asc", 0) + kNames);
   ASSERT_EQ(mknod(disk.path("disk.asc").c_str(), S_IFBLK | 0600, makedev(7, 200)), 0);
   expect_run(disk.run({"n7"}), 1, kBanner + kOpenAscii, ": A block device is never written\n");
   EXPECT_TRUE(S_ISBLK(stat_of(disk.path("disk.asc")).st_mode));
@@ -277,7 +277,7 @@ TEST(SpecialFiles, DeviceAndFifoBulletinsStayWhatTheyAre) {
 // Names another user could guess and plant (the old ".NAME.qrvn-PID-N",
 // for the run's own process ID) do not stop a run.
 TEST(Temporaries, PlantedNamesDoNotStopARun) {
-  Board board(config_head("NONE", "out.asc", 0) + kNames);
+  Board board(head("NONE", "out.asc", 0) + kNames);
   std::string dir = board.dir.path;
   e2e::RunOptions options;
   options.before_exec = [dir] {
@@ -298,7 +298,7 @@ TEST(Temporaries, PlantedNamesDoNotStopARun) {
 // bulletin.
 TEST(Temporaries, FileAtTheDrawnNameIsNeverWrittenThrough) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
-  Board board(config_head("NONE", "drop/out.asc", 0) + kNames);
+  Board board(head("NONE", "drop/out.asc", 0) + kNames);
   board.give_to_nobody();
   ASSERT_EQ(mkdir(board.path("drop").c_str(), 0333), 0);
   ASSERT_EQ(chmod(board.path("drop").c_str(), 0333), 0);
@@ -340,7 +340,7 @@ TEST(Temporaries, FileAtTheDrawnNameIsNeverWrittenThrough) {
 // The temporaries a killed run left for these targets are gone after the
 // next run; other files that only look alike stay.
 TEST(Temporaries, KilledRunsTemporariesAreRemovedByTheNext) {
-  Board board(config_head("out.ans", "out.asc", 3) + kNames);
+  Board board(head("out.ans", "out.asc", 3) + kNames);
   for (const char* name : {".out.asc.qrvn-00112233445566ff", ".out.ans.qrvn-8899aabbccddeeff",
                            ".QRVN.CFG.qrvn-0123456789abcdef", ".out.asc.qrvn-notmine"}) {
     write_file(board.path(name), "left by a killed run");
@@ -352,7 +352,7 @@ TEST(Temporaries, KilledRunsTemporariesAreRemovedByTheNext) {
 // Under a file-size limit the write fails and is reported; the run is not
 // killed by SIGXFSZ.
 TEST(Signals, FileSizeLimitIsReportedNotFatal) {
-  Board board(config_head("NONE", "out.asc", 0) + kNames);
+  Board board(head("NONE", "out.asc", 0) + kNames);
   write_file(board.path("out.asc"), "old ASCII");
   e2e::RunOptions limit;
   limit.file_size_limit = 200;
@@ -378,7 +378,7 @@ TEST(Signals, InterruptedRunRemovesItsTemporaries) {
                         Case{"SIGHUP", SIGHUP, false}, Case{"SIGHUP", SIGHUP, true}}) {
     const char* sig = k.name;
     SCOPED_TRACE(std::string(sig) + (k.ignored ? " ignored" : ""));
-    std::string config = config_head("out.ans", "out.asc", 7) + kNames;
+    std::string config = head("out.ans", "out.asc", 7) + kNames;
     Board board(config);
     write_file(board.path("out.ans"), "old ANSI");
     write_file(board.path("out.asc"), "old ASCII");
@@ -407,7 +407,7 @@ TEST(Signals, InterruptedRunRemovesItsTemporaries) {
 TEST(Signals, SignalDuringAnInPlaceRewriteLeavesTheWholeNewBulletin) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   const std::string old_bulletin(5000, 'o');  // longer than the new one
-  Board board(config_head("NONE", "out.asc", 0) + kNames);
+  Board board(head("NONE", "out.asc", 0) + kNames);
   write_file(board.path("out.asc"), old_bulletin);
   ASSERT_EQ(link(board.path("out.asc").c_str(), board.path("board.asc").c_str()), 0);
   std::string call;
@@ -438,7 +438,7 @@ TEST(Signals, SignalDuringAnInPlaceRewriteLeavesTheWholeNewBulletin) {
 // the new name survives a power cut.
 TEST(Durability, EveryRenameIsFollowedByASyncOfItsDirectory) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
-  Board board(config_head("out.ans", "sub/out.asc", 7) + kNames);
+  Board board(head("out.ans", "sub/out.asc", 7) + kNames);
   ASSERT_EQ(mkdir(board.path("sub").c_str(), 0755), 0);
   std::vector<strace::Call> calls =
       strace::trace(QRVN_BINARY, board.dir.path, {}, "renameat,rename,renameat2,fsync,fdatasync");
@@ -471,7 +471,7 @@ TEST(Durability, EveryRenameIsFollowedByASyncOfItsDirectory) {
 // too.
 TEST(Durability, InPlaceRewriteSyncsItsTarget) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
-  Board board(config_head("NONE", "out.asc", 0) + kNames);
+  Board board(head("NONE", "out.asc", 0) + kNames);
   write_file(board.path("out.asc"), "old ASCII");
   ASSERT_EQ(link(board.path("out.asc").c_str(), board.path("board.asc").c_str()), 0);
   const std::string target = "<" + board.path("out.asc") + ">";
@@ -488,7 +488,7 @@ TEST(Durability, InPlaceRewriteSyncsItsTarget) {
 // end of the database; the earlier bulletins stay.
 TEST(Failures, DatabaseReadErrorIsReported) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
-  Board board(config_head("out.ans", "out.asc", 0) + kNames);
+  Board board(head("out.ans", "out.asc", 0) + kNames);
   write_file(board.path("out.ans"), "old ANSI");
   write_file(board.path("out.asc"), "old ASCII");
   int ordinal = 0;
@@ -508,7 +508,7 @@ TEST(Failures, DatabaseReadErrorIsReported) {
 // Progress that cannot be written (standard output on a full disk) fails
 // the run, with one line on standard error; the bulletins are made.
 TEST(Failures, StandardOutputThatCannotBeWrittenFailsTheRun) {
-  Board board(config_head("out.ans", "out.asc", 0) + kNames);
+  Board board(head("out.ans", "out.asc", 0) + kNames);
   e2e::RunOptions full;
   full.stdout_path = "/dev/full";
   expect_run(board.run({"n7"}, full), 1, "", "Cannot write to standard output: No space left on device\n");
@@ -516,7 +516,7 @@ TEST(Failures, StandardOutputThatCannotBeWrittenFailsTheRun) {
 
   // Started with standard output closed: no file the run opens takes its
   // place and gets the progress text.
-  Board closed(config_head("out.ans", "out.asc", 0) + kNames);
+  Board closed(head("out.ans", "out.asc", 0) + kNames);
   e2e::RunOptions no_output;
   no_output.before_exec = [] { close(STDOUT_FILENO); };
   expect_run(closed.run({"n7"}, no_output), 1, "", "Cannot write to standard output: Bad file descriptor\n");
@@ -537,7 +537,7 @@ TEST(AnotherUser, OwnerModeAndAclOfTheConfigurationSurviveARootRun) {
   if (std::system("command -v setfacl >/dev/null && command -v getfacl >/dev/null") != 0) {
     GTEST_SKIP() << "setfacl and getfacl are missing (install package acl)";
   }
-  Board board(config_head("out.ans", "out.asc", 7) + kNames);
+  Board board(head("out.ans", "out.asc", 7) + kNames);
   board.give_to_nobody();
   for (const char* name : {"QRVN.CFG", "out.ans", "out.asc"}) {
     if (std::string(name) != "QRVN.CFG") write_file(board.path(name), "old");
@@ -563,7 +563,7 @@ TEST(AnotherUser, OwnerModeAndAclOfTheConfigurationSurviveARootRun) {
   unlink(acl_file.c_str());
 
   expect_run(board.run_as_nobody(), 0, kBanner + completed(8, "out.ans", "out.asc"), "");
-  EXPECT_EQ(board.file("QRVN.CFG"), config_head("out.ans", "out.asc", 9) + kNames);
+  EXPECT_EQ(board.file("QRVN.CFG"), head("out.ans", "out.asc", 9) + kNames);
   EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
 }
 
@@ -572,7 +572,7 @@ TEST(AnotherUser, OwnerModeAndAclOfTheConfigurationSurviveARootRun) {
 // A file it may not write: left alone, the bulletin cannot be made.
 TEST(AnotherUser, FilesTheRunCannotReplaceByRename) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
-  Board board(config_head("out.ans", "out.asc", 0) + kNames);
+  Board board(head("out.ans", "out.asc", 0) + kNames);
   board.give_to_nobody();
   write_file(board.path("out.ans"), "root's ANSI, group-writable");
   ASSERT_EQ(chown(board.path("out.ans").c_str(), 0, kNogroup), 0);
@@ -599,7 +599,7 @@ TEST(AnotherUser, FilesTheRunCannotReplaceByRename) {
 // when it is opened.
 TEST(AnotherUser, OwnFileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
-  Board board(config_head("www/new.ans", "www/out.asc", 0) + kNames);
+  Board board(head("www/new.ans", "www/out.asc", 0) + kNames);
   board.give_to_nobody();
   ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
   write_file(board.path("www/out.asc"), std::string(5000, 'o'));
@@ -617,7 +617,7 @@ TEST(AnotherUser, OwnFileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
 // (0333): a bulletin is made there and an old one replaced.
 TEST(AnotherUser, BulletinsInADirectoryTheUserMayNotListAreWritten) {
   if (!is_root()) GTEST_SKIP() << kNeedsRoot;
-  Board board(config_head("drop/out.ans", "drop/out.asc", 0) + kNames);
+  Board board(head("drop/out.ans", "drop/out.asc", 0) + kNames);
   board.give_to_nobody();
   ASSERT_EQ(mkdir(board.path("drop").c_str(), 0333), 0);
   ASSERT_EQ(chmod(board.path("drop").c_str(), 0333), 0);
@@ -661,7 +661,7 @@ TEST(AccountRights, RootRunInTheAccountsDirectoryIsTheAccountsRun) {
   accounts::TestAccount board_account("qfa");
   ASSERT_TRUE(board_account.made);
   Vault vault;
-  Board board(config_head(vault.dir / "evil.sh", "out.asc", 0) + kNames);
+  Board board(head(vault.dir / "evil.sh", "out.asc", 0) + kNames);
   give(board.dir.path, board_account.uid, board_account.gid, 0755);
   give(board.path("QRVN.CFG"), board_account.uid, board_account.gid, 0644);
   give(board.path("DATABASE.QV"), 0, board_account.extra_gid, 0640);
@@ -676,7 +676,7 @@ TEST(AccountRights, RootRunInTheAccountsDirectoryIsTheAccountsRun) {
   ASSERT_EQ(unlink(board.path("DATABASE.QV").c_str()), 0);
   ASSERT_EQ(symlink(vault.secret().c_str(), board.path("DATABASE.QV").c_str()), 0);
   give(board.path("DATABASE.QV"), board_account.uid, board_account.gid, 0);
-  write_file(board.path("QRVN.CFG"), config_head("NONE", "out.asc", 0) + kNames);
+  write_file(board.path("QRVN.CFG"), head("NONE", "out.asc", 0) + kNames);
   expect_run(board.run({"n7"}), 1, kBanner + kCannotOpenDatabase, ": Permission denied\n");
   EXPECT_EQ(board.file("out.asc").find("secret"), std::string::npos);
 
@@ -702,7 +702,7 @@ TEST(AccountRights, RootsBoardWritesInTheAccountsDirectoryWithItsRights) {
   accounts::TestAccount board_account("qfb");
   ASSERT_TRUE(board_account.made);
   Vault vault;
-  Board board(config_head("www/out.ans", "www/QRVN.ASC", 0) + kNames);
+  Board board(head("www/out.ans", "www/QRVN.ASC", 0) + kNames);
   ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
   ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
   give(board.path("www"), board_account.uid, board_account.gid, 0755);
@@ -717,7 +717,7 @@ TEST(AccountRights, RootsBoardWritesInTheAccountsDirectoryWithItsRights) {
 
   ASSERT_EQ(mkdir(board.path("shared").c_str(), 0775), 0);
   give(board.path("shared"), 0, board_account.extra_gid, 0775);
-  write_file(board.path("QRVN.CFG"), config_head("shared/out.ans", "NONE", 0) + kNames);
+  write_file(board.path("QRVN.CFG"), head("shared/out.ans", "NONE", 0) + kNames);
   expect_run(board.run({"n7"}), 1, kBanner + kOpenAnsi,
              ": Directory that other accounts may write, where root does not write\n");
   EXPECT_EQ(e2e::list_dir(board.path("shared")), Names{});
@@ -757,7 +757,7 @@ TEST(DatabaseOpen, OnlyARegularFileTheWalkReachesIsRead) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    Board board(config_head("out.ans", "out.asc", 0) + kNames);
+    Board board(head("out.ans", "out.asc", 0) + kNames);
     ASSERT_EQ(chmod(board.dir.path.c_str(), 01777), 0);
     ASSERT_EQ(unlink(board.path("DATABASE.QV").c_str()), 0);
     std::string what = k.what;
@@ -782,14 +782,14 @@ TEST(DatabaseOpen, OnlyARegularFileTheWalkReachesIsRead) {
 // other one.
 TEST(Signals, BrokenPipeOnABulletinIsThatBulletinsWriteFailure) {
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
-  Board board(config_head("out.ans", "out.asc", 0) + kNames);
+  Board board(head("out.ans", "out.asc", 0) + kNames);
   int ordinal = 0;
   for (const strace::Call& call : strace::trace(QRVN_BINARY, board.dir.path, {"n7"}, "write")) {
     if (ordinal == 0 && call.line.find(".out.asc.qrvn-") != std::string::npos)
       ordinal = call.ordinal;
   }
   ASSERT_GT(ordinal, 0);
-  Board fresh(config_head("out.ans", "out.asc", 0) + kNames);
+  Board fresh(head("out.ans", "out.asc", 0) + kNames);
   RunResult got =
       strace::run_injected(QRVN_BINARY, fresh.dir.path, {"n7"},
                            "write:error=EPIPE:signal=SIGPIPE:when=" + std::to_string(ordinal));
@@ -806,8 +806,8 @@ TEST(Concurrency, TwoBoardsWritingOneSharedBulletin) {
   constexpr int kRunsEach = 15;
   e2e::TempDir shared;
   const std::string bulletin = shared / "out.asc";
-  Board first(config_head("NONE", bulletin, 0) + kNames);
-  Board second(config_head("NONE", bulletin, 0) + kNames);
+  Board first(head("NONE", bulletin, 0) + kNames);
+  Board second(head("NONE", bulletin, 0) + kNames);
   std::vector<e2e::Started> started;
   for (int i = 0; i < kRunsEach; ++i) {
     started.push_back(e2e::start_program(QRVN_BINARY, first.dir.path, {"n7"}));
@@ -829,7 +829,7 @@ TEST(Concurrency, TwoBoardsWritingOneSharedBulletin) {
 // socket renamed over its name between the walk and the connect (as a
 // rename loop by another user would) gets nothing.
 TEST(SpecialFiles, SocketRenamedOverAfterTheWalkGetsNothing) {
-  Board board(config_head("NONE", "out.sock", 0) + kNames);
+  Board board(head("NONE", "out.sock", 0) + kNames);
   auto listen_at = [&](const std::string& name) {
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_un address = {};

@@ -24,7 +24,7 @@
 
 namespace {
 
-using e2e::config_head;
+using e2e::head;
 using e2e::example_database;
 using e2e::read_file;
 using e2e::RunResult;
@@ -232,7 +232,7 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   ASSERT_TRUE(other.ready()) << "useradd " << other.name;
   TempDir board;
   chmod(board.path.c_str(), 0755);
-  write_file(board / "QRVN.CFG", config_head("out.ans", "out.asc", 1) + kNames);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
   write_file(board / "DATABASE.QV", example_database());
   ASSERT_EQ(e2e::run_qrvn(board.path).status, 0);  // the lock file is there
 
@@ -273,7 +273,7 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   // A directory everyone may write, with the account's own lock file in it.
   TempDir shared;
   ASSERT_EQ(chmod(shared.path.c_str(), 01777), 0);
-  write_file(shared / "QRVN.CFG", config_head("out.ans", "out.asc", 1) + kNames);
+  write_file(shared / "QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
   write_file(shared / "DATABASE.QV", example_database());
   write_file(shared / kLockFileName, "");
   ASSERT_EQ(chown((shared / kLockFileName).c_str(), other.uid, other.gid), 0);
@@ -282,7 +282,7 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.out, kLockFailed);
   EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorUnsafeLockFile) + "\n");
-  EXPECT_EQ(read_file(shared / "QRVN.CFG"), config_head("out.ans", "out.asc", 1) + kNames);
+  EXPECT_EQ(read_file(shared / "QRVN.CFG"), head("out.ans", "out.asc", 1) + kNames);
   EXPECT_FALSE(e2e::file_exists(shared / "out.asc"));
 }
 
@@ -296,7 +296,7 @@ TEST(RunLockTest, LockFileTheAccountMayNotOpenIsNamed) {
   for (bool lock_file_there : {false, true}) {
     TempDir board;
     ASSERT_EQ(chmod(board.path.c_str(), 0755), 0);
-    write_file(board / "QRVN.CFG", config_head("out.ans", "out.asc", 0) + kNames);
+    write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
     write_file(board / "DATABASE.QV", example_database());
     if (lock_file_there) {
       // Root's run makes the lock file before the directory is opened to
@@ -327,7 +327,7 @@ TEST(RunLockTest, AccountsOfADirectorysGroupShareItsLockFile) {
   TempDir board;
   ASSERT_EQ(chown(board.path.c_str(), 0, first.gid), 0);
   ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
-  write_file(board / "QRVN.CFG", config_head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
   write_file(board / "DATABASE.QV", example_database());
   for (const TestAccount* account : {&first, &second, &first}) {
     e2e::RunOptions as_account;
@@ -358,7 +358,7 @@ TEST(RunLockTest, RootMakesNoLockFileInADirectoryAGroupMayWrite) {
   TempDir board;
   ASSERT_EQ(chown(board.path.c_str(), 0, entry->gr_gid), 0);
   ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
-  write_file(board / "QRVN.CFG", config_head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
   write_file(board / "DATABASE.QV", example_database());
   RunResult got = e2e::run_qrvn(board.path, {"n7"});
   EXPECT_EQ(got.status, 1);
@@ -371,7 +371,7 @@ TEST(RunLockTest, RootMakesNoLockFileInADirectoryAGroupMayWrite) {
 // would let the next run lock a new one while this run holds the old.
 TEST(RunLockTest, BulletinThatIsTheLockFileIsRefused) {
   TempDir board;
-  write_file(board / "QRVN.CFG", config_head("NONE", ".qrvn.lock", 0) + kNames);
+  write_file(board / "QRVN.CFG", head("NONE", ".qrvn.lock", 0) + kNames);
   write_file(board / "DATABASE.QV", example_database());
   ASSERT_EQ(e2e::run_qrvn(board.path, {"-noascii"}).status, 1);  // the lock file is there
   struct stat before;
@@ -393,7 +393,7 @@ TEST(RunLockTest, NodesSharingOneConfigurationTakeTurns) {
   TempDir root;
   const std::string shared = root / "shared";
   ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
-  write_file(shared + "/QRVN.CFG", config_head("out.ans", "out.asc", 1) + kNames);
+  write_file(shared + "/QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
   std::vector<std::string> nodes = {root / "node1", root / "node2"};
   for (const std::string& node : nodes) {
     ASSERT_EQ(mkdir(node.c_str(), 0755), 0);
@@ -413,7 +413,7 @@ TEST(RunLockTest, NodesSharingOneConfigurationTakeTurns) {
   EXPECT_EQ(parts.size(), started.size());
   EXPECT_EQ(*parts.begin(), 1);
   EXPECT_EQ(*parts.rbegin(), static_cast<int>(started.size()));
-  EXPECT_EQ(read_file(shared + "/QRVN.CFG"), config_head("out.ans", "out.asc", 2 * kRunsPerNode + 1) + kNames);
+  EXPECT_EQ(read_file(shared + "/QRVN.CFG"), head("out.ans", "out.asc", 2 * kRunsPerNode + 1) + kNames);
   EXPECT_EQ(e2e::list_dir(shared), std::vector<std::string>{"QRVN.CFG"});
   struct stat st;
   EXPECT_EQ(lstat((shared + "/" + kLockFileName).c_str(), &st), 0);
