@@ -737,6 +737,40 @@ TEST(AccountRights, RootsBoardWritesInTheAccountsDirectoryWithItsRights) {
   EXPECT_EQ(read_file(vault.secret()), "root's secret\r\n");
 }
 
+// Root's own board whose QRVN.CFG, root's, the account may write (by the
+// account's group, by everyone, or by an ACL entry): what it names is the
+// account's choice, so a root run acts on none of it.
+TEST(AccountRights, RootDoesNotActOnAConfigurationOthersMayWrite) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfc");
+  ASSERT_TRUE(board_account.made);
+  bool has_setfacl = std::system("command -v setfacl >/dev/null") == 0;
+  struct Case {
+    gid_t group;
+    mode_t mode;
+    bool acl;
+  };
+  const Case cases[] = {
+      {board_account.extra_gid, 0664, false}, {0, 0666, false}, {0, 0644, true}};
+  for (const Case& k : cases) {
+    if (k.acl && !has_setfacl) continue;
+    Vault vault;
+    Board board(head(vault.dir / "evil.sh", "out.asc", 0) + kNames);
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+    give(board.path("QRVN.CFG"), 0, k.group, k.mode);
+    if (k.acl) {
+      ASSERT_EQ(std::system(("setfacl -m u:" + board_account.name + ":rw '" +
+                             board.path("QRVN.CFG") + "'").c_str()),
+                0);
+    }
+    expect_run(board.run({"n7"}), 1,
+               std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n",
+               ": File that other accounts may write, which root does not act on\n");
+    EXPECT_EQ(e2e::list_dir(vault.dir.path), Names{"secret"}) << std::oct << k.mode;
+    EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+  }
+}
+
 // DATABASE.QV is reached by the walk, as a bulletin is: another user's
 // link in a sticky world-writable directory is refused, and anything but a
 // regular file (a FIFO, a device that never ends) is refused at once
