@@ -25,24 +25,22 @@
 
 namespace {
 
+using e2e::head;
+using e2e::example_database;
 using e2e::kBanner;
+using e2e::kNobody;
+using e2e::kNogroup;
 using e2e::read_file;
 using e2e::RunResult;
 using e2e::write_file;
 using Names = std::vector<std::string>;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 const char* const kNeedsRoot = "needs root: the test gives files other owners and drops to nobody";
 
 const std::string kOpenAscii = "\nCannot open ASCII bulletin file!\n";
 const std::string kOpenAnsi = "\nCannot open ANSI bulletin file!\n";
 const std::string kFound = "Found it!  Creating bulletins... \n";
 const std::string kNames = "Default 7 0 0\r\nCapitals 14 1 0\r\n";
-
-std::string head(const std::string& ansi, const std::string& ascii, int day) {
-  return ansi + " " + ascii + " 1 1 1 0 0 0 0 " + std::to_string(day) + "\r\n";
-}
 
 std::string searching(int part) { return "\nSearching for part " + std::to_string(part) + "...\n\n"; }
 
@@ -52,11 +50,6 @@ std::string completed(int part, const std::string& ansi, const std::string& asci
   if (!ansi.empty()) out += "Finished ANSI bulletin " + ansi + ".\n";
   if (!ascii.empty()) out += "Finished ASCII bulletin " + ascii + ".\n";
   return out;
-}
-
-const std::string& example_database() {
-  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
-  return bytes;
 }
 
 // The board's directory: QRVN.CFG and the example DATABASE.QV.
