@@ -21,26 +21,17 @@
 
 namespace {
 
+using e2e::example_database;
+using e2e::example_source;
+using e2e::kNobody;
 using e2e::read_file;
 using e2e::RunResult;
 using e2e::TempDir;
 using e2e::write_file;
 using Names = std::vector<std::string>;
 
-constexpr uid_t kNobody = 65534;
-
 RunResult qvdb(const TempDir& dir, const std::vector<std::string>& args, const e2e::RunOptions& options = {}) {
   return e2e::run_program(QVDB_BINARY, dir.path, args, options);
-}
-
-const std::string& example_source() {
-  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.TXT");
-  return bytes;
-}
-
-const std::string& example_database() {
-  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
-  return bytes;
 }
 
 // An ANSI bulletin of a few lines, colours and CP437 line drawing.
@@ -180,6 +171,19 @@ TEST(QvdbOutputTest, RootWritesInAnAccountsDirectoryWithItsRights) {
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err, "qvdb: cannot read board/QRVN.ANS: Permission denied\n");
   EXPECT_EQ(read_file(dir / "board/page.html"), page);
+
+  // A pipe root hands qvdb as /dev/stdin is its own to read, though no
+  // walk leads to it.
+  e2e::RunOptions from_pipe;
+  from_pipe.before_exec = [] {
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], "Piped\r\n", 7) != 7) _exit(99);
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+  };
+  got = qvdb(dir, {"html", "/dev/stdin", "-o", "board/page.html"}, from_pipe);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_NE(read_file(dir / "board/page.html").find("Piped"), std::string::npos);
 }
 
 // Output names up to the longest a directory entry may have (255 bytes)

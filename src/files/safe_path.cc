@@ -36,11 +36,11 @@ bool append(char* out, const char* text, size_t length) {
 // The largest ACL the kernel stores (XATTR_SIZE_MAX).
 constexpr size_t kMaxAcl = 65536;
 
-// Whether the access ACL of the directory open at fd (which may be opened
-// as a path only, hence /proc) lets accounts other than root write it. No
-// ACL, or a file system without them, lets no one; one that cannot be
-// read is taken to.
-bool acl_shares_directory(int fd) {
+// Whether the access ACL of the file or directory open at fd (which may be
+// opened as a path only, hence /proc) lets accounts other than root write
+// it. No ACL, or a file system without them, lets no one; one that cannot
+// be read is taken to.
+bool acl_lets_others_write_fd(int fd) {
   static unsigned char acl[kMaxAcl];
   char path[32];
   snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
@@ -64,7 +64,7 @@ void check_holder(ResolvedPath& out) {
   } else if (!sticky_and_world_writable(st.st_mode)) {
     // Without group write in the mode, the mask lets no named entry write.
     out.shared = others_may_write(st.st_mode, st.st_gid) ||
-                 ((st.st_mode & S_IWGRP) != 0 && acl_shares_directory(out.dir_fd));
+                 ((st.st_mode & S_IWGRP) != 0 && acl_lets_others_write_fd(out.dir_fd));
   }
 }
 
@@ -200,6 +200,14 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   return true;
 }
 
+bool others_may_write_file(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return true;
+  // A sticky bit means nothing on a file.
+  if (others_may_write(st.st_mode & ~static_cast<mode_t>(S_ISVTX), st.st_gid)) return true;
+  return (st.st_mode & S_IWGRP) != 0 && acl_lets_others_write_fd(fd);
+}
+
 bool is_walked_file(const ResolvedPath& where, int fd) {
   struct stat st;
   return where.exists && fstat(fd, &st) == 0 && st.st_dev == where.st.st_dev &&
@@ -271,13 +279,18 @@ namespace {
 
 // A name of one of the process's own open files (a pipe at /dev/stdin,
 // say): what it opens is what the caller handed the process, and its
-// link's text, "pipe:[N]", is no path a walk could follow.
+// link's text, "pipe:[N]", is no path a walk could follow. Only the name
+// of the descriptor itself counts, nothing walked on from it.
 bool names_own_descriptor(const char* path) {
-  static const char* const kPrefixes[] = {"/dev/stdin", "/dev/fd/", "/proc/self/fd/"};
+  if (strcmp(path, "/dev/stdin") == 0) return true;
+  static const char* const kPrefixes[] = {"/dev/fd/", "/proc/self/fd/"};
   for (const char* prefix : kPrefixes) {
     size_t length = strlen(prefix);
-    if (strncmp(path, prefix, length) == 0 && (prefix[length - 1] == '/' || path[length] == '\0'))
-      return true;
+    if (strncmp(path, prefix, length) != 0) continue;
+    const char* digits = path + length;
+    if (*digits == '\0') return false;
+    while (*digits >= '0' && *digits <= '9') ++digits;
+    return *digits == '\0';
   }
   return false;
 }
