@@ -48,6 +48,9 @@ inline int spawn(const std::vector<std::string>& args, const std::string& dir = 
   return WEXITSTATUS(status);
 }
 
+// Removes a directory the benchmark made, with everything in it.
+inline void remove_tree(const std::string& path) { spawn({"/bin/rm", "-rf", path}); }
+
 // A command and its yardstick run in turn, so that the load of a shared
 // machine, which moves absolute times by tens of percent, weighs on both
 // alike; ratio() is the command's summed wall time over the yardstick's.

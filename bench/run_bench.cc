@@ -23,7 +23,7 @@ struct RunDir {
     bench::write_file(path + "/QRVN.CFG", bench::read_file(bench::example_path("QRVN.CFG")));
     bench::write_file(path + "/DATABASE.QV", database);
   }
-  ~RunDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~RunDir() { bench::remove_tree(path); }
 };
 
 RunDir& example_dir() {

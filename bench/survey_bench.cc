@@ -38,7 +38,7 @@ struct TempDir {
     char pattern[] = "/tmp/qvdb-bench-XXXXXX";
     path = mkdtemp(pattern);
   }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+  ~TempDir() { bench::remove_tree(path); }
 };
 
 TempDir& temp_dir() {

@@ -13,8 +13,8 @@ seconds=${1:-20}
 build=${QRVN_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQRVN_FUZZ=ON -DQRVN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target config_fuzz locator_fuzz highlight_fuzz html_fuzz \
-  config_review_fuzz scan_fuzz build_fuzz
+names=(config locator highlight html config_review scan build)
+cmake --build "$build" -j"$(nproc)" --target "${names[@]/%/_fuzz}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -28,7 +28,7 @@ declare -A max_len=([config]=4096 [locator]=140000 [highlight]=8192 [html]=8192 
                     [scan]=16384 [build]=8192)
 
 status=0
-for name in config locator highlight html config_review scan build; do
+for name in "${names[@]}"; do
   echo "== $name: ${seconds}s"
   mkdir -p "$scratch/$name"
   if ! "$build/fuzz/${name}_fuzz" -max_total_time="$seconds" -max_len="${max_len[$name]}" \

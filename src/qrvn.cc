@@ -50,6 +50,25 @@ struct Run {
 
 void error_line(int error) { console_error_text(file_error_text(error)); }
 
+// A bulletin's name as the console shows it: a control byte (below space,
+// or DEL) as '?'. The names come from QRVN.CFG, which the board's account
+// may write; raw, an escape sequence among them would reach the terminal
+// of whoever runs qrvn, root's included.
+struct ShownName {
+  char text[kMaxPathLength + 1];
+};
+
+ShownName shown_name(const char* name) {
+  ShownName shown;
+  size_t i = 0;
+  for (; name[i] != '\0' && i < static_cast<size_t>(kMaxPathLength); ++i) {
+    unsigned char c = static_cast<unsigned char>(name[i]);
+    shown.text[i] = c < 0x20 || c == 0x7f ? '?' : name[i];
+  }
+  shown.text[i] = '\0';
+  return shown;
+}
+
 // A fatal exit: message, error line, normal cursor back, status 1.
 int fatal(const char* message, int error) {
   console_print(message);
@@ -111,10 +130,15 @@ bool lock_config_directory(Run& run, int& error, bool& no_config) {
 
 // A link at QRVN.CFG is followed only as a bulletin path's would be. A read
 // error is no short file: the run stops before anything is rewritten from
-// what was read.
+// what was read. A root run does not act on a QRVN.CFG that other accounts
+// may write: the paths it names would be theirs.
 bool read_config_file(Run& run, int& error) {
   int fd = open_path_for_reading(kConfigPath, error);
   if (fd < 0) return false;
+  if (acting_as_root() && others_may_write_file(fd)) {
+    close(fd);
+    return fail(error, kErrorOthersMayWrite);
+  }
   dos_reader_open_fd(run.in, fd);
   read_config(run.in, run.config);
   close(fd);
@@ -180,7 +204,7 @@ void finish_ansi_bulletin(Run& run) {
   write_ansi_bulletin(file.writer, run.config.head, run.config.table, run.text, run.flags);
   int error = 0;
   if (output_commit(file, error)) {
-    console_printf("Finished ANSI bulletin %s.\n", run.config.head.ansi);
+    console_printf("Finished ANSI bulletin %s.\n", shown_name(run.config.head.ansi).text);
     return;
   }
   console_print("\nCannot write ANSI bulletin file!\n");
@@ -241,7 +265,7 @@ int run_bulletins(Run& run, const CommandLine& command_line) {
   console_print("\n");
 
   if (run.flags.ansyes == 1) finish_ansi_bulletin(run);
-  if (run.flags.ascyes == 1) console_printf("Finished ASCII bulletin %s.\n", head.ascii);
+  if (run.flags.ascyes == 1) console_printf("Finished ASCII bulletin %s.\n", shown_name(head.ascii).text);
   return run.status;
 }
 

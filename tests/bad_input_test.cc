@@ -145,7 +145,8 @@ TEST(BadConfiguration, BinaryFileIsReadAsTokens) {
   const std::string ansi = "\xff\xfe";
   const std::string ascii = "\x01\x02\x1b[2J\x80";
   Dir d(config);
-  expect_run(d.run(), 0, completed("1", ansi, ascii), "");
+  // The console shows the control bytes of a name as '?'.
+  expect_run(d.run(), 0, completed("1", ansi, "???[2J\x80"), "");
   Names expected{"DATABASE.QV", "QRVN.CFG", ansi, ascii};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(d.files(), expected);

@@ -54,6 +54,26 @@ inline std::string read_file(const std::string& path) {
   return s.str();
 }
 
+// The example files, read once.
+inline const std::string& example_database() {
+  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
+  return bytes;
+}
+
+inline const std::string& example_source() {
+  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.TXT");
+  return bytes;
+}
+
+// The account and group tests drop to.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// A QRVN.CFG head line for the two bulletins and the day of the month.
+inline std::string head(const std::string& ansi, const std::string& ascii, int day) {
+  return ansi + " " + ascii + " 1 1 1 0 0 0 0 " + std::to_string(day) + "\r\n";
+}
+
 inline bool file_exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -141,6 +161,18 @@ struct RunOptions {
   std::function<void()> before_exec;  // called in the child just before exec
 };
 
+// In a child: runs program with args (argv[0] is the program itself), or
+// ends with status 127 when it cannot.
+[[noreturn]] inline void exec_program(const std::string& program,
+                                      const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
+
 // A program started by start_program, with the files that catch its
 // output.
 struct Started {
@@ -183,12 +215,7 @@ inline Started start_program(const std::string& program, const std::string& dir,
       _exit(126);
     }
     if (options.before_exec) options.before_exec();
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    exec_program(program, args);
   }
   return s;
 }

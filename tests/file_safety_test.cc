@@ -25,24 +25,22 @@
 
 namespace {
 
+using e2e::head;
+using e2e::example_database;
 using e2e::kBanner;
+using e2e::kNobody;
+using e2e::kNogroup;
 using e2e::read_file;
 using e2e::RunResult;
 using e2e::write_file;
 using Names = std::vector<std::string>;
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 const char* const kNeedsRoot = "needs root: the test gives files other owners and drops to nobody";
 
 const std::string kOpenAscii = "\nCannot open ASCII bulletin file!\n";
 const std::string kOpenAnsi = "\nCannot open ANSI bulletin file!\n";
 const std::string kFound = "Found it!  Creating bulletins... \n";
 const std::string kNames = "Default 7 0 0\r\nCapitals 14 1 0\r\n";
-
-std::string head(const std::string& ansi, const std::string& ascii, int day) {
-  return ansi + " " + ascii + " 1 1 1 0 0 0 0 " + std::to_string(day) + "\r\n";
-}
 
 std::string searching(int part) { return "\nSearching for part " + std::to_string(part) + "...\n\n"; }
 
@@ -52,11 +50,6 @@ std::string completed(int part, const std::string& ansi, const std::string& asci
   if (!ansi.empty()) out += "Finished ANSI bulletin " + ansi + ".\n";
   if (!ascii.empty()) out += "Finished ASCII bulletin " + ascii + ".\n";
   return out;
-}
-
-const std::string& example_database() {
-  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
-  return bytes;
 }
 
 // The board's directory: QRVN.CFG and the example DATABASE.QV.
@@ -742,6 +735,40 @@ TEST(AccountRights, RootsBoardWritesInTheAccountsDirectoryWithItsRights) {
   expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii,
              ": Directory that other accounts may write, where root does not write\n");
   EXPECT_EQ(read_file(vault.secret()), "root's secret\r\n");
+}
+
+// Root's own board whose QRVN.CFG, root's, the account may write (by the
+// account's group, by everyone, or by an ACL entry): what it names is the
+// account's choice, so a root run acts on none of it.
+TEST(AccountRights, RootDoesNotActOnAConfigurationOthersMayWrite) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfc");
+  ASSERT_TRUE(board_account.made);
+  bool has_setfacl = std::system("command -v setfacl >/dev/null") == 0;
+  struct Case {
+    gid_t group;
+    mode_t mode;
+    bool acl;
+  };
+  const Case cases[] = {
+      {board_account.extra_gid, 0664, false}, {0, 0666, false}, {0, 0644, true}};
+  for (const Case& k : cases) {
+    if (k.acl && !has_setfacl) continue;
+    Vault vault;
+    Board board(head(vault.dir / "evil.sh", "out.asc", 0) + kNames);
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+    give(board.path("QRVN.CFG"), 0, k.group, k.mode);
+    if (k.acl) {
+      ASSERT_EQ(std::system(("setfacl -m u:" + board_account.name + ":rw '" +
+                             board.path("QRVN.CFG") + "'").c_str()),
+                0);
+    }
+    expect_run(board.run({"n7"}), 1,
+               std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n",
+               ": File that other accounts may write, which root does not act on\n");
+    EXPECT_EQ(e2e::list_dir(vault.dir.path), Names{"secret"}) << std::oct << k.mode;
+    EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+  }
 }
 
 // DATABASE.QV is reached by the walk, as a bulletin is: another user's

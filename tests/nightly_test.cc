@@ -22,6 +22,7 @@
 
 namespace {
 
+using e2e::kNobody;
 using e2e::read_file;
 using e2e::RunResult;
 using e2e::TempDir;
@@ -127,8 +128,6 @@ struct Board {
     return stat((dir + "/" + name).c_str(), &st) == 0 ? st.st_uid : 0;
   }
 };
-
-constexpr uid_t kNobody = 65534;
 
 #define SKIP_UNLESS_ROOT()                                                            \
   if (geteuid() != 0) GTEST_SKIP() << "needs root, to set up the board and drop to nobody"

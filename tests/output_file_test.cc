@@ -28,6 +28,8 @@
 
 namespace {
 
+using e2e::kNobody;
+using e2e::kNogroup;
 using e2e::read_file;
 using e2e::TempDir;
 using e2e::write_file;
@@ -44,9 +46,6 @@ bool is_link(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 
 // Writes contents to path through the layer; the error of the first step
 // that failed, or 0.

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace pty {
 
 struct Terminal {
@@ -56,12 +58,7 @@ inline Terminal start(const std::string& program, const std::string& dir,
     dup2(in, 0);
     dup2(slave, 1);
     dup2(slave, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    e2e::exec_program(program, args);
   }
   return t;
 }

@@ -92,6 +92,19 @@ TEST(RunTest, CompleteRunMakesBothBulletins) {
   EXPECT_EQ(base.files(), (Names{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
 }
 
+// Bulletin names come from QRVN.CFG, which the board's account may write:
+// the console shows a control byte in one as '?', so no escape sequence
+// reaches the terminal of whoever runs qrvn. The files get the names as
+// written.
+TEST(RunTest, NamesAreShownWithoutControlBytes) {
+  const std::string ansi = "a\x1b]0;x\x07.ans";
+  const std::string ascii = "b\x7f\x1b[2J.asc";
+  Base base(head(ansi, ascii, "1 1 1 1 1 1 1 0") + kNames);
+  RunResult got = base.run({"n7"});
+  expect_run(got, 0, kBanner + searching("7") + finished("a?]0;x?.ans", "b??[2J.asc"), "");
+  EXPECT_EQ(base.files(), (Names{"DATABASE.QV", "QRVN.CFG", ansi, ascii}));
+}
+
 TEST(RunTest, AsciiBulletinCodesFollowTheSwitchesAndMoreoff) {
   struct Case {
     const char* numbers;  // the eight numbers of the head record

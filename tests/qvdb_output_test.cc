@@ -21,26 +21,17 @@
 
 namespace {
 
+using e2e::example_database;
+using e2e::example_source;
+using e2e::kNobody;
 using e2e::read_file;
 using e2e::RunResult;
 using e2e::TempDir;
 using e2e::write_file;
 using Names = std::vector<std::string>;
 
-constexpr uid_t kNobody = 65534;
-
 RunResult qvdb(const TempDir& dir, const std::vector<std::string>& args, const e2e::RunOptions& options = {}) {
   return e2e::run_program(QVDB_BINARY, dir.path, args, options);
-}
-
-const std::string& example_source() {
-  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.TXT");
-  return bytes;
-}
-
-const std::string& example_database() {
-  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
-  return bytes;
 }
 
 // An ANSI bulletin of a few lines, colours and CP437 line drawing.

@@ -24,6 +24,8 @@
 
 namespace {
 
+using e2e::head;
+using e2e::example_database;
 using e2e::read_file;
 using e2e::RunResult;
 using e2e::TempDir;
@@ -31,15 +33,6 @@ using e2e::write_file;
 
 const std::string kNames = "Default 7 0 0\r\nCapitals 14 1 0\r\n";
 const std::string kLockFailed = std::string(e2e::kBanner) + "\nCannot lock Quorvanth directory!\n";
-
-std::string head(const std::string& ansi, const std::string& ascii, int day) {
-  return ansi + " " + ascii + " 1 1 1 0 0 0 0 " + std::to_string(day) + "\r\n";
-}
-
-const std::string& example_database() {
-  static const std::string bytes = read_file(QRVN_SOURCE_DIR "/examples/DATABASE.QV");
-  return bytes;
-}
 
 long elapsed_ms(const timespec& since) {
   timespec now;

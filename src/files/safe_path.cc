@@ -36,11 +36,11 @@ bool append(char* out, const char* text, size_t length) {
 // The largest ACL the kernel stores (XATTR_SIZE_MAX).
 constexpr size_t kMaxAcl = 65536;
 
-// Whether the access ACL of the directory open at fd (which may be opened
-// as a path only, hence /proc) lets accounts other than root write it. No
-// ACL, or a file system without them, lets no one; one that cannot be
-// read is taken to.
-bool acl_shares_directory(int fd) {
+// Whether the access ACL of the file or directory open at fd (which may be
+// opened as a path only, hence /proc) lets accounts other than root write
+// it. No ACL, or a file system without them, lets no one; one that cannot
+// be read is taken to.
+bool acl_lets_others_write_fd(int fd) {
   static unsigned char acl[kMaxAcl];
   char path[32];
   snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
@@ -64,7 +64,7 @@ void check_holder(ResolvedPath& out) {
   } else if (!sticky_and_world_writable(st.st_mode)) {
     // Without group write in the mode, the mask lets no named entry write.
     out.shared = others_may_write(st.st_mode, st.st_gid) ||
-                 ((st.st_mode & S_IWGRP) != 0 && acl_shares_directory(out.dir_fd));
+                 ((st.st_mode & S_IWGRP) != 0 && acl_lets_others_write_fd(out.dir_fd));
   }
 }
 
@@ -198,6 +198,14 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   }
   if (!append(out.path, out.name, strlen(out.name))) return stop(out, error, ENAMETOOLONG);
   return true;
+}
+
+bool others_may_write_file(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return true;
+  // A sticky bit means nothing on a file.
+  if (others_may_write(st.st_mode & ~static_cast<mode_t>(S_ISVTX), st.st_gid)) return true;
+  return (st.st_mode & S_IWGRP) != 0 && acl_lets_others_write_fd(fd);
 }
 
 bool is_walked_file(const ResolvedPath& where, int fd) {

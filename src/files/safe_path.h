@@ -65,6 +65,12 @@ enum class ReadableFile { kAny, kRegularOnly };
 // only one will do). A special file is read as usual once open.
 int open_path_for_reading(const char* path, int& error, ReadableFile accepted = ReadableFile::kAny);
 
+// True when accounts other than root may write the file open at fd: its
+// mode lets a group other than root's or everyone write, or its ACL a
+// named user or group. What such a file says (the paths in QRVN.CFG) is
+// theirs to choose, so root acting as itself must not act on it.
+bool others_may_write_file(int fd);
+
 // Opens path for reading as open(2) does, every link followed: for the
 // files a user names on qvdb's command line. A directory is refused
 // (EISDIR): reading one would look like an empty file. Root acting as

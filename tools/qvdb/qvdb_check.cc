@@ -40,11 +40,7 @@ int run_check(int argc, char** argv) {
   const char* path = "DATABASE.QV";
   if (!read_arguments(argc, argv, {positional("DATABASE.QV", &path, false)})) return 2;
   Survey survey;
-  int error = 0;
-  if (!qvdb_read_file(path, survey.bytes, error)) {
-    qvdb_report_read_error(path, error);
-    return 1;
-  }
+  if (!qvdb_read_input(path, nullptr, survey.bytes)) return 1;
   survey_database(survey, false);
   // A file in which qrvn finds no part at all is some other file: the list
   // of its 455 numbers would say nothing more.

@@ -19,11 +19,7 @@ int run_config(int argc, char** argv) {
   const char* path = "QRVN.CFG";
   if (!read_arguments(argc, argv, {positional("QRVN.CFG", &path, false)})) return 2;
   std::string bytes;
-  int error = 0;
-  if (!qvdb_read_file(path, bytes, error)) {
-    qvdb_report_read_error(path, error);
-    return 1;
-  }
+  if (!qvdb_read_input(path, nullptr, bytes)) return 1;
   // qrvn runs in the directory that holds QRVN.CFG: relative bulletin
   // paths are relative to it.
   std::string base = path;

@@ -37,11 +37,7 @@ int run_show(int argc, char** argv) {
     return usage_error(argv[0], "N must be a part number from -32768 to 32767, not '%s'", given);
   }
   std::string bytes;
-  int error = 0;
-  if (!qvdb_read_file(path, bytes, error)) {
-    qvdb_report_read_error(path, error);
-    return 1;
-  }
+  if (!qvdb_read_input(path, nullptr, bytes)) return 1;
   auto reader = std::make_unique<DosReader>();
   dos_reader_open_memory(*reader, bytes.data(), bytes.size());
   Extraction part = extract_part(*reader, number);
