@@ -34,6 +34,15 @@ bool refill(DosReader& reader) {
   }
 }
 
+// True when a raw byte is in the buffer, refilled when it is used up; at
+// the end of the file or on an error the reader stays at its end.
+bool buffered(DosReader& reader) {
+  if (reader.at_end) return false;
+  if (reader.pos < reader.len || refill(reader)) return true;
+  reader.at_end = true;
+  return false;
+}
+
 long long monotonic_nanoseconds() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -96,11 +105,7 @@ int dos_getc_slow(DosReader& reader) {
     return c;
   }
   for (;;) {
-    if (reader.at_end) return kEndOfData;
-    if (reader.pos == reader.len && !refill(reader)) {
-      reader.at_end = true;
-      return kEndOfData;
-    }
+    if (!buffered(reader)) return kEndOfData;
     unsigned char c = reader.buffer[reader.pos++];
     if (c == kCarriageReturn) continue;
     if (c == kCtrlZ) {
@@ -117,11 +122,7 @@ int dos_skip_to(DosReader& reader, unsigned char c) {
     if (first == c) return c;
   }
   for (;;) {
-    if (reader.at_end) return kEndOfData;
-    if (reader.pos == reader.len && !refill(reader)) {
-      reader.at_end = true;
-      return kEndOfData;
-    }
+    if (!buffered(reader)) return kEndOfData;
     // The CRs dropped on the way can never be c, so only c and Ctrl-Z
     // decide where the skip stops.
     const unsigned char* from = reader.buffer + reader.pos;

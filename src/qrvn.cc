@@ -2,9 +2,7 @@
 // bulletin. One run, start to end; every message and exit is fixed.
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include "account.h"
@@ -20,11 +18,15 @@
 #include "run_lock.h"
 #include "safe_path.h"
 #include "selection.h"
+#include "standard_streams.h"
 
 namespace {
 
 constexpr const char* kConfigPath = "QRVN.CFG";
 constexpr const char* kDatabasePath = "DATABASE.QV";
+// Progress that never reached standard output fails the run with this and
+// the reason.
+constexpr const char* kStandardOutputFailure = "Cannot write to standard output";
 
 // QRVN.CFG, DATABASE.QV and the lock file, which no bulletin may replace.
 constexpr int kInputFiles = 3;
@@ -269,46 +271,22 @@ int run_bulletins(Run& run, const CommandLine& command_line) {
   return run.status;
 }
 
-// A standard stream the run was started without gets /dev/null, so that no
-// file the run opens takes its number and receives console text. True when
-// standard output was one of them.
-bool reserve_standard_streams() {
-  bool output_missing = fcntl(STDOUT_FILENO, F_GETFD) < 0;
-  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
-  }
-  return output_missing;
-}
-
-// Progress that never reached standard output (a full disk, a closed pipe,
-// none at all) makes the run fail, with one line on standard error.
-bool finish_standard_output(bool output_missing) {
-  bool failed = ferror(stdout) != 0 || output_missing;
-  errno = output_missing ? EBADF : 0;
-  if (fflush(stdout) != 0) failed = true;
-  if (!failed) return true;
-  int error = errno != 0 ? errno : EIO;
-  fprintf(stderr, "Cannot write to standard output: %s\n", strerror(error));
-  return false;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   // From the start, for help and version too: a closed pipe on standard
   // output (SIGPIPE is ignored) is a failed write, reported at the end like
   // any other, not a silent death.
-  output_prepare_process();
-  bool output_missing = reserve_standard_streams();
+  prepare_standard_streams();
   // Read before anything else, so help and version touch no file.
   CommandLine command_line = read_command_line(argc, argv);
   if (command_line.request == Request::kHelp) {
     console_print(usage_text());
-    return finish_standard_output(output_missing) ? 0 : 1;
+    return finish_standard_output(kStandardOutputFailure) ? 0 : 1;
   }
   if (command_line.request == Request::kVersion) {
     console_printf("qrvn %s\n", QRVN_VERSION);
-    return finish_standard_output(output_missing) ? 0 : 1;
+    return finish_standard_output(kStandardOutputFailure) ? 0 : 1;
   }
   for (int i = 0; i < command_line.ignored_count; ++i) {
     console_note("qrvn: ignoring argument '%s'\n", command_line.ignored[i]);
@@ -321,6 +299,6 @@ int main(int argc, char** argv) {
   output_discard(run.ansi_file);
   output_discard(run.ascii_file);
   console_end_run(status);
-  if (!finish_standard_output(output_missing)) status = 1;
+  if (!finish_standard_output(kStandardOutputFailure)) status = 1;
   return status;
 }

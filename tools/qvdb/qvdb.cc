@@ -8,6 +8,7 @@
 #include <new>
 
 #include "qvdb_commands.h"
+#include "standard_streams.h"
 
 // The commands, in the order the overview lists them; each is defined in
 // its own file. A new command is one line in each list and its file.
@@ -55,10 +56,8 @@ void out_of_memory() {
   exit(1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::set_new_handler(out_of_memory);
+// Runs the command named on the command line; returns its exit status.
+int run_command(int argc, char** argv) {
   if (argc >= 2 && (strcmp(argv[1], "help") == 0 || is_help(argv[1]))) {
     print_overview(stdout);
     return 0;
@@ -79,4 +78,17 @@ int main(int argc, char** argv) {
   if (argc >= 2) fprintf(stderr, "qvdb: unknown command '%s'\n", argv[1]);
   print_overview(stderr);
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::set_new_handler(out_of_memory);
+  // What a command prints is its result (a part, a report, the "Built"
+  // line of a file it wrote): a pipe whose reader has gone fails the
+  // command with one line, never a silent death or a success.
+  prepare_standard_streams();
+  int status = run_command(argc, argv);
+  if (!finish_standard_output("qvdb: cannot write to standard output") && status != 2) status = 1;
+  return status;
 }

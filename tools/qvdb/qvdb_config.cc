@@ -12,6 +12,7 @@
 #include "qvdb_commands.h"
 #include "qvdb_config_review.h"
 #include "qvdb_files.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -35,8 +36,7 @@ int run_config(int argc, char** argv) {
   const char* term = getenv("TERM");
   bool colour = isatty(STDOUT_FILENO) && term != nullptr && strcmp(term, "dumb") != 0;
   std::string text = describe_config(*review, colour);
-  fwrite(text.data(), 1, text.size(), stdout);
-  fflush(stdout);
+  write_standard_output(text.data(), text.size());
   for (const ConfigWarning& warning : review->warnings) {
     fprintf(stderr, "%s:%d:%d: %s\n", path, warning.at.line, warning.at.column,
             warning.message.c_str());

@@ -14,6 +14,7 @@
 #include "cp437.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
+#include "standard_streams.h"
 
 #ifdef QVDB_HAVE_ANSILOVE
 #include <ansilove.h>
@@ -41,13 +42,10 @@ std::string for_terminal(const std::string& bytes) {
   return cp437_to_utf8(lines);
 }
 
+// A failed write is reported at exit, where qvdb checks standard output.
 int print_to_terminal(const std::string& bytes) {
   std::string text = for_terminal(bytes);
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "qvdb: cannot write to standard output: %s\n", std::strerror(errno));
-    return 1;
-  }
-  return 0;
+  return write_standard_output(text.data(), text.size()) ? 0 : 1;
 }
 
 #ifdef QVDB_HAVE_ANSILOVE

@@ -10,6 +10,7 @@
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_locate.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -46,8 +47,7 @@ int run_show(int argc, char** argv) {
     return 1;
   }
   std::string text = cp437_to_source_utf8(part.text);
-  fwrite(text.data(), 1, text.size(), stdout);
-  fflush(stdout);
+  write_standard_output(text.data(), text.size());
   if (!part.ended) {
     fprintf(stderr, "qvdb: %s ends before the end marker of part %d\n", path, number);
     return 1;
