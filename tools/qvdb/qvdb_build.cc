@@ -107,7 +107,7 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
   std::string bytes = format_database_source(rest, args.options.cp437, problems);
   int error = 0;
   if (!qvdb_replace_file(args.rest, bytes, error)) {
-    fprintf(stderr, "qvdb: cannot write %s: %s\n", args.rest, strerror(error));
+    qvdb_report_write_error(args.rest, error);
     return false;
   }
   // Only a text without a final line end, now followed by another, is
