@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -41,10 +43,38 @@ bool buffered(DosReader& reader) {
   return false;
 }
 
-bool write_all(int fd, const unsigned char* data, size_t size, int& error) {
+long long monotonic_nanoseconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Waits, until the deadline at most, for a non-blocking fd to take bytes.
+bool wait_for_room(int fd, long long deadline, int& error) {
+  for (;;) {
+    long long left = deadline - monotonic_nanoseconds();
+    if (left <= 0) {
+      error = ETIMEDOUT;
+      return false;
+    }
+    pollfd p = {fd, POLLOUT, 0};
+    int ready = poll(&p, 1, static_cast<int>(left / 1'000'000 + 1));
+    if (ready > 0) return true;  // room, or an error the next write reports
+    if (ready < 0 && errno != EINTR) {
+      error = errno;
+      return false;
+    }
+  }
+}
+
+bool write_all(int fd, const unsigned char* data, size_t size, long long deadline, int& error) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && deadline != 0) {
+      if (!wait_for_room(fd, deadline, error)) return false;
+      continue;
+    }
     if (n <= 0) {
       error = n < 0 ? errno : EIO;
       return false;
@@ -149,6 +179,7 @@ void dos_writer_open_fd(DosWriter& writer, int fd) {
   writer.memory = nullptr;
   writer.len = 0;
   writer.error = 0;
+  writer.deadline = 0;
 }
 
 void dos_writer_open_memory(DosWriter& writer, std::string* sink) {
@@ -163,7 +194,7 @@ bool dos_flush(DosWriter& writer) {
     if (writer.memory != nullptr) {
       writer.memory->append(reinterpret_cast<const char*>(writer.buffer), writer.len);
     } else {
-      write_all(writer.fd, writer.buffer, writer.len, writer.error);
+      write_all(writer.fd, writer.buffer, writer.len, writer.deadline, writer.error);
     }
   }
   writer.len = 0;
@@ -190,5 +221,5 @@ void dos_write_raw(DosWriter& writer, const void* data, size_t size) {
     writer.memory->append(static_cast<const char*>(data), size);
     return;
   }
-  write_all(writer.fd, static_cast<const unsigned char*>(data), size, writer.error);
+  write_all(writer.fd, static_cast<const unsigned char*>(data), size, writer.deadline, writer.error);
 }

@@ -120,6 +120,14 @@ TEST(QvdbOutputTest, FileLayerReasonsAreWords) {
     EXPECT_EQ(got.status, 1) << c.output;
     EXPECT_EQ(got.err, std::string("qvdb: cannot write ") + c.output + ": " + file_error_text(c.error) + "\n");
   }
+  // An arranged build's rest file is an output too.
+  RunResult rest = qvdb(
+      dir, {"build", "DATABASE.TXT", "-o", "ARRANGED.QV", "--arrange", "--rest", ".qrvn.lock"});
+  EXPECT_EQ(rest.status, 1);
+  EXPECT_NE(rest.err.find(std::string("qvdb: cannot write .qrvn.lock: ") +
+                          file_error_text(kErrorIsLockFile) + "\n"),
+            std::string::npos)
+      << rest.err;
   if (geteuid() == 0) {
     EXPECT_EQ(read_file(dir / "secret"), "root's own");
   }
