@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -32,10 +34,47 @@ bool refill(DosReader& reader) {
   }
 }
 
-bool write_all(int fd, const unsigned char* data, size_t size, int& error) {
+// True when a raw byte is in the buffer, refilled when it is used up; at
+// the end of the file or on an error the reader stays at its end.
+bool buffered(DosReader& reader) {
+  if (reader.at_end) return false;
+  if (reader.pos < reader.len || refill(reader)) return true;
+  reader.at_end = true;
+  return false;
+}
+
+long long monotonic_nanoseconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Waits, until the deadline at most, for a non-blocking fd to take bytes.
+bool wait_for_room(int fd, long long deadline, int& error) {
+  for (;;) {
+    long long left = deadline - monotonic_nanoseconds();
+    if (left <= 0) {
+      error = ETIMEDOUT;
+      return false;
+    }
+    pollfd p = {fd, POLLOUT, 0};
+    int ready = poll(&p, 1, static_cast<int>(left / 1'000'000 + 1));
+    if (ready > 0) return true;  // room, or an error the next write reports
+    if (ready < 0 && errno != EINTR) {
+      error = errno;
+      return false;
+    }
+  }
+}
+
+bool write_all(int fd, const unsigned char* data, size_t size, long long deadline, int& error) {
   while (size > 0) {
     ssize_t n = write(fd, data, size);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && deadline != 0) {
+      if (!wait_for_room(fd, deadline, error)) return false;
+      continue;
+    }
     if (n <= 0) {
       error = n < 0 ? errno : EIO;
       return false;
@@ -66,11 +105,7 @@ int dos_getc_slow(DosReader& reader) {
     return c;
   }
   for (;;) {
-    if (reader.at_end) return kEndOfData;
-    if (reader.pos == reader.len && !refill(reader)) {
-      reader.at_end = true;
-      return kEndOfData;
-    }
+    if (!buffered(reader)) return kEndOfData;
     unsigned char c = reader.buffer[reader.pos++];
     if (c == kCarriageReturn) continue;
     if (c == kCtrlZ) {
@@ -87,11 +122,7 @@ int dos_skip_to(DosReader& reader, unsigned char c) {
     if (first == c) return c;
   }
   for (;;) {
-    if (reader.at_end) return kEndOfData;
-    if (reader.pos == reader.len && !refill(reader)) {
-      reader.at_end = true;
-      return kEndOfData;
-    }
+    if (!buffered(reader)) return kEndOfData;
     // The CRs dropped on the way can never be c, so only c and Ctrl-Z
     // decide where the skip stops.
     const unsigned char* from = reader.buffer + reader.pos;
@@ -148,6 +179,7 @@ void dos_writer_open_fd(DosWriter& writer, int fd) {
   writer.memory = nullptr;
   writer.len = 0;
   writer.error = 0;
+  writer.deadline = 0;
 }
 
 void dos_writer_open_memory(DosWriter& writer, std::string* sink) {
@@ -162,7 +194,7 @@ bool dos_flush(DosWriter& writer) {
     if (writer.memory != nullptr) {
       writer.memory->append(reinterpret_cast<const char*>(writer.buffer), writer.len);
     } else {
-      write_all(writer.fd, writer.buffer, writer.len, writer.error);
+      write_all(writer.fd, writer.buffer, writer.len, writer.deadline, writer.error);
     }
   }
   writer.len = 0;
@@ -189,5 +221,5 @@ void dos_write_raw(DosWriter& writer, const void* data, size_t size) {
     writer.memory->append(static_cast<const char*>(data), size);
     return;
   }
-  write_all(writer.fd, static_cast<const unsigned char*>(data), size, writer.error);
+  write_all(writer.fd, static_cast<const unsigned char*>(data), size, writer.deadline, writer.error);
 }

@@ -65,6 +65,11 @@ struct DosWriter {
   unsigned char buffer[kStreamBufferSize];
   size_t len = 0;
   int error = 0;                      // errno of the first failed write
+  // For a descriptor opened non-blocking (a FIFO, socket or device whose
+  // reader may stall): the CLOCK_MONOTONIC time, in nanoseconds, by which
+  // it must have taken every byte, else the write fails with ETIMEDOUT.
+  // 0: the descriptor blocks as usual.
+  long long deadline = 0;
 };
 
 void dos_writer_open_fd(DosWriter& writer, int fd);

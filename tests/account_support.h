@@ -1,7 +1,8 @@
-// A real second account for tests that run as root: made with useradd
-// under a name no other test picks (a prefix and the test's process ID),
-// with its own group and one more it is a member of, and removed with its
-// groups when it goes out of scope, whether the test passed or not.
+// Real second accounts and groups for tests that run as root: made with
+// useradd and groupadd under names no other test picks (a prefix, the
+// test's process ID and a count), and removed when they go out of scope,
+// whether the test passed or not. Declare a group before the accounts in
+// it, so that they are removed first.
 #ifndef QRVN_TESTS_ACCOUNT_SUPPORT_H
 #define QRVN_TESTS_ACCOUNT_SUPPORT_H
 
@@ -21,38 +22,82 @@ inline bool can_make() {
 
 constexpr const char* kCannotMake = "needs root and useradd to make a second account";
 
+// A name no other test, nor another call in this one, picks.
+inline std::string unique_name(const std::string& prefix) {
+  static int count = 0;
+  return prefix + std::to_string(getpid()) + "x" + std::to_string(++count);
+}
+
+// Runs useradd, groupdel and the like, which wait for no one: another
+// test's may hold the account files for a moment, so a failure is tried
+// again for up to two seconds.
+inline bool command(const std::string& line) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (std::system((line + " >/dev/null 2>&1").c_str()) == 0) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
+struct TestGroup {
+  std::string name;
+  gid_t gid = 0;
+  bool made = false;
+
+  explicit TestGroup(const std::string& prefix) : name(unique_name(prefix)) {
+    if (!command("groupadd '" + name + "'")) return;
+    const group* gr = getgrnam(name.c_str());
+    if (gr == nullptr) return;
+    gid = gr->gr_gid;
+    made = true;
+  }
+  ~TestGroup() {
+    if (getgrnam(name.c_str()) != nullptr) command("groupdel '" + name + "'");
+  }
+  TestGroup(const TestGroup&) = delete;
+  TestGroup& operator=(const TestGroup&) = delete;
+};
+
+// An account with a group of its own, or in the group given, and a member
+// of one more group (extra) in either case.
 struct TestAccount {
   std::string name;
-  std::string extra_group;  // a supplementary group of the account
+  TestGroup extra;  // the one more group
   uid_t uid = 0;
   gid_t gid = 0;
   gid_t extra_gid = 0;
   bool made = false;
 
-  explicit TestAccount(const std::string& prefix) {
-    static int count = 0;
-    name = prefix + std::to_string(getpid()) + "x" + std::to_string(++count);
-    extra_group = name + "g";
-    std::string make = "groupadd '" + extra_group + "' && useradd -M -U -s /usr/sbin/nologin -G '" +
-                       extra_group + "' '" + name + "'";
-    if (std::system(make.c_str()) != 0) return;
+  explicit TestAccount(const std::string& prefix, const TestGroup* in_group = nullptr)
+      : name(unique_name(prefix)), extra(prefix + "g") {
+    if (!extra.made) return;
+    std::string primary = in_group != nullptr ? "-N -g '" + in_group->name + "'" : "-U";
+    if (!command("useradd -M " + primary + " -s /usr/sbin/nologin -G '" + extra.name + "' '" +
+                 name + "'")) {
+      return;
+    }
     const passwd* pw = getpwnam(name.c_str());
-    const group* gr = getgrnam(extra_group.c_str());
-    if (pw == nullptr || gr == nullptr) return;
+    if (pw == nullptr || pw->pw_uid == 0) return;
     uid = pw->pw_uid;
     gid = pw->pw_gid;
-    extra_gid = gr->gr_gid;
+    extra_gid = extra.gid;
     made = true;
   }
+  // The account's own group goes with it (userdel removes it, or groupdel
+  // does when userdel left it); the extra group goes after, as a member.
   ~TestAccount() {
-    std::string remove = "userdel '" + name + "' >/dev/null 2>&1; groupdel '" + name +
-                         "' >/dev/null 2>&1; groupdel '" + extra_group + "' >/dev/null 2>&1";
-    if (std::system(remove.c_str()) != 0) {
-      // Already gone, or never made.
-    }
+    if (getpwnam(name.c_str()) != nullptr) command("userdel '" + name + "'");
+    const group* own = getgrnam(name.c_str());
+    if (own != nullptr) command("groupdel '" + name + "'");
   }
   TestAccount(const TestAccount&) = delete;
   TestAccount& operator=(const TestAccount&) = delete;
+
+  // In a child process about to act as the account: its user and group
+  // alone, or _exit(126).
+  void become() const {
+    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
+  }
 };
 
 }  // namespace accounts

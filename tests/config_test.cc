@@ -165,7 +165,10 @@ TEST(ConfigReadTest, LongPathsAndNamesAreTruncated) {
 
 TEST(ConfigReadTest, RecordsBeyondFiftyAreNotRead) {
   std::string text = kHead;
-  for (int i = 0; i < 60; ++i) text += "N" + std::to_string(i) + " " + std::to_string(i) + " 1 1\r\n";
+  for (int i = 0; i < 60; ++i) {
+    text += 'N';
+    text += std::to_string(i) + " " + std::to_string(i) + " 1 1\r\n";
+  }
   auto c = read(text);
   ASSERT_EQ(c->table.co, kMaxRecords);
   EXPECT_STREQ(c->table.names[49], "N49");

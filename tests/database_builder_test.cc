@@ -49,8 +49,8 @@ TEST(BuildDatabaseTest, ShortAndEmptyTextsAreExtractedWhole) {
   for (size_t n : std::initializer_list<size_t>{6, 20, 33, 34, 45, 48, 49, 91, 98, 99, 120, 175, 199, 317, 318, 449, 455}) {
     texts[n - 1] = "";
   }
-  texts[9] = "x";          // no line end: the marker follows on the same line
-  texts[250] = "\n\n\n";   // line ends only
+  texts[9] = std::string(1, 'x');  // no line end: the marker follows on the same line
+  texts[250] = "\n\n\n";           // line ends only
   std::string database = build_or_fail(texts);
   expect_every_part_whole(texts, database);
   EXPECT_GT(database.size(), 510000u);

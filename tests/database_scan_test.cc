@@ -74,7 +74,7 @@ std::vector<Database> databases() {
   ctrl_z += "\x1a";
   out.push_back({"Ctrl-Z", ctrl_z});
   std::string crs = replaced(replaced(example, "\n212\r\n", "\n2\r1\r\r2\r\n"), "\n7", "\n\r7");
-  for (size_t at = 1000; at < crs.size(); at += 997) crs.insert(at, "\r");
+  for (size_t at = 1000; at < crs.size(); at += 997) crs.insert(at, 1, '\r');
   out.push_back({"CRs everywhere", crs});
   // Every part found, every text running to the end of the file.
   std::string every_text(520000, 'x');
@@ -89,7 +89,7 @@ std::vector<Database> databases() {
   out.push_back({"ones", std::string(520000, '1')});
   out.push_back({"one two", drawn(530000, "12", 3)});
   // Small databases as build lays them out, of one, three and twenty parts.
-  for (size_t parts : {1, 3, 20}) {
+  for (size_t parts : {1u, 3u, 20u}) {
     std::vector<std::string> texts;
     for (size_t n = 1; n <= parts; ++n) texts.push_back("\nIn 1893 it cost $2.40 at 3:15.\n");
     out.push_back({std::to_string(parts) + " parts", lay_out(texts).bytes});

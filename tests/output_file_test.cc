@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "e2e_support.h"
 #include "file_errors.h"
 #include "file_rules.h"
+#include "special_files.h"
 
 namespace {
 
@@ -341,6 +343,53 @@ TEST(OutputFileTest, HardLinkedFileIsRewrittenInPlace) {
   ASSERT_EQ(stat((dir / "out.txt").c_str(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
   EXPECT_EQ(list_dir(dir.path), (Names{"other.txt", "out.txt"}));
+}
+
+// A FIFO whose reader stays open but reads nothing (another account's,
+// say) fails the write once the stream's time is up, instead of holding
+// the run and its lock for ever; one whose reader keeps reading gets every
+// byte, slow as it is.
+TEST(OutputFileTest, StreamThatTakesNothingFailsInTime) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const std::string bulletin(200000, 'x');  // more than any pipe holds unread
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  alarm(kStreamWriteMilliseconds / 1000 + 30);  // a write that waits for ever ends the test
+  EXPECT_EQ(replace(dir / "fifo", bulletin), kErrorStreamStalled);
+  alarm(0);
+  timespec end;
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  long long waited = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_nsec - start.tv_nsec) / 1000000;
+  EXPECT_GE(waited, kStreamWriteMilliseconds - 100);
+  EXPECT_LT(waited, kStreamWriteMilliseconds + 5000);
+  close(reader);
+
+  reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Reads in small bites, with pauses, until the writer is done.
+    int flags = fcntl(reader, F_GETFL);
+    fcntl(reader, F_SETFL, flags & ~O_NONBLOCK);
+    size_t total = 0;
+    char bite[4096];
+    for (;;) {
+      ssize_t n = read(reader, bite, sizeof bite);
+      if (n <= 0) break;
+      total += static_cast<size_t>(n);
+      usleep(200);
+    }
+    _exit(total == 200000 ? 0 : 1);
+  }
+  EXPECT_EQ(replace(dir / "fifo", bulletin), 0);
+  close(reader);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // A FIFO, a character device and a socket get the bytes as a stream and

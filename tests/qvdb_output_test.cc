@@ -120,6 +120,14 @@ TEST(QvdbOutputTest, FileLayerReasonsAreWords) {
     EXPECT_EQ(got.status, 1) << c.output;
     EXPECT_EQ(got.err, std::string("qvdb: cannot write ") + c.output + ": " + file_error_text(c.error) + "\n");
   }
+  // An arranged build's rest file is an output too.
+  RunResult rest = qvdb(
+      dir, {"build", "DATABASE.TXT", "-o", "ARRANGED.QV", "--arrange", "--rest", ".qrvn.lock"});
+  EXPECT_EQ(rest.status, 1);
+  EXPECT_NE(rest.err.find(std::string("qvdb: cannot write .qrvn.lock: ") +
+                          file_error_text(kErrorIsLockFile) + "\n"),
+            std::string::npos)
+      << rest.err;
   if (geteuid() == 0) {
     EXPECT_EQ(read_file(dir / "secret"), "root's own");
   }
@@ -171,6 +179,19 @@ TEST(QvdbOutputTest, RootWritesInAnAccountsDirectoryWithItsRights) {
   EXPECT_EQ(got.status, 1);
   EXPECT_EQ(got.err, "qvdb: cannot read board/QRVN.ANS: Permission denied\n");
   EXPECT_EQ(read_file(dir / "board/page.html"), page);
+
+  // A pipe root hands qvdb as /dev/stdin is its own to read, though no
+  // walk leads to it.
+  e2e::RunOptions from_pipe;
+  from_pipe.before_exec = [] {
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], "Piped\r\n", 7) != 7) _exit(99);
+    close(ends[1]);
+    dup2(ends[0], STDIN_FILENO);
+  };
+  got = qvdb(dir, {"html", "/dev/stdin", "-o", "board/page.html"}, from_pipe);
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_NE(read_file(dir / "board/page.html").find("Piped"), std::string::npos);
 }
 
 // Output names up to the longest a directory entry may have (255 bytes)

@@ -2,8 +2,6 @@
 // qrvn takes it. The account tests make real accounts and a group (root
 // only), removed however the test ends.
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -18,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_support.h"
 #include "e2e_support.h"
 #include "file_errors.h"
 #include "run_lock.h"
@@ -63,60 +62,11 @@ int wait_at_most(pid_t child, int timeout_ms) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A real account for the length of a test, named after this process so
-// that tests running at once never share one; removed however the test
-// ends.
-// Runs an account command (useradd, groupdel...), which waits for no one:
-// another test's may hold the account files for a moment.
-bool account_command(const std::string& command) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (std::system((command + " 2>/dev/null").c_str()) == 0) return true;
-    usleep(100000);
-  }
-  return false;
-}
+using accounts::TestAccount;
+using accounts::TestGroup;
 
-// A real group for the length of a test, removed after its accounts.
-struct TestGroup {
-  std::string name = "qvlockg" + std::to_string(getpid());
-  bool made = account_command("groupadd " + name);
-  ~TestGroup() {
-    if (made) account_command("groupdel " + name);
-  }
-  TestGroup() = default;
-  TestGroup(const TestGroup&) = delete;
-  TestGroup& operator=(const TestGroup&) = delete;
-};
-
-struct TestAccount {
-  std::string name;
-  uid_t uid = 0;
-  gid_t gid = 0;
-  bool made = false;
-  // In group when one is given, else in the system's default group.
-  explicit TestAccount(const char* tag = "", const TestGroup* group = nullptr)
-      : name("qvlock" + std::string(tag) + std::to_string(getpid())) {
-    std::string options = group != nullptr ? " -g " + group->name : "";
-    made = account_command("useradd -M -N -s /usr/sbin/nologin" + options + " " + name);
-    const passwd* entry = made ? getpwnam(name.c_str()) : nullptr;
-    if (entry != nullptr) {
-      uid = entry->pw_uid;
-      gid = entry->pw_gid;
-    }
-  }
-  ~TestAccount() {
-    if (made) account_command("userdel " + name);
-  }
-  TestAccount(const TestAccount&) = delete;
-  TestAccount& operator=(const TestAccount&) = delete;
-  bool ready() const { return made && uid != 0; }
-  void become() const {
-    if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
-  }
-};
-
-#define SKIP_UNLESS_ROOT() \
-  if (geteuid() != 0) GTEST_SKIP() << "needs root, to make a second account"
+#define SKIP_UNLESS_ACCOUNTS() \
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake
 
 // A second lock on the directory waits for the first: it gives up when
 // the wait runs out, and takes the lock the moment it is freed.
@@ -227,9 +177,9 @@ TEST(RunLockTest, LockFileIsPrivateAndAnyOtherIsRefused) {
 // lock file that account planted in a directory all may write is refused
 // with a reason, never used.
 TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
-  SKIP_UNLESS_ROOT();
-  TestAccount other;
-  ASSERT_TRUE(other.ready()) << "useradd " << other.name;
+  SKIP_UNLESS_ACCOUNTS();
+  TestAccount other("qvlock");
+  ASSERT_TRUE(other.made) << "useradd " << other.name;
   TempDir board;
   chmod(board.path.c_str(), 0755);
   write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
@@ -290,9 +240,9 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
 // write) or open it (another account's, in a directory it may write) is
 // told so in words, and nothing is read or written.
 TEST(RunLockTest, LockFileTheAccountMayNotOpenIsNamed) {
-  SKIP_UNLESS_ROOT();
-  TestAccount other;
-  ASSERT_TRUE(other.ready()) << "useradd " << other.name;
+  SKIP_UNLESS_ACCOUNTS();
+  TestAccount other("qvlock");
+  ASSERT_TRUE(other.made) << "useradd " << other.name;
   for (bool lock_file_there : {false, true}) {
     TempDir board;
     ASSERT_EQ(chmod(board.path.c_str(), 0755), 0);
@@ -318,12 +268,12 @@ TEST(RunLockTest, LockFileTheAccountMayNotOpenIsNamed) {
 // file, whichever made it: it is the group's (0660), not the first run's
 // alone, which would stop every run of the other.
 TEST(RunLockTest, AccountsOfADirectorysGroupShareItsLockFile) {
-  SKIP_UNLESS_ROOT();
-  TestGroup group;
+  SKIP_UNLESS_ACCOUNTS();
+  TestGroup group("qvlockg");
   ASSERT_TRUE(group.made) << "groupadd " << group.name;
-  TestAccount first("a", &group);
-  TestAccount second("b", &group);
-  ASSERT_TRUE(first.ready() && second.ready()) << "useradd";
+  TestAccount first("qvlocka", &group);
+  TestAccount second("qvlockb", &group);
+  ASSERT_TRUE(first.made && second.made) << "useradd";
   TempDir board;
   ASSERT_EQ(chown(board.path.c_str(), 0, first.gid), 0);
   ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
@@ -350,13 +300,11 @@ TEST(RunLockTest, AccountsOfADirectorysGroupShareItsLockFile) {
 // write, the lock file included: it stops as one that cannot read
 // QRVN.CFG there, and leaves nothing.
 TEST(RunLockTest, RootMakesNoLockFileInADirectoryAGroupMayWrite) {
-  SKIP_UNLESS_ROOT();
-  TestGroup shared;
+  SKIP_UNLESS_ACCOUNTS();
+  TestGroup shared("qvlockg");
   ASSERT_TRUE(shared.made) << "groupadd " << shared.name;
-  const struct group* entry = getgrnam(shared.name.c_str());
-  ASSERT_NE(entry, nullptr);
   TempDir board;
-  ASSERT_EQ(chown(board.path.c_str(), 0, entry->gr_gid), 0);
+  ASSERT_EQ(chown(board.path.c_str(), 0, shared.gid), 0);
   ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
   write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
   write_file(board / "DATABASE.QV", example_database());

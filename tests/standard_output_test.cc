@@ -59,7 +59,7 @@ TEST(BrokenPipe, ClosedStandardOutputFailsQvdbWithItsOneLine) {
   struct Case {
     std::vector<std::string> args;
     int status;
-    const char* made;  // the file the command writes, or nullptr
+    const char* made;   // the file the command writes, or nullptr
     bool none = false;  // started without standard output, not with the pipe
   } cases[] = {
       {{"show", "7"}, 1, nullptr},
@@ -84,11 +84,14 @@ TEST(BrokenPipe, ClosedStandardOutputFailsQvdbWithItsOneLine) {
     e2e::RunOptions options;
     options.before_exec = c.none ? [] { close(STDOUT_FILENO); } : pipe_without_reader;
     RunResult got = e2e::run_program(QVDB_BINARY, dir.path, c.args, options);
-    std::string what = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "") + (c.none ? " >&-" : "");
+    std::string what =
+        c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "") + (c.none ? " >&-" : "");
     EXPECT_EQ(got.signal, 0) << what;
     EXPECT_EQ(got.status, c.status) << what;
     std::string reason = c.none ? "Bad file descriptor" : "Broken pipe";
-    EXPECT_EQ(got.err, c.status == 0 ? "" : "qvdb: cannot write to standard output: " + reason + "\n") << what;
+    EXPECT_EQ(got.err,
+              c.status == 0 ? "" : "qvdb: cannot write to standard output: " + reason + "\n")
+        << what;
     if (c.made != nullptr) {
       EXPECT_TRUE(e2e::file_exists(dir / c.made)) << what;
     }

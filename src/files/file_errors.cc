@@ -16,6 +16,7 @@ const char* file_error_text(int error) {
       return "Directory that other accounts may write, where root does not write";
     case kErrorFileReplaced: return "File replaced by another while it was being written";
     case kErrorOthersMayWrite: return "File that other accounts may write, which root does not act on";
+    case kErrorStreamStalled: return "Its reader took in nothing for 30 seconds";
     case kErrorUnsafeLockFile:
       return "The lock file .qrvn.lock is another account's, has other links or is no plain file";
     case kErrorIsLockFile: return "The lock file .qrvn.lock is never written";

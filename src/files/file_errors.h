@@ -13,6 +13,7 @@ constexpr int kErrorOthersFile = 4101;      // a file the protected-regular rule
 constexpr int kErrorSharedDirectory = 4102;  // a directory others may write, reached by root
 constexpr int kErrorFileReplaced = 4103;     // the file changed between the walk and the write
 constexpr int kErrorOthersMayWrite = 4104;   // settings other accounts may write, read by root
+constexpr int kErrorStreamStalled = 4105;    // a FIFO, socket or device that stopped taking bytes
 constexpr int kErrorUnsafeLockFile = 4120;  // a lock file others may open, or no plain file
 constexpr int kErrorIsLockFile = 4121;      // a path to write that names the lock file
 constexpr int kErrorLockFileDenied = 4122;  // a lock file the caller may not create or open

@@ -84,14 +84,20 @@ struct AclEntry {
   unsigned id;
 };
 
+unsigned u16_at(const unsigned char* acl, size_t i) {
+  return static_cast<unsigned>(acl[i] | acl[i + 1] << 8);
+}
+unsigned u32_at(const unsigned char* acl, size_t i) {
+  return u16_at(acl, i) | u16_at(acl, i + 2) << 16;
+}
+
 bool acl_is_valid(const unsigned char* acl, size_t size) {
   if (size < kAclHeader || (size - kAclHeader) % kAclEntry != 0) return false;
-  return (acl[0] | acl[1] << 8 | acl[2] << 16 | static_cast<unsigned>(acl[3]) << 24) == kAclVersion;
+  return u32_at(acl, 0) == kAclVersion;
 }
 
 AclEntry acl_entry(const unsigned char* acl, size_t at) {
-  auto u16 = [acl](size_t i) { return static_cast<unsigned>(acl[i] | acl[i + 1] << 8); };
-  return {u16(at), static_cast<int>(u16(at + 2) & 07), u16(at + 4) | u16(at + 6) << 16};
+  return {u16_at(acl, at), static_cast<int>(u16_at(acl, at + 2) & 07), u32_at(acl, at + 4)};
 }
 
 }  // namespace

@@ -122,6 +122,7 @@ bool output_create(OutputFile& file, const char* path, const ProtectedFile* prot
     return false;
   }
   dos_writer_open_fd(file.writer, file.fd);
+  if (file.stream) file.writer.deadline = stream_deadline();
   return true;
 }
 
@@ -129,7 +130,7 @@ namespace {
 
 bool commit(OutputFile& file, int& error) {
   bool ok = dos_flush(file.writer);
-  if (!ok) error = file.writer.error;
+  if (!ok) error = file.writer.error == ETIMEDOUT && file.stream ? kErrorStreamStalled : file.writer.error;
   if (file.stream) {
     if (close(file.fd) != 0 && ok) ok = fail(error, errno);
     file.fd = -1;

@@ -279,13 +279,18 @@ namespace {
 
 // A name of one of the process's own open files (a pipe at /dev/stdin,
 // say): what it opens is what the caller handed the process, and its
-// link's text, "pipe:[N]", is no path a walk could follow.
+// link's text, "pipe:[N]", is no path a walk could follow. Only the name
+// of the descriptor itself counts, nothing walked on from it.
 bool names_own_descriptor(const char* path) {
-  static const char* const kPrefixes[] = {"/dev/stdin", "/dev/fd/", "/proc/self/fd/"};
+  if (strcmp(path, "/dev/stdin") == 0) return true;
+  static const char* const kPrefixes[] = {"/dev/fd/", "/proc/self/fd/"};
   for (const char* prefix : kPrefixes) {
     size_t length = strlen(prefix);
-    if (strncmp(path, prefix, length) == 0 && (prefix[length - 1] == '/' || path[length] == '\0'))
-      return true;
+    if (strncmp(path, prefix, length) != 0) continue;
+    const char* digits = path + length;
+    if (*digits == '\0') return false;
+    while (*digits >= '0' && *digits <= '9') ++digits;
+    return *digits == '\0';
   }
   return false;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -29,7 +30,7 @@ bool open_stream(OutputFile& file, int& error) {
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d", file.old_fd);
-    file.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    file.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (file.fd < 0) return fail(error, errno);
     if (connect(file.fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       return stop(file, error, errno);
@@ -39,8 +40,12 @@ bool open_stream(OutputFile& file, int& error) {
   file.fd = openat(file.where.dir_fd, file.where.name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (file.fd < 0) return fail(error, errno);
   if (!is_walked_file(file.where, file.fd)) return stop(file, error, kErrorFileReplaced);
-  int flags = fcntl(file.fd, F_GETFL);
-  if (flags < 0 || fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return stop(file, error, errno);
   return true;
+}
+
+long long stream_deadline() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec +
+         static_cast<long long>(kStreamWriteMilliseconds) * 1'000'000;
 }

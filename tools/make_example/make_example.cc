@@ -183,12 +183,18 @@ size_t target_length(int part, size_t stored_so_far) {
 // has no line end of its own), a heading and paragraphs.
 std::string part_prose(Random& random, size_t target) {
   size_t aim = target * 3 / 4 + random.below(target / 2);
-  std::string text = "\n" + title(random) + "\n";
+  std::string text = "\n";
+  text += title(random);
+  text += "\n";
   while (stored_length(text) + 300 < aim) {
     std::string paragraph;
     size_t sentences = 2 + random.below(4);
-    for (size_t i = 0; i < sentences; ++i) paragraph += (i ? " " : "") + sentence(random);
-    text += "\n" + wrap(paragraph);
+    for (size_t i = 0; i < sentences; ++i) {
+      if (i != 0) paragraph += ' ';
+      paragraph += sentence(random);
+    }
+    text += '\n';
+    text += wrap(paragraph);
   }
   return text;
 }

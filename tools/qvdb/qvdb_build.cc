@@ -181,11 +181,7 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
   for (size_t i : arrangement.left_out) rest.push_back(source.texts[i]);
   BuildProblems problems;
   std::string bytes = format_database_source(rest, args.options.cp437, problems);
-  int error = 0;
-  if (!qvdb_replace_file(args.rest, bytes, error)) {
-    fprintf(stderr, "qvdb: cannot write %s: %s\n", args.rest, strerror(error));
-    return false;
-  }
+  if (!qvdb_write_output(args.rest, bytes)) return false;
   // Only a text without a final line end, now followed by another, is
   // changed: it is given one.
   DatabaseSource rest_source;
@@ -299,11 +295,7 @@ int run_build(int argc, char** argv) {
       return refuse(args, source, problems, given);
     }
   }
-  int error = 0;
-  if (!qvdb_replace_file(args.output, database, error)) {
-    qvdb_report_write_error(args.output, error);
-    return 1;
-  }
+  if (!qvdb_write_output(args.output, database)) return 1;
   size_t held = args.arrange ? arrangement.order.size() : source.texts.size();
   std::string parts = counted(held, "part");
   std::string notes;

@@ -118,12 +118,7 @@ int run_extract(int argc, char** argv) {
   qvdb_list_problems(args.output, source, source_problems, "problem");
   problems += source_problems.count;
 
-  int error = 0;
-
-  if (!qvdb_replace_file(args.output, source_bytes, error)) {
-    qvdb_report_write_error(args.output, error);
-    return 1;
-  }
+  if (!qvdb_write_output(args.output, source_bytes)) return 1;
   printf("Extracted %zu part%s of %s to %s.\n", texts.size(), texts.size() == 1 ? "" : "s",
          args.database, args.output);
   if (problems == 0) return 0;

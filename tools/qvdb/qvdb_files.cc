@@ -89,6 +89,13 @@ void qvdb_report_write_error(const char* path, int error) {
   fprintf(stderr, "qvdb: cannot write %s: %s\n", path, file_error_text(error));
 }
 
+bool qvdb_write_output(const char* path, const std::string& bytes) {
+  int error = 0;
+  if (qvdb_replace_file(path, bytes, error)) return true;
+  qvdb_report_write_error(path, error);
+  return false;
+}
+
 bool qvdb_read_input(const char* input, const char* output, std::string& bytes) {
   if (output != nullptr && qvdb_refuse_same_file(input, output)) return false;
   int error = 0;

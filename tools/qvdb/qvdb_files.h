@@ -39,6 +39,10 @@ void qvdb_report_write_error(const char* path, int error);
 // an -o path calls it before writing.
 bool qvdb_refuse_same_file(const char* input, const char* output);
 
+// What a command does last with its output: replaces path with bytes
+// (qvdb_replace_file). False after saying why on standard error.
+bool qvdb_write_output(const char* path, const std::string& bytes);
+
 // What a command does first with its input: refuses an output that is the
 // input (when output is not null), then reads the input whole. False after
 // saying why on standard error.

@@ -29,12 +29,7 @@ int run_html(int argc, char** argv) {
   if (!qvdb_read_input(args.bulletin, args.page, bytes)) return 1;
   Screen screen = draw_bulletin(bytes);
   std::string html = args.fragment ? html_fragment(screen) : html_page(screen);
-  int error = 0;
-  if (!qvdb_replace_file(args.page, html, error)) {
-    qvdb_report_write_error(args.page, error);
-    return 1;
-  }
-  return 0;
+  return qvdb_write_output(args.page, html) ? 0 : 1;
 }
 
 }  // namespace

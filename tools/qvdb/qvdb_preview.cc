@@ -125,10 +125,7 @@ int render_picture(const std::string& bytes, const char* png_path) {
   }
   std::string png(reinterpret_cast<const char*>(ctx.png.buffer), static_cast<size_t>(ctx.png.length));
   lib.clean(&ctx);
-  int error = 0;
-  if (qvdb_replace_file(png_path, png, error)) return 0;
-  qvdb_report_write_error(png_path, error);
-  return 1;
+  return qvdb_write_output(png_path, png) ? 0 : 1;
 }
 #else
 int no_renderer() {
