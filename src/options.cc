@@ -68,7 +68,8 @@ constexpr const char* kUsageHead =
 // Then a line for each volume: "  -xvor, -vor   volume 2 out of play".
 constexpr const char* kUsageTail =
     "  nNUMBER       show part NUMBER (n212); the counter is neither used nor moved\n"
-    "  -quiet        print nothing unless the run fails; then print all of it\n"
+    "  -quiet, --quiet\n"
+    "                print nothing unless the run fails; then print all of it\n"
     "  -h, --help    print this help and exit (also -help, -? and /?)\n"
     "  --version     print the version and exit\n"
     "Any other argument is ignored, and named on standard error.\n"

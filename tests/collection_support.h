@@ -106,6 +106,25 @@ inline std::vector<std::string> texts(int count, size_t size = 400) {
   return out;
 }
 
+// `count` items of board news in which every text holds a date, a price,
+// a phone number and a time: no one of them can stand in the low parts.
+inline std::vector<std::string> numbered_news(int count) {
+  Random r{static_cast<uint64_t>(count) * 104729u + 3u};
+  std::vector<std::string> out;
+  for (int n = 0; n < count; ++n) {
+    out.push_back(fill(r,
+                       "\n  BOARD NEWS\nOn %S May %Y the sysop said \u201cthe new node costs "
+                       "$%P\u201d \u2014\ncall %N after %T pm\u2026\n"));
+  }
+  return out;
+}
+
+// Short texts without digits, as an operator adds them for the low parts.
+inline const std::vector<std::string> kGreetings = {
+    "\n  WELCOME\nWelcome to the board, caller. Be kind to one another.\n",
+    "\n  QUOTATION\n\u201cA quiet harbour is a happy harbour,\u201d the keeper said.\n",
+    "\n  GOOD NIGHT\nSleep well, and mind the modem.\n"};
+
 // The texts as a source file: parts separated by lines holding a lone "%".
 inline std::string source(const std::vector<std::string>& parts) {
   std::string out;

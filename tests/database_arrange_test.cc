@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,3 +92,49 @@ TEST(ArrangeTest, CollectionsAreProvenTheSameEveryTimeAndTheRestKeepsSourceOrder
 }
 
 }  // namespace
+
+// Where no text left fits the next number, the arrangement says what a text
+// there may not hold, and that account agrees with the arrangement itself:
+// a text of one digit it allows fits that number, one of a digit or a pair
+// it forbids does not.
+TEST(ArrangeTest, WhereNoTextFitsItSaysWhatDigitsCannotStandThere) {
+  const std::vector<std::string> news = collection::numbered_news(31);
+  for (size_t greetings : {0u, 3u}) {
+    std::vector<std::string> texts(collection::kGreetings.begin(),
+                                   collection::kGreetings.begin() + static_cast<long>(greetings));
+    texts.insert(texts.end(), news.begin(), news.end());
+    Arrangement a = arrange_texts(texts);
+    int part = static_cast<int>(greetings) + 1;
+    ASSERT_EQ(a.stopped_at, part);
+    ASSERT_EQ(a.order.size(), greetings);
+    // Every text left holds one of them: that is why none fits.
+    EXPECT_EQ(a.holding.size(), news.size()) << part;
+    ASSERT_FALSE(a.digits_never.empty()) << part;
+    ASSERT_FALSE(a.runs.empty()) << part;
+    auto fits_with = [&](const std::string& digits) {
+      std::vector<std::string> probed(texts.begin(), texts.begin() + static_cast<long>(greetings));
+      probed.push_back("\nx " + digits + "\n");
+      Arrangement b = arrange_texts(probed);
+      return b.order.size() == greetings + 1;
+    };
+    for (int d = 0; d <= 9; ++d) {
+      bool never =
+          std::find(a.digits_never.begin(), a.digits_never.end(), d) != a.digits_never.end();
+      EXPECT_EQ(fits_with(std::to_string(d)), !never) << "part " << part << " digit " << d;
+      EXPECT_EQ(holds_unsafe_digits(a, "x " + std::to_string(d)), never);
+    }
+    for (int run : {a.runs.front(), a.runs.back()}) {
+      EXPECT_FALSE(fits_with(std::to_string(run))) << "part " << part << " run " << run;
+      EXPECT_TRUE(holds_unsafe_digits(a, "in 20" + std::to_string(run)));
+    }
+  }
+  // At part 1, with the searches of every number below the first band
+  // still open from the top of the file.
+  Arrangement first = arrange_texts(news);
+  EXPECT_EQ(first.digits_never, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9}));
+  std::vector<int> teens;
+  for (int run = 10; run <= 19; ++run) teens.push_back(run);
+  EXPECT_EQ(first.runs, teens);
+  // A full arrangement did not stop early.
+  EXPECT_EQ(arrange_texts(std::vector<std::string>(5, "\na text\n")).stopped_at, 0);
+}

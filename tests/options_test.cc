@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -193,6 +194,25 @@ TEST(CommandLineTest, IgnoredArgumentsAreThoseNoRunActsOn) {
   for (std::string& a : args) argv.push_back(a.data());
   CommandLine got = read_command_line(static_cast<int>(argv.size()), argv.data());
   EXPECT_EQ(std::vector<std::string>(got.ignored, got.ignored + got.ignored_count), ignored);
+}
+
+// The help names every form of an option that acts, so that an operator
+// who reads it learns each spelling a crontab may already use; the ones
+// for DOS habits are named in the help line's "(also ...)".
+TEST(CommandLineTest, TheHelpNamesEveryOptionThatActs) {
+  const std::string help = usage_text();
+  for (const char* name : {"-moreoff", "-noansi", "-noascii", "-pel", "-xvor", "-vor", "-dkam",
+                           "-quiet", "--quiet", "-h", "--help", "-help", "-?", "/?",
+                           "--version"}) {
+    bool whole = false;
+    for (size_t at = help.find(name); at != std::string::npos && !whole;
+         at = help.find(name, at + 1)) {
+      size_t end = at + strlen(name);
+      whole = help[at - 1] == ' ' && (help[end] == ' ' || help[end] == ',' ||
+                                      help[end] == ')' || help[end] == '\n');
+    }
+    EXPECT_TRUE(whole) << name;
+  }
 }
 
 }  // namespace

@@ -214,8 +214,14 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
       // and a text left out, are named at the operator's lines.
       {"own line keeps the source's lines", "\nfirst\n%\nServes 24 \xE2\x80\x94 or so\n",
        {"--own-line", "--translit", "--arrange", "--rest", "R.TXT"}, 0,
-       {"S.TXT:4:11: part 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
-        "S.TXT:4: left out: its digit run \"24\" would be taken for a marker in every free part"}},
+       {"S.TXT:4:11: text 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
+        "S.TXT:4: left out: its digit run \"24\" would be taken for a marker in every free part",
+        "qvdb: no text left can stand at part 2: a text there may not hold the digits 3 to 9, "
+        "nor a run of digits with 10 to 29 in it; the text left holds one",
+        "qvdb: add short texts without digits (a greeting, a quotation) to the source, and "
+        "--cycle repeats them in the low parts; or write the numbers out in words",
+        "qvdb: --cycle would hold it: it repeats the texts that fit the low parts there, so "
+        "that the texts with digits reach parts where the digits are harmless"}},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
@@ -269,6 +275,99 @@ TEST(QvdbBuildArrangeTest, ArrangedCopiesFillEveryNumber) {
       << built.out;
   EXPECT_EQ(e2e::read_file(dir / "R.TXT"), "");
   EXPECT_EQ(qvdb(dir.path, {"check"}).out, "DATABASE.QV: all 455 parts sound\n");
+}
+
+// A collection in which every text holds years, prices and phone numbers
+// fits no low part: build says which digits stand in the way, how many
+// texts hold them and what helps; and once short texts without digits are
+// added, that --cycle holds every text, as it does.
+TEST(QvdbBuildArrangeTest, WhereTheLowPartsRunOutBuildSaysWhatHelps) {
+  const std::vector<std::string> news = collection::numbered_news(31);
+  std::vector<std::string> greeted = collection::kGreetings;
+  greeted.insert(greeted.end(), news.begin(), news.end());
+  e2e::TempDir dir;
+  e2e::write_file(dir / "NEWS.TXT", collection::source(news));
+  e2e::write_file(dir / "GREETED.TXT", collection::source(greeted));
+  const std::string advice =
+      "qvdb: add short texts without digits (a greeting, a quotation) to the source, and "
+      "--cycle repeats them in the low parts; or write the numbers out in words";
+  for (bool cycle : {false, true}) {
+    std::vector<std::string> args = {"build", "NEWS.TXT", "-o", "DB.QV",   "--arrange",
+                                     "--translit", "--own-line", "--rest", "R.TXT"};
+    if (cycle) args.push_back("--cycle");
+    e2e::RunResult refused = qvdb(dir.path, args);
+    EXPECT_EQ(refused.status, 1) << cycle;
+    std::vector<std::string> tail = lines(refused.err);
+    tail.erase(tail.begin(), tail.end() - 4);
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "NEWS.TXT: no text of the source can stand at part 1",
+                        "qvdb: 1 problem in NEWS.TXT; DB.QV not written",
+                        "qvdb: no text left can stand at part 1: a text there may not hold the "
+                        "digits 2 to 9, nor a run of digits with 10 to 19 in it; every text "
+                        "left holds some",
+                        advice}))
+        << refused.err;
+    EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
+  }
+  e2e::RunResult short_of_parts =
+      qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange", "--translit",
+                      "--own-line", "--rest", "R.TXT"});
+  EXPECT_EQ(short_of_parts.status, 0) << short_of_parts.err;
+  for (const std::string& line :
+       {std::string("qvdb: no text left can stand at part 4: a text there may not hold the "
+                    "digits 5 to 9, nor a run of digits with 10 to 49 in it; every text left "
+                    "holds some"),
+        advice,
+        std::string("qvdb: --cycle would hold all of them: it repeats the texts that fit the "
+                    "low parts there, so that the texts with digits reach parts where the "
+                    "digits are harmless")}) {
+    EXPECT_NE(short_of_parts.err.find(line + "\n"), std::string::npos) << line << "\n"
+                                                                        << short_of_parts.err;
+  }
+  EXPECT_EQ(texts_of(e2e::read_file(dir / "R.TXT")).size(), news.size());
+  // And so it does.
+  e2e::RunResult cycled =
+      qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange", "--translit",
+                      "--own-line", "--rest", "R.TXT", "--cycle"});
+  EXPECT_EQ(cycled.status, 0) << cycled.err;
+  EXPECT_EQ(cycled.out.find("Built DB.QV: 455 parts (34 given, repeated in order), "), 0u)
+      << cycled.out;
+  EXPECT_EQ(e2e::read_file(dir / "R.TXT"), "");
+  EXPECT_EQ(cycled.err.find("qvdb: no text left"), std::string::npos) << cycled.err;
+  EXPECT_EQ(cycled.err.find("would hold"), std::string::npos) << cycled.err;
+}
+
+// With --arrange a text's part number in the database is not its place in
+// the source: every warning and problem names the text by its place, the
+// one the operator finds it by, and keeps its source line and column.
+TEST(QvdbBuildArrangeTest, ArrangedTextsAreNamedByTheirPlaceInTheSource) {
+  std::vector<std::string> texts = collection::kGreetings;
+  const std::vector<std::string> news = collection::numbered_news(5);
+  texts.insert(texts.end(), news.begin(), news.end());
+  e2e::TempDir dir;
+  e2e::write_file(dir / "S.TXT", collection::source(texts));
+  e2e::RunResult built = qvdb(dir.path, {"build", "S.TXT", "-o", "DB.QV", "--arrange",
+                                         "--translit", "--rest", "R.TXT"});
+  EXPECT_EQ(built.status, 0) << built.err;
+  // Text 4, the first with a dash, is left out of the database.
+  EXPECT_NE(built.err.find("S.TXT:15:59: text 4: warning: character \"\u2014\""),
+            std::string::npos)
+      << built.err;
+  auto no_part_named = [](const std::string& err) {
+    for (const std::string& line : lines(err)) {
+      if (line.compare(0, 6, "S.TXT:") == 0) {
+        EXPECT_EQ(line.find(": part "), std::string::npos) << line;
+      }
+    }
+  };
+  no_part_named(built.err);
+  // A problem of the source, refused before any arranging.
+  texts[5] += "an arrow \u2192 here\n";
+  e2e::write_file(dir / "S.TXT", collection::source(texts));
+  e2e::RunResult refused = qvdb(dir.path, {"build", "S.TXT", "-o", "DB2.QV", "--arrange"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find(": text 6: character"), std::string::npos) << refused.err;
+  no_part_named(refused.err);
 }
 
 }  // namespace

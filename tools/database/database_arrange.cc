@@ -180,7 +180,61 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
   return false;
 }
 
+// Whether a text of `probe` fits at `part` where the arranger stands: it is
+// tried on a copy, so the arranger is left as it was.
+bool fits_at(const Arranger& a, int part, const std::string& probe) {
+  Arranger copy = a;
+  std::string reason;
+  return try_text(copy, part, probe, reason);
+}
+
+// What a text at `part` may not hold, where no text left fits: the lone
+// digits and pairs of digits whose text of a few letters does not fit
+// there, while the same text without them does.
+void describe_stop(const Arranger& a, int part, const std::vector<size_t>& pending,
+                   Arrangement& result) {
+  result.stopped_at = part;
+  if (!fits_at(a, part, "\nx\n")) return;  // it is not the digits
+  for (int d = 0; d <= 9; ++d) {
+    std::string digit(1, static_cast<char>('0' + d));
+    if (!fits_at(a, part, "\nx " + digit + "\n")) {
+      result.digits_never.push_back(d);
+    } else if (!fits_at(a, part, "\nx " + digit + " x " + digit + "\n")) {
+      result.digits_twice.push_back(d);
+    }
+  }
+  for (int run = 10; run <= 99; ++run) {
+    if (std::find(result.digits_never.begin(), result.digits_never.end(), run / 10) !=
+        result.digits_never.end()) {
+      continue;  // its first digit alone does not fit
+    }
+    if (!fits_at(a, part, "\nx " + std::to_string(run) + "\n")) result.runs.push_back(run);
+  }
+  for (size_t i : pending) {
+    if (holds_unsafe_digits(result, a.texts[i])) result.holding.push_back(i);
+  }
+}
+
 }  // namespace
+
+bool holds_unsafe_digits(const Arrangement& arrangement, const std::string& text) {
+  auto listed = [](const std::vector<int>& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+  };
+  int seen[10] = {};
+  for (size_t k = 0; k < text.size(); ++k) {
+    unsigned char c = static_cast<unsigned char>(text[k]);
+    if (!is_digit(c)) continue;
+    int d = c - '0';
+    if (listed(arrangement.digits_never, d)) return true;
+    if (++seen[d] > 1 && listed(arrangement.digits_twice, d)) return true;
+    if (k + 1 < text.size() && is_digit(static_cast<unsigned char>(text[k + 1])) &&
+        listed(arrangement.runs, 10 * d + (text[k + 1] - '0'))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 namespace {
 
@@ -224,7 +278,10 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
           result.reasons[pending[k]] = reason;
         }
       }
-      if (!placed) break;
+      if (!placed) {
+        describe_stop(a, part, pending, result);
+        break;
+      }
     }
   }
   bool full = result.order.size() == static_cast<size_t>(kLastPart);

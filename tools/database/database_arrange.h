@@ -20,7 +20,20 @@ struct Arrangement {
   // of qrvn's search is wrong or the layout of fewer parts than planned
   // pads less.
   int sent_back = 0;
+  // When the filling stopped because no text left fits the next number
+  // (not because the volumes are full): that number, and what a text there
+  // may not hold, found by trying texts of a digit or two at it. 0 when it
+  // did not stop early.
+  int stopped_at = 0;
+  std::vector<int> digits_never;  // a lone digit that may not stand there at all
+  std::vector<int> digits_twice;  // a lone digit that may stand there once only
+  std::vector<int> runs;          // two digits that may not stand side by side
+  // The indexes of the texts left when it stopped that hold one of these.
+  std::vector<size_t> holding;
 };
+
+// Whether `text` holds what a text at `arrangement.stopped_at` may not.
+bool holds_unsafe_digits(const Arrangement& arrangement, const std::string& text);
 
 // Fills part 1, 2 ... in turn, each with the first text in source order
 // that fits there: its search and its copy stop at its own markers, and

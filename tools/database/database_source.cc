@@ -314,10 +314,12 @@ void cycle_parts(DatabaseSource& source, int parts) {
     source.first_lines.reserve(static_cast<size_t>(parts));
   }
   bool respelled = source.respelled.size() == given;
+  bool numbered = source.text_numbers.size() == given;
   for (size_t n = given; given > 0 && n < static_cast<size_t>(parts); ++n) {
     source.texts.push_back(source.texts[n % given]);
     source.first_lines.push_back(source.first_lines[n % given]);
     if (respelled) source.respelled.push_back(source.respelled[n % given]);
+    if (numbered) source.text_numbers.push_back(source.text_numbers[n % given]);
   }
 }
 
@@ -366,6 +368,9 @@ std::string format_problem(const BuildProblem& problem, const DatabaseSource* so
       if (r.line == problem.line && r.column <= problem.column) column -= r.extra;
     }
   }
-  return std::to_string(line) + ":" + std::to_string(column) + ": part " +
-         std::to_string(problem.part) + ": " + problem.message;
+  bool numbered = source != nullptr && index < source->text_numbers.size();
+  return std::to_string(line) + ":" + std::to_string(column) +
+         (numbered ? ": text " + std::to_string(source->text_numbers[index])
+                   : ": part " + std::to_string(problem.part)) +
+         ": " + problem.message;
 }

@@ -60,6 +60,10 @@ struct DatabaseSource {
   // By part, as read: whether --own-line put a line end before the text, so
   // that its first source line is the one after first_lines.
   std::vector<bool> line_put_before;
+  // By part, when given: the place of the text in the operator's source,
+  // which a problem then names ("text 4") in place of the part number, for
+  // texts that do not keep the source's order.
+  std::vector<int> text_numbers;
 };
 
 // Splits a source file into parts at lines holding a lone "%" (part 1
@@ -116,7 +120,7 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
 // first_lines, and the column taken back over longer spellings, when
-// given), or "message" for part 0.
+// given; "text N" with its text_numbers), or "message" for part 0.
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source);
 
 #endif

@@ -2,6 +2,7 @@
 // holding a lone "%". Nothing is written unless every part is found and
 // extracted whole by qrvn's locator; every problem of the source is found
 // in one pass.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,6 +34,81 @@ std::string part_range(int first, int last) {
   std::string range = "part " + std::to_string(first);
   if (last != first) range += " to " + std::to_string(last);
   return range;
+}
+
+// "2", "2 and 5", "3 to 9", "2, 4 and 6 to 9".
+std::string number_list(const std::vector<int>& numbers) {
+  std::vector<std::string> spans;
+  for (size_t k = 0; k < numbers.size();) {
+    size_t end = k;
+    while (end + 1 < numbers.size() && numbers[end + 1] == numbers[end] + 1) ++end;
+    spans.push_back(std::to_string(numbers[k]));
+    if (end > k) spans.back() += (end == k + 1 ? ", " : " to ") + std::to_string(numbers[end]);
+    k = end + 1;
+  }
+  std::string out;
+  for (size_t k = 0; k < spans.size(); ++k) {
+    if (k > 0) out += k + 1 == spans.size() ? " and " : ", ";
+    out += spans[k];
+  }
+  return out;
+}
+
+// Why the arrangement stopped at a part number with texts left, and what
+// helps: `left` of the source's `given` texts found no place (a text with
+// --cycle stands for all its copies).
+void explain_stop(const Arrangement& arrangement, size_t given, size_t left) {
+  if (arrangement.stopped_at == 0 || left == 0) return;
+  std::vector<std::string> unsafe;
+  const std::vector<int>& never = arrangement.digits_never;
+  if (!never.empty()) {
+    unsafe.push_back((never.size() == 1 ? "the digit " : "the digits ") + number_list(never));
+  }
+  if (!arrangement.digits_twice.empty()) {
+    unsafe.push_back(number_list(arrangement.digits_twice) + " more than once");
+  }
+  if (!arrangement.runs.empty()) {
+    unsafe.push_back("a run of digits with " + number_list(arrangement.runs) + " in it");
+  }
+  if (unsafe.empty()) return;
+  std::string list;
+  for (size_t k = 0; k < unsafe.size(); ++k) {
+    if (k > 0) list += k + 1 == unsafe.size() ? ", nor " : ", ";
+    list += unsafe[k];
+  }
+  std::vector<bool> holds(given, false);
+  size_t holding = 0;
+  for (size_t i : arrangement.holding) {
+    if (!holds[i % given]) ++holding;
+    holds[i % given] = true;
+  }
+  fprintf(stderr, "qvdb: no text left can stand at part %d: a text there may not hold %s",
+          arrangement.stopped_at, list.c_str());
+  if (left == holding) {
+    fprintf(stderr, "; %s %s\n", left == 1 ? "the text left holds" : "every text left holds",
+            left == 1 ? "one" : "some");
+  } else {
+    fprintf(stderr, "; %zu of the %zu texts left hold some\n", holding, left);
+  }
+  fprintf(stderr,
+          "qvdb: add short texts without digits (a greeting, a quotation) to the source, and "
+          "--cycle repeats them in the low parts; or write the numbers out in words\n");
+}
+
+// How many of the texts an arrangement without --cycle left out one with
+// it would hold: found by arranging the copies too.
+size_t held_with_cycle(const DatabaseSource& source, size_t left) {
+  DatabaseSource candidates = source;
+  cycle_parts(candidates, 2 * kLastPart);
+  Arrangement cycled;
+  std::string database;
+  BuildProblems problems;
+  if (!build_arranged_database(candidates.texts, cycled, database, problems)) return 0;
+  size_t given = source.texts.size();
+  std::vector<bool> placed(given, false);
+  for (size_t i : cycled.order) placed[i % given] = true;
+  size_t cycled_left = static_cast<size_t>(std::count(placed.begin(), placed.end(), false));
+  return cycled_left < left ? left - cycled_left : 0;
 }
 
 // A database of fewer parts than the volumes hold is built, but qrvn fails
@@ -110,7 +186,10 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
   // changed: it is given one.
   DatabaseSource rest_source;
   rest_source.texts = rest;
-  for (size_t i : arrangement.left_out) rest_source.first_lines.push_back(source.first_lines[i]);
+  for (size_t i : arrangement.left_out) {
+    rest_source.first_lines.push_back(source.first_lines[i]);
+    rest_source.text_numbers.push_back(static_cast<int>(i) + 1);
+  }
   for (BuildProblem& p : problems.first) p.message = "warning: " + p.message;
   qvdb_list_problems(args.source, rest_source, problems, "warning");
   printf("Wrote %s: %s left out of %s.\n", args.rest, counted(rest.size(), "text").c_str(),
@@ -138,6 +217,7 @@ DatabaseSource arranged_source(const DatabaseSource& source, const Arrangement& 
     arranged.texts.push_back(source.texts[i]);
     arranged.first_lines.push_back(source.first_lines[i]);
     if (i < source.respelled.size()) arranged.respelled.push_back(source.respelled[i]);
+    if (i < source.text_numbers.size()) arranged.text_numbers.push_back(source.text_numbers[i]);
   }
   return arranged;
 }
@@ -175,6 +255,11 @@ int run_build(int argc, char** argv) {
   BuildProblems warnings;
   bool parsed = parse_database_source(bytes, args.options, source, problems, warnings);
   size_t given = source.texts.size();
+  // An arrangement moves the texts, so a problem names a text by its place
+  // in the source, the one place the operator can find it by.
+  if (args.arrange) {
+    for (size_t i = 0; i < given; ++i) source.text_numbers.push_back(static_cast<int>(i) + 1);
+  }
   // Before the parts repeat, so that each line is warned of once.
   check_line_widths(source.texts, warnings);
   qvdb_list_problems(args.source, source, warnings, "warning");
@@ -198,8 +283,10 @@ int run_build(int argc, char** argv) {
     if (args.cycle) cycle_parts(candidates, 2 * kLastPart);
     if (!build_arranged_database(candidates.texts, arrangement, database, problems)) {
       bool arranged = !arrangement.order.empty();
-      return refuse(args, arranged ? arranged_source(candidates, arrangement) : source, problems,
-                    given);
+      int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : source,
+                          problems, given);
+      if (!arranged) explain_stop(arrangement, given, given);
+      return status;
     }
     if (args.cycle) only_originals_left_out(arrangement, given);
   } else {
@@ -221,6 +308,11 @@ int run_build(int argc, char** argv) {
          counted(database.size(), "byte").c_str());
   int status = 0;
   list_left_out(args, source, arrangement);
+  explain_stop(arrangement, given, arrangement.left_out.size());
+  size_t cycle_holds = 0;
+  if (!args.cycle && arrangement.stopped_at > 0 && !arrangement.left_out.empty()) {
+    cycle_holds = held_with_cycle(source, arrangement.left_out.size());
+  }
   // The rest file is written even empty, so that none from an earlier
   // build is taken for this one's.
   if (args.rest != nullptr) {
@@ -229,6 +321,15 @@ int run_build(int argc, char** argv) {
     fprintf(stderr, "qvdb: %s left out of %s; --rest FILE keeps them for another database\n",
             counted(arrangement.left_out.size(), "text").c_str(), args.output);
     status = 1;
+  }
+  if (cycle_holds > 0) {
+    size_t left = arrangement.left_out.size();
+    std::string which = cycle_holds == left ? (left == 1 ? "it" : "all of them")
+                                            : std::to_string(cycle_holds) + " of them";
+    fprintf(stderr,
+            "qvdb: --cycle would hold %s: it repeats the texts that fit the low parts there, so "
+            "that the texts with digits reach parts where the digits are harmless\n",
+            which.c_str());
   }
   if (!args.cycle || held < static_cast<size_t>(kLastPart)) {
     warn_missing(args.output, static_cast<int>(held));
