@@ -82,13 +82,22 @@ void explain_stop(const Arrangement& arrangement, size_t given, size_t left) {
     if (!holds[i % given]) ++holding;
     holds[i % given] = true;
   }
-  fprintf(stderr, "qvdb: no text left can stand at part %d: a text there may not hold %s",
-          arrangement.stopped_at, list.c_str());
-  if (left == holding) {
-    fprintf(stderr, "; %s %s\n", left == 1 ? "the text left holds" : "every text left holds",
-            left == 1 ? "one" : "some");
+  // With no text placed, the problem line has said where it stopped.
+  bool none_placed = left == given;
+  if (none_placed) {
+    fprintf(stderr, "qvdb: a text at part %d may not hold %s", arrangement.stopped_at,
+            list.c_str());
   } else {
-    fprintf(stderr, "; %zu of the %zu texts left hold some\n", holding, left);
+    fprintf(stderr, "qvdb: no text left can stand at part %d: a text there may not hold %s",
+            arrangement.stopped_at, list.c_str());
+  }
+  const char* texts = none_placed ? "" : " left";
+  if (left == holding && left == 1) {
+    fprintf(stderr, "; the text%s holds one\n", texts);
+  } else if (left == holding) {
+    fprintf(stderr, "; every text%s holds some\n", texts);
+  } else {
+    fprintf(stderr, "; %zu of the %zu texts%s hold some\n", holding, left, texts);
   }
   fprintf(stderr,
           "qvdb: add short texts without digits (a greeting, a quotation) to the source, and "
