@@ -12,10 +12,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QRVN_BENCH_BUILD:-$root/build-bench}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQRVN_BENCH=ON -DQRVN_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qrvn qvdb sound_run locator_bench highlight_bench \
-  run_bench startup_bench html_bench survey_bench arrange_bench
+names=(locator highlight run startup html survey arrange)
+cmake --build "$build" -j"$(nproc)" --target qrvn qvdb sound_run "${names[@]/%/_bench}"
 
-for name in locator highlight run startup html survey arrange; do
+for name in "${names[@]}"; do
   "$build/bench/${name}_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_display_aggregates_only=true "$@" 2>&1 | grep -v -e '_mean' -e '_stddev' -e '_cv'
 done

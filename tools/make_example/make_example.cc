@@ -114,7 +114,7 @@ std::string fill(Random& random, const std::string& pattern) {
 // "a" before a vowel becomes "an".
 void fix_articles(std::string& s) {
   for (size_t at = s.find(" a "); at != std::string::npos; at = s.find(" a ", at + 1)) {
-    if (std::string("aeiou").find(s[at + 3]) != std::string::npos) s.insert(at + 2, "n");
+    if (std::string("aeiou").find(s[at + 3]) != std::string::npos) s.insert(at + 2, 1, 'n');
   }
 }
 
