@@ -76,10 +76,13 @@ void explain_stop(const Arrangement& arrangement, size_t given, size_t left) {
     if (k > 0) list += k + 1 == unsafe.size() ? ", nor " : ", ";
     list += unsafe[k];
   }
+  // A copy still unplaced of a text placed elsewhere is not a text left.
+  std::vector<bool> left_out(given, false);
+  for (size_t i : arrangement.left_out) left_out[i % given] = true;
   std::vector<bool> holds(given, false);
   size_t holding = 0;
   for (size_t i : arrangement.holding) {
-    if (!holds[i % given]) ++holding;
+    if (left_out[i % given] && !holds[i % given]) ++holding;
     holds[i % given] = true;
   }
   // With no text placed, the problem line has said where it stopped.
