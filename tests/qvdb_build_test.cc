@@ -302,9 +302,8 @@ TEST(QvdbBuildArrangeTest, WhereTheLowPartsRunOutBuildSaysWhatHelps) {
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "NEWS.TXT: no text of the source can stand at part 1",
                         "qvdb: 1 problem in NEWS.TXT; DB.QV not written",
-                        "qvdb: no text left can stand at part 1: a text there may not hold the "
-                        "digits 2 to 9, nor a run of digits with 10 to 19 in it; every text "
-                        "left holds some",
+                        "qvdb: a text at part 1 may not hold the digits 2 to 9, nor a run of "
+                        "digits with 10 to 19 in it; every text holds some",
                         advice}))
         << refused.err;
     EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));

@@ -76,19 +76,31 @@ void explain_stop(const Arrangement& arrangement, size_t given, size_t left) {
     if (k > 0) list += k + 1 == unsafe.size() ? ", nor " : ", ";
     list += unsafe[k];
   }
+  // A copy still unplaced of a text placed elsewhere is not a text left.
+  std::vector<bool> left_out(given, false);
+  for (size_t i : arrangement.left_out) left_out[i % given] = true;
   std::vector<bool> holds(given, false);
   size_t holding = 0;
   for (size_t i : arrangement.holding) {
-    if (!holds[i % given]) ++holding;
+    if (left_out[i % given] && !holds[i % given]) ++holding;
     holds[i % given] = true;
   }
-  fprintf(stderr, "qvdb: no text left can stand at part %d: a text there may not hold %s",
-          arrangement.stopped_at, list.c_str());
-  if (left == holding) {
-    fprintf(stderr, "; %s %s\n", left == 1 ? "the text left holds" : "every text left holds",
-            left == 1 ? "one" : "some");
+  // With no text placed, the problem line has said where it stopped.
+  bool none_placed = left == given;
+  if (none_placed) {
+    fprintf(stderr, "qvdb: a text at part %d may not hold %s", arrangement.stopped_at,
+            list.c_str());
   } else {
-    fprintf(stderr, "; %zu of the %zu texts left hold some\n", holding, left);
+    fprintf(stderr, "qvdb: no text left can stand at part %d: a text there may not hold %s",
+            arrangement.stopped_at, list.c_str());
+  }
+  const char* texts = none_placed ? "" : " left";
+  if (left == holding && left == 1) {
+    fprintf(stderr, "; the text%s holds one\n", texts);
+  } else if (left == holding) {
+    fprintf(stderr, "; every text%s holds some\n", texts);
+  } else {
+    fprintf(stderr, "; %zu of the %zu texts%s hold some\n", holding, left, texts);
   }
   fprintf(stderr,
           "qvdb: add short texts without digits (a greeting, a quotation) to the source, and "
