@@ -166,19 +166,22 @@ std::vector<PartPlace> scan_parts(const std::string& bytes, int last) {
   // Where the data ends for each part: the search seeks to its band's
   // offset, which clears the end of the data a Ctrl-Z before it set.
   std::vector<Bytes> data(slots);
+  // The first Ctrl-Z at or after an offset is the one found from a smaller
+  // offset when that one lies at or after it: one look serves every band.
   std::map<long, long> end_from;
-  for (int n = 1; n <= last; ++n) {
-    long offset = seek_band_offset(static_cast<int16_t>(n));
-    auto known = end_from.find(offset);
-    if (known == end_from.end()) {
-      long end = size;
-      if (offset < size) {
-        const void* z = memchr(b + offset, kCtrlZ, static_cast<size_t>(size - offset));
-        if (z != nullptr) end = static_cast<const unsigned char*>(z) - b;
-      }
-      known = end_from.emplace(offset, end).first;
+  for (int n = 1; n <= last; ++n) end_from[seek_band_offset(static_cast<int16_t>(n))] = size;
+  long z_at = -1;  // the first Ctrl-Z found so far, or -1 before any look
+  for (auto& [offset, end] : end_from) {
+    if (offset >= size) break;
+    if (z_at < offset) {
+      const void* z = memchr(b + offset, kCtrlZ, static_cast<size_t>(size - offset));
+      z_at = z == nullptr ? size : static_cast<const unsigned char*>(z) - b;
     }
-    data[static_cast<size_t>(n)] = Bytes{b, known->second};
+    end = z_at;
+  }
+  for (int n = 1; n <= last; ++n) {
+    data[static_cast<size_t>(n)] = Bytes{b, end_from[seek_band_offset(static_cast<int16_t>(n))]};
+    places[static_cast<size_t>(n)].data_end = data[static_cast<size_t>(n)].end;
   }
 
   // The start: the first candidate after the offset is tested and never

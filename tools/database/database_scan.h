@@ -25,6 +25,8 @@ struct PartPlace {
                         // marker's candidate once ended; else the candidate
                         // whose test met the end of the data, or that end
   long stop = -1;       // behind the end marker's test (ended)
+  long data_end = -1;   // where the data ends for its search: the first
+                        // Ctrl-Z at or after its seek offset, or the end
 };
 
 // The highest part number scan_parts takes: its end marker is the next one.

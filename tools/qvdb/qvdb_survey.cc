@@ -305,21 +305,22 @@ void ends_and_starts(Survey& survey, const std::vector<long>& left_inside) {
 
 // The raw offset where the data ends for the search that reads furthest:
 // from the last seek offset inside the file, up to a Ctrl-Z or the end.
-long furthest_data_end(const std::string& bytes) {
+// The first part of that band has looked for it.
+long furthest_data_end(const std::string& bytes, const std::vector<PartPlace>& places) {
   long size = static_cast<long>(bytes.size());
-  long offset = 0;
+  int part = 1;
   for (const SeekBand& band : kSeekBands) {
-    if (band.offset < size) offset = band.offset;
+    if (band.offset < size) part = band.first;
   }
-  const void* z = memchr(bytes.data() + offset, kCtrlZ, static_cast<size_t>(size - offset));
-  return z == nullptr ? size : static_cast<const char*>(z) - bytes.data();
+  return places[at(part)].data_end;
 }
 
 // The number on the last line of the data that holds anything but line
 // ends, when that line holds a marker and nothing else; 0 otherwise.
 // `first` gets the raw offset of its first digit.
-int last_line_marker(const std::string& bytes, long& first) {
-  long at = furthest_data_end(bytes) - 1;
+int last_line_marker(const std::string& bytes, const std::vector<PartPlace>& places,
+                     long& first) {
+  long at = furthest_data_end(bytes, places) - 1;
   auto byte = [&bytes](long i) {
     return static_cast<unsigned char>(bytes[static_cast<size_t>(i)]);
   };
@@ -346,7 +347,7 @@ void held_parts(Survey& survey, const std::vector<PartPlace>& places) {
   survey.held = kLastPart;
   survey.last_marker_at = -1;
   long first = -1;
-  int marker = last_line_marker(survey.bytes, first);
+  int marker = last_line_marker(survey.bytes, places, first);
   if (marker < 2 || marker > kLastPart) return;
   auto ends_there = [&](int p) {
     return places[at(p)].ended && places[at(p)].text_end == first &&
