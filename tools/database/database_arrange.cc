@@ -5,6 +5,7 @@
 
 #include "database_layout.h"
 #include "database_verify.h"
+#include "locator.h"
 #include "numbering.h"
 #include "records.h"
 
@@ -50,7 +51,8 @@ bool advance(Scan& scan, const std::string& bytes, size_t& after) {
     size_t at = static_cast<size_t>(static_cast<const char*>(hit) - data);
     size_t next = at + 1;
     int equal = 1;
-    for (int k = 0; scan.length >= 2 && k < scan.length; ++k) {
+    int reads = marker_test_reads(scan.length);
+    for (int k = 0; k < reads; ++k) {
       while (next < size && data[next] == '\r') ++next;
       if (next == size) {
         scan.pos = at;
