@@ -6,6 +6,7 @@
 #include "database_layout.h"
 #include "database_verify.h"
 #include "locator.h"
+#include "marker_offsets.h"
 #include "numbering.h"
 #include "records.h"
 
@@ -96,8 +97,7 @@ std::string reason_at(const Arranger& a, int part, const std::string& text, size
   long end = layout.text_end[index];
   long at = static_cast<long>(raw);
   if (at < begin || at >= end) return "no free part finds it whole";
-  size_t i = 0;
-  for (long k = begin; k < at; ++k) i += layout.bytes[static_cast<size_t>(k)] != '\r';
+  size_t i = chars_between(layout.bytes, begin, at);
   if (i >= text.size() || !is_digit(static_cast<unsigned char>(text[i]))) {
     return "no free part finds it whole";
   }
