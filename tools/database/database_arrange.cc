@@ -115,15 +115,23 @@ std::string reason_at(const Arranger& a, int part, const std::string& text, size
 // otherwise the bytes are taken back and `reason` says why.
 bool try_text(Arranger& a, int part, const std::string& text, std::string& reason) {
   Layout& layout = a.writer.layout;
-  if (text.size() > kTextCapacity ||
-      (part == 34 && a.texts.size() >= 34 &&
-       layout.text_end[33] - layout.text_begin[33] + 3 + static_cast<long>(text.size()) >
-           static_cast<long>(kTextCapacity))) {
+  // The part before, when its text runs on through this part's marker and
+  // text (33, which ends at the marker 35): this text is part of its copy.
+  int outer = part - 1;
+  bool inside = outer >= 1 && end_marker_number(static_cast<int16_t>(outer)) > part;
+  long outer_copy = 0;  // its text, this marker and what its test consumes, and this text
+  if (inside) {
+    int length = marker_length(part);
+    outer_copy = layout.text_end[static_cast<size_t>(outer)] -
+                 layout.text_begin[static_cast<size_t>(outer)] + length +
+                 marker_test_consumes(length) + static_cast<long>(text.size());
+  }
+  if (text.size() > kTextCapacity || outer_copy > static_cast<long>(kTextCapacity)) {
     reason = "over the text capacity of " + std::to_string(kTextCapacity) + " bytes";
     return false;
   }
   size_t own = find_own_marker(text, part);
-  if (own == std::string::npos && part == 34) own = find_own_marker(text, 33);
+  if (own == std::string::npos && inside) own = find_own_marker(text, outer);
   if (own != std::string::npos) {
     reason = "its digit run \"" + text.substr(own, text.find('\n', own) - own) +
              "\" would be taken for a marker in every free part";
