@@ -66,7 +66,7 @@ bool build_arranged_database(const std::vector<std::string>& texts, Arrangement&
   }
   if (!check_text_bytes(texts, problems)) return false;
   arrangement = arrange_texts(texts);
-  for (int sent_back = 0;; ++sent_back) {
+  for (;;) {
     if (arrangement.order.empty()) {
       add_problem(problems, {0, 1, 1, "no text of the source can stand at part 1"});
       return false;
@@ -81,7 +81,7 @@ bool build_arranged_database(const std::vector<std::string>& texts, Arrangement&
       database = std::move(layout.bytes);
       return true;
     }
-    if (sent_back == kTextsSentBack) {
+    if (arrangement.sent_back == kTextsSentBack) {
       for (const BuildProblem& p : proof.first) add_problem(problems, p);
       problems.count += proof.count - proof.first.size();
       return false;
