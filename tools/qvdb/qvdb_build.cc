@@ -29,13 +29,6 @@ std::string counted(size_t n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
 }
 
-// "part 7", "part 4 to 455": how qvdb words a run of part numbers.
-std::string part_range(int first, int last) {
-  std::string range = "part " + std::to_string(first);
-  if (last != first) range += " to " + std::to_string(last);
-  return range;
-}
-
 // "2", "2 and 5", "3 to 9", "2, 4 and 6 to 9".
 std::string number_list(const std::vector<int>& numbers) {
   std::vector<std::string> spans;

@@ -14,3 +14,9 @@ void qvdb_list_problems(const char* path, const DatabaseSource& source,
             path);
   }
 }
+
+std::string part_range(int first, int last) {
+  std::string range = "part " + std::to_string(first);
+  if (last != first) range += " to " + std::to_string(last);
+  return range;
+}

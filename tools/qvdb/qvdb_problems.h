@@ -3,7 +3,12 @@
 #ifndef QVDB_PROBLEMS_H
 #define QVDB_PROBLEMS_H
 
+#include <string>
+
 #include "database_source.h"
+
+// "part 7", "part 4 to 455": how qvdb words a run of part numbers.
+std::string part_range(int first, int last);
 
 // "PATH:LINE:COLUMN: part N: message" on standard error for each problem
 // kept, then one line counting those not kept (`what` names them: "problem",

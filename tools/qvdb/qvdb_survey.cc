@@ -7,6 +7,7 @@
 #include "database_scan.h"
 #include "marker_offsets.h"
 #include "numbering.h"
+#include "qvdb_problems.h"
 #include "records.h"
 
 namespace {
@@ -20,9 +21,7 @@ void not_found(Survey& survey) {
     if (survey.parts[at(n)].found) continue;
     int last = n;
     while (last < survey.held && !survey.parts[at(last) + 1].found) ++last;
-    std::string which = last == n ? part_name(n)
-                                  : "part " + std::to_string(n) + " to " + std::to_string(last);
-    survey.problems.push_back({n, last, which + ": not found"});
+    survey.problems.push_back({n, last, part_range(n, last) + ": not found"});
     n = last;
   }
 }
@@ -366,9 +365,8 @@ void held_parts(Survey& survey, const std::vector<PartPlace>& places) {
 void not_held(Survey& survey, const std::vector<PartPlace>& places) {
   if (survey.held >= kLastPart) return;
   int first = survey.held + 1;
-  std::string which = first == kLastPart ? part_name(first)
-                                         : part_name(first) + " to " + std::to_string(kLastPart);
-  survey.problems.push_back({first, kLastPart, which + ": not in the database"});
+  survey.problems.push_back(
+      {first, kLastPart, part_range(first, kLastPart) + ": not in the database"});
   for (int n = first; n <= kLastPart; ++n) {
     const PartPlace& place = places[at(n)];
     if (!place.found || !place.ended) continue;
