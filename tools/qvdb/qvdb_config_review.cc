@@ -174,9 +174,7 @@ void scan(const std::vector<Placed>& chars, ConfigReview& review) {
       return;
     }
     for (int k = 1; k < kRecordFieldCount; ++k) {
-      std::string what = "record " + std::to_string(record) + " (" +
-                         printable(fields[kRecordName].token.substr(0, kMaxNameLength)) + "), " +
-                         kRecordFieldNames[k];
+      std::string what = record_label(review, record) + ", " + kRecordFieldNames[k];
       Number read = scanner.read_number(
           fields[static_cast<size_t>(k)], what,
           "qrvn ends the record here, and the name of the next record begins here");
