@@ -38,11 +38,6 @@ std::vector<Placed> placed_characters(const std::string& bytes) {
   return out;
 }
 
-// The blanks of qrvn's reader.
-bool is_blank(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0;
-}
-
 std::string printable(const std::string& token) {
   std::string out;
   for (char byte : token) {
@@ -66,7 +61,7 @@ class Scanner {
       : chars_(chars), warnings_(warnings) {}
 
   bool skip_blanks() {
-    while (pos_ < chars_.size() && is_blank(chars_[pos_].c)) ++pos_;
+    while (pos_ < chars_.size() && is_config_blank(chars_[pos_].c)) ++pos_;
     return pos_ < chars_.size();
   }
 
@@ -75,7 +70,7 @@ class Scanner {
   // The token from here to the next blank.
   std::string token_here() const {
     std::string token;
-    for (size_t i = pos_; i < chars_.size() && !is_blank(chars_[i].c); ++i)
+    for (size_t i = pos_; i < chars_.size() && !is_config_blank(chars_[i].c); ++i)
       token += static_cast<char>(chars_[i].c);
     return token;
   }
