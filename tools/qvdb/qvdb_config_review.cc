@@ -58,9 +58,6 @@ std::string printable(const std::string& token) {
   return out;
 }
 
-// How a number field's read ended.
-enum class Number { kRead, kEnded, kNoDigits };
-
 // The field rules of qrvn's reader, on placed characters, noting places
 // and mistakes as it goes.
 class Scanner {
@@ -98,8 +95,9 @@ class Scanner {
     return true;
   }
 
-  Number read_number(ConfigField& field, const std::string& what, const std::string& stop_note) {
-    if (!skip_blanks()) return Number::kEnded;
+  // False when the read fills no value: the data ends, or no digit comes.
+  bool read_number(ConfigField& field, const std::string& what, const std::string& stop_note) {
+    if (!skip_blanks()) return false;
     field.at = here();
     std::string token = token_here();
     size_t digits = 0;
@@ -108,7 +106,7 @@ class Scanner {
     if (digits == 0) {
       pos_ += sign;  // qrvn's read takes the sign with it
       warn(field.at, what + ": '" + printable(token) + "' is not a number: " + stop_note);
-      return Number::kNoDigits;
+      return false;
     }
     field.filled = true;
     field.token = token.substr(0, sign + digits);
@@ -118,7 +116,7 @@ class Scanner {
                          field.token + ", and '" + printable(token.substr(sign + digits)) +
                          "' begins the next field");
     }
-    return Number::kRead;
+    return true;
   }
 
   void warn(ConfigPlace at, const std::string& message) { warnings_.push_back({at, message}); }
@@ -154,11 +152,11 @@ void scan(const std::vector<Placed>& chars, ConfigReview& review) {
         return;
       continue;
     }
-    Number read = scanner.read_number(
-        review.head[i], field.name,
-        std::string("qrvn stops reading the head record here, takes ") + field.name +
-            " and the fields after it as 0, and reads the name records from here on");
-    if (read != Number::kRead) break;
+    if (!scanner.read_number(
+            review.head[i], field.name,
+            std::string("qrvn stops reading the head record here, takes ") + field.name +
+                " and the fields after it as 0, and reads the name records from here on"))
+      break;
   }
   for (int record = 0;; ++record) {
     if (record == kMaxRecords) {
@@ -174,13 +172,11 @@ void scan(const std::vector<Placed>& chars, ConfigReview& review) {
       return;
     }
     for (int k = 1; k < kRecordFieldCount; ++k) {
-      std::string what = "record " + std::to_string(record) + " (" +
-                         printable(fields[kRecordName].token.substr(0, kMaxNameLength)) + "), " +
-                         kRecordFieldNames[k];
-      Number read = scanner.read_number(
-          fields[static_cast<size_t>(k)], what,
-          "qrvn ends the record here, and the name of the next record begins here");
-      if (read != Number::kRead) break;
+      std::string what = record_label(review, record) + ", " + kRecordFieldNames[k];
+      if (!scanner.read_number(
+              fields[static_cast<size_t>(k)], what,
+              "qrvn ends the record here, and the name of the next record begins here"))
+        break;
     }
     review.records.push_back(fields);
   }
