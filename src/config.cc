@@ -5,20 +5,18 @@
 
 #include "numbering.h"
 
-namespace {
-
-// Blanks separate fields. A NUL counts as one too: a token never holds a
-// NUL, so every name and path written back reads back as the same string.
-bool is_blank(int c) {
+bool is_config_blank(int c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0;
 }
+
+namespace {
 
 // Skips blanks; false when the data ends before a field begins.
 bool skip_blanks(DosReader& in) {
   int c;
   do {
     c = dos_getc(in);
-  } while (c != kEndOfData && is_blank(c));
+  } while (c != kEndOfData && is_config_blank(c));
   if (c == kEndOfData) return false;
   dos_unget(in, c);
   return true;
@@ -30,7 +28,7 @@ bool read_string(DosReader& in, char* out, int max_length) {
   if (!skip_blanks(in)) return false;
   int kept = 0;
   for (int c = dos_getc(in); c != kEndOfData; c = dos_getc(in)) {
-    if (is_blank(c)) {
+    if (is_config_blank(c)) {
       dos_unget(in, c);
       break;
     }

@@ -33,6 +33,10 @@ constexpr HeadField kHeadFields[kHeadFieldCount] = {
     {"day", nullptr, &HeadRecord::day},
 };
 
+// Blanks separate fields. A NUL counts as one too: a token never holds a
+// NUL, so every name and path written back reads back as the same string.
+bool is_config_blank(int c);
+
 // Fills config from the stream. Fields the file does not supply are empty
 // paths and 0.
 void read_config(DosReader& in, Config& config);

@@ -43,12 +43,6 @@ bool buffered(DosReader& reader) {
   return false;
 }
 
-long long monotonic_nanoseconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Waits, until the deadline at most, for a non-blocking fd to take bytes.
 bool wait_for_room(int fd, long long deadline, int& error) {
   for (;;) {
@@ -86,6 +80,12 @@ bool write_all(int fd, const unsigned char* data, size_t size, long long deadlin
 }
 
 }  // namespace
+
+long long monotonic_nanoseconds() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 void dos_reader_open_fd(DosReader& reader, int fd) {
   reader = DosReader{};

@@ -72,6 +72,9 @@ struct DosWriter {
   long long deadline = 0;
 };
 
+// CLOCK_MONOTONIC's time in nanoseconds, the clock of DosWriter::deadline.
+long long monotonic_nanoseconds();
+
 void dos_writer_open_fd(DosWriter& writer, int fd);
 void dos_writer_open_memory(DosWriter& writer, std::string* sink);
 // Writes c, a LF as CR LF. A byte other than LF that fits in the buffer is

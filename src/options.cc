@@ -20,7 +20,8 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// The last three are read by read_command_line, before the run.
+// What an argument does: kQuiet, kHelp and kVersion act before the run,
+// the rest once QRVN.CFG is read; kNone, nothing.
 enum class Effect { kMoreoff, kNoAnsi, kNoAscii, kVolumeOff, kQuiet, kHelp, kVersion, kNone };
 
 // Every argument acted on, apart from the fixed part and the volumes'
@@ -52,10 +53,6 @@ Effect find_option(const char* arg, int& volume) {
   }
   return Effect::kNone;
 }
-
-}  // namespace
-
-namespace {
 
 constexpr const char* kUsageHead =
     "Usage: qrvn [OPTION]...\n"

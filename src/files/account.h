@@ -44,19 +44,4 @@ bool act_as(const Account& account, int& error);
 // Gives root its own rights back.
 void act_as_root();
 
-// act_as for one scope, when account is set.
-struct ActingAs {
-  bool active = false;
-  ActingAs() = default;
-  ActingAs(const ActingAs&) = delete;
-  ActingAs& operator=(const ActingAs&) = delete;
-  bool start(const Account& account, int& error) {
-    active = act_as(account, error);
-    return active;
-  }
-  ~ActingAs() {
-    if (active) act_as_root();
-  }
-};
-
 #endif

@@ -12,10 +12,8 @@
 
 namespace {
 
-// The largest list of attribute names and the largest attribute value the
-// kernel allows (XATTR_LIST_MAX, XATTR_SIZE_MAX).
+// The largest list of attribute names the kernel allows (XATTR_LIST_MAX).
 constexpr size_t kMaxAttributeList = 65536;
-constexpr size_t kMaxAttributeValue = 65536;
 
 bool may_not_set(int error) { return error == EPERM || error == EACCES || error == ENOTSUP; }
 
@@ -30,13 +28,6 @@ ssize_t list_attributes(int fd, char* names, size_t size) {
   fd_path(fd, path);
   ssize_t n = listxattr(path, names, size);
   return n >= 0 || errno != ENOENT ? n : flistxattr(fd, names, size);
-}
-
-ssize_t get_attribute(int fd, const char* name, void* value, size_t size) {
-  char path[32];
-  fd_path(fd, path);
-  ssize_t n = getxattr(path, name, value, size);
-  return n >= 0 || errno != ENOENT ? n : fgetxattr(fd, name, value, size);
 }
 
 // Copies the old file's extended attributes, POSIX ACLs
@@ -63,6 +54,13 @@ bool copy_attributes(const OutputFile& file, int& error) {
 }
 
 }  // namespace
+
+ssize_t get_attribute(int fd, const char* name, void* value, size_t size) {
+  char path[32];
+  fd_path(fd, path);
+  ssize_t n = getxattr(path, name, value, size);
+  return n >= 0 || errno != ENOENT ? n : fgetxattr(fd, name, value, size);
+}
 
 bool default_acl_mode(const ResolvedPath& where, mode_t requested, mode_t& mode) {
   static unsigned char acl[kMaxAttributeValue];

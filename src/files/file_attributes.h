@@ -4,10 +4,18 @@
 #ifndef QRVN_FILE_ATTRIBUTES_H
 #define QRVN_FILE_ATTRIBUTES_H
 
+#include <cstddef>
 #include <sys/types.h>
 
 struct OutputFile;
 struct ResolvedPath;
+
+// The largest attribute value the kernel allows (XATTR_SIZE_MAX).
+constexpr size_t kMaxAttributeValue = 65536;
+
+// getxattr of the file open at fd, which may be opened as a path only:
+// through its name in /proc, or, without /proc, on the descriptor itself.
+ssize_t get_attribute(int fd, const char* name, void* value, size_t size);
 
 // The mode a file created with mode requested gets in where's directory
 // when it has a default ACL (no umask then): true with mode set; false

@@ -14,7 +14,12 @@
 
 namespace {
 
-void finish(OutputFile& file) { release_path(file.where); }
+// Lets go of what the walk and the old file held.
+void finish(OutputFile& file) {
+  if (file.old_fd >= 0) close(file.old_fd);
+  file.old_fd = -1;
+  release_path(file.where);
+}
 
 // What a plain creation with mode 0666 would give: the directory's default
 // ACL decides where it has one, the umask elsewhere.
@@ -97,11 +102,6 @@ bool create(OutputFile& file, const ProtectedFile* protect, int protect_count, i
   return create_temporary(file, error);
 }
 
-void close_old_file(OutputFile& file) {
-  if (file.old_fd >= 0) close(file.old_fd);
-  file.old_fd = -1;
-}
-
 }  // namespace
 
 bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect, int protect_count,
@@ -117,7 +117,6 @@ bool output_create(OutputFile& file, const char* path, const ProtectedFile* prot
   bool ok = create(file, protect, protect_count, error);
   if (file.as_account) act_as_root();
   if (!ok) {
-    close_old_file(file);
     finish(file);
     return false;
   }
@@ -174,7 +173,6 @@ bool output_commit(OutputFile& file, int& error) {
   }
   if (file.as_account) act_as_root();
   file.as_account = false;
-  close_old_file(file);
   finish(file);
   return ok;
 }
@@ -192,6 +190,5 @@ void output_discard(OutputFile& file) {
     if (lent) act_as_root();
   }
   file.as_account = false;
-  close_old_file(file);
   finish(file);
 }

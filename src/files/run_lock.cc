@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "account.h"
+#include "dos_stream.h"
 #include "file_errors.h"
 
 namespace {
@@ -81,22 +82,16 @@ bool is_private_lock_file(int dir_fd, int fd) {
   return (st.st_mode & 07777 & ~allowed) == 0 || fchmod(fd, st.st_mode & allowed) == 0;
 }
 
-long long now_nanoseconds() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
-}
-
 // Tries the lock until it is free or the deadline passes. A signal that
 // cuts a pause short only makes the next try come sooner.
 bool wait_for_lock(int fd, int wait_milliseconds, int& error) {
-  long long deadline = now_nanoseconds() + static_cast<long long>(wait_milliseconds) * 1'000'000;
+  long long deadline = monotonic_nanoseconds() + static_cast<long long>(wait_milliseconds) * 1'000'000;
   long pause = 1'000'000;
   for (;;) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     if (errno != EWOULDBLOCK) return fail(error, errno);
-    long long left = deadline - now_nanoseconds();
+    long long left = deadline - monotonic_nanoseconds();
     if (left <= 0) return fail(error, kErrorLockTimeout);
     long long sleep = left < pause ? left : pause;
     timespec t = {static_cast<time_t>(sleep / 1'000'000'000), static_cast<long>(sleep % 1'000'000'000)};

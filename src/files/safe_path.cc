@@ -5,9 +5,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
+#include "file_attributes.h"
 #include "file_rules.h"
 
 namespace {
@@ -33,19 +33,13 @@ bool append(char* out, const char* text, size_t length) {
   return true;
 }
 
-// The largest ACL the kernel stores (XATTR_SIZE_MAX).
-constexpr size_t kMaxAcl = 65536;
-
 // Whether the access ACL of the file or directory open at fd (which may be
-// opened as a path only, hence /proc) lets accounts other than root write
-// it. No ACL, or a file system without them, lets no one; one that cannot
-// be read is taken to.
+// opened as a path only) lets accounts other than root write it. No ACL,
+// or a file system without them, lets no one; one that cannot be read is
+// taken to.
 bool acl_lets_others_write_fd(int fd) {
-  static unsigned char acl[kMaxAcl];
-  char path[32];
-  snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-  ssize_t n = getxattr(path, "system.posix_acl_access", acl, sizeof acl);
-  if (n < 0 && errno == ENOENT) n = fgetxattr(fd, "system.posix_acl_access", acl, sizeof acl);
+  static unsigned char acl[kMaxAttributeValue];
+  ssize_t n = get_attribute(fd, "system.posix_acl_access", acl, sizeof acl);
   if (n < 0) return errno != ENODATA && errno != ENOTSUP;
   return acl_lets_others_write(acl, static_cast<size_t>(n));
 }

@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -44,8 +42,5 @@ bool open_stream(OutputFile& file, int& error) {
 }
 
 long long stream_deadline() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec +
-         static_cast<long long>(kStreamWriteMilliseconds) * 1'000'000;
+  return monotonic_nanoseconds() + static_cast<long long>(kStreamWriteMilliseconds) * 1'000'000;
 }

@@ -38,11 +38,6 @@ std::vector<Placed> placed_characters(const std::string& bytes) {
   return out;
 }
 
-// The blanks of qrvn's reader.
-bool is_blank(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == 0;
-}
-
 std::string printable(const std::string& token) {
   std::string out;
   for (char byte : token) {
@@ -58,9 +53,6 @@ std::string printable(const std::string& token) {
   return out;
 }
 
-// How a number field's read ended.
-enum class Number { kRead, kEnded, kNoDigits };
-
 // The field rules of qrvn's reader, on placed characters, noting places
 // and mistakes as it goes.
 class Scanner {
@@ -69,7 +61,7 @@ class Scanner {
       : chars_(chars), warnings_(warnings) {}
 
   bool skip_blanks() {
-    while (pos_ < chars_.size() && is_blank(chars_[pos_].c)) ++pos_;
+    while (pos_ < chars_.size() && is_config_blank(chars_[pos_].c)) ++pos_;
     return pos_ < chars_.size();
   }
 
@@ -78,7 +70,7 @@ class Scanner {
   // The token from here to the next blank.
   std::string token_here() const {
     std::string token;
-    for (size_t i = pos_; i < chars_.size() && !is_blank(chars_[i].c); ++i)
+    for (size_t i = pos_; i < chars_.size() && !is_config_blank(chars_[i].c); ++i)
       token += static_cast<char>(chars_[i].c);
     return token;
   }
@@ -98,8 +90,9 @@ class Scanner {
     return true;
   }
 
-  Number read_number(ConfigField& field, const std::string& what, const std::string& stop_note) {
-    if (!skip_blanks()) return Number::kEnded;
+  // False when the read fills no value: the data ends, or no digit comes.
+  bool read_number(ConfigField& field, const std::string& what, const std::string& stop_note) {
+    if (!skip_blanks()) return false;
     field.at = here();
     std::string token = token_here();
     size_t digits = 0;
@@ -108,7 +101,7 @@ class Scanner {
     if (digits == 0) {
       pos_ += sign;  // qrvn's read takes the sign with it
       warn(field.at, what + ": '" + printable(token) + "' is not a number: " + stop_note);
-      return Number::kNoDigits;
+      return false;
     }
     field.filled = true;
     field.token = token.substr(0, sign + digits);
@@ -118,7 +111,7 @@ class Scanner {
                          field.token + ", and '" + printable(token.substr(sign + digits)) +
                          "' begins the next field");
     }
-    return Number::kRead;
+    return true;
   }
 
   void warn(ConfigPlace at, const std::string& message) { warnings_.push_back({at, message}); }
@@ -154,11 +147,11 @@ void scan(const std::vector<Placed>& chars, ConfigReview& review) {
         return;
       continue;
     }
-    Number read = scanner.read_number(
-        review.head[i], field.name,
-        std::string("qrvn stops reading the head record here, takes ") + field.name +
-            " and the fields after it as 0, and reads the name records from here on");
-    if (read != Number::kRead) break;
+    if (!scanner.read_number(
+            review.head[i], field.name,
+            std::string("qrvn stops reading the head record here, takes ") + field.name +
+                " and the fields after it as 0, and reads the name records from here on"))
+      break;
   }
   for (int record = 0;; ++record) {
     if (record == kMaxRecords) {
@@ -174,13 +167,11 @@ void scan(const std::vector<Placed>& chars, ConfigReview& review) {
       return;
     }
     for (int k = 1; k < kRecordFieldCount; ++k) {
-      std::string what = "record " + std::to_string(record) + " (" +
-                         printable(fields[kRecordName].token.substr(0, kMaxNameLength)) + "), " +
-                         kRecordFieldNames[k];
-      Number read = scanner.read_number(
-          fields[static_cast<size_t>(k)], what,
-          "qrvn ends the record here, and the name of the next record begins here");
-      if (read != Number::kRead) break;
+      std::string what = record_label(review, record) + ", " + kRecordFieldNames[k];
+      if (!scanner.read_number(
+              fields[static_cast<size_t>(k)], what,
+              "qrvn ends the record here, and the name of the next record begins here"))
+        break;
     }
     review.records.push_back(fields);
   }

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "cp437.h"
+#include "dos_stream.h"
 
 namespace {
 
 constexpr const char* kBbsCodes[] = {"@CLS@", "@MOREON@", "@MOREOFF@"};
 constexpr unsigned char kEscape = 0x1B;
-constexpr unsigned char kEndOfText = 0x1A;  // Ctrl-Z
 constexpr int kTabWidth = 8;
 constexpr unsigned char kBright = 8;
 // ANSI colour n (30 + n, 40 + n) is PC colour kPcColour[n].
@@ -224,7 +224,7 @@ struct Parser {
 
 void text_byte(Terminal& t, Parser& p, unsigned char c) {
   switch (c) {
-    case kEndOfText: p.state = Parser::kEnded; break;
+    case kCtrlZ: p.state = Parser::kEnded; break;
     case kEscape: p.state = Parser::kEscapeSeen; break;
     case '\n': new_line(t); break;
     case '\r': t.column = 0; break;
