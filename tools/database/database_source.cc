@@ -1,12 +1,11 @@
 #include "database_source.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
 #include "cp437.h"
+#include "transliterate.h"
 
 namespace {
 
@@ -36,7 +35,6 @@ struct SourceReader {
   std::string text;       // the part being read
   int part_lines = 0;     // lines read into it
   std::map<int, Spelled> spelled;  // by code point
-  std::map<int, std::string> spellings;  // cp437_spelling, once per code point
   std::vector<Respelled> respelled;       // of the part being read
   int line_extra = 0;                     // columns the line's spellings added so far
 };
@@ -47,62 +45,166 @@ void hex_code_point(std::string& out, int u) {
   out += hex;
 }
 
-// Appends one source line (without its line end) to the part, in CP437.
+const CodePage& page_of(const SourceOptions& options) {
+  return options.page != nullptr ? *options.page : default_code_page();
+}
+
+// "CP437": how a problem names the code page.
+std::string page_name(const CodePage& page) { return "CP" + std::to_string(page.number); }
+
+// Counts a kind of character spelled otherwise, warned of once at its first
+// place.
+void count_spelled(SourceReader& reader, int u, const std::string& character, int part,
+                   int column) {
+  Spelled& kind = reader.spelled[u];
+  if (kind.count++ > 0) return;
+  kind.spelling = spell_character(u, page_of(reader.options));
+  kind.first = {part, reader.part_lines + 1, column,
+                "warning: character \"" + character + "\" ("};
+}
+
+// The problem of a character the code page cannot hold, at `column`.
+void refuse_character(SourceReader& reader, int u, const std::string& character, int part,
+                      int column) {
+  const CodePage& page = page_of(reader.options);
+  std::string message = "character \"" + character + "\" (";
+  hex_code_point(message, u);
+  message += ") has no " + page_name(page) + " form";
+  std::string spelling = spell_character(u, page);
+  if (!reader.options.translit && !spelling.empty()) {
+    message += "; --translit writes it as \"" + page_to_utf8(page, spelling) + "\"";
+  } else if (reader.options.translit) {
+    message += " nor spelling";
+  }
+  add_problem(reader.problems, {part, reader.part_lines + 1, column, message});
+}
+
+// Appends the spelling of run[from] to run[to - 1] (source bytes from
+// starts[k]) at `column` of the source line, moving it on.
+void add_spelled(SourceReader& reader, const std::vector<int>& run,
+                 const std::vector<size_t>& starts, size_t from, size_t to,
+                 const std::string& spelled, int part, int& column) {
+  int text_column = column + reader.line_extra;
+  for (size_t k = from; k < to; ++k) {
+    count_spelled(reader, run[k], reader.bytes.substr(starts[k], starts[k + 1] - starts[k]), part,
+                  text_column + static_cast<int>(k - from));
+  }
+  reader.text += spelled;
+  int characters = static_cast<int>(to - from);
+  int extra = static_cast<int>(spelled.size()) - characters;
+  column += characters;
+  if (extra != 0) {
+    reader.respelled.push_back(
+        {reader.part_lines + 1, text_column + static_cast<int>(spelled.size()), extra});
+    reader.line_extra += extra;
+  }
+}
+
+// Appends one source line (without its line end) to the part, in the code
+// page. With --translit, each run of characters the page lacks is spelled
+// as a whole (a Cyrillic word is romanised by its letters' neighbours).
 void add_line(SourceReader& reader, size_t begin, size_t end) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(reader.bytes.data());
+  const CodePage& page = page_of(reader.options);
+  bool translit = reader.options.translit;
   int part = static_cast<int>(reader.source.texts.size()) + 1;
   int column = 1;
   reader.line_extra = 0;
-  for (size_t pos = begin; pos < end; ++column) {
+  // A non-breaking space has a CP437 form that many terminals draw as
+  // something else: spelled as a plain space with the rest.
+  auto held = [&](int u) { return u < 0 || (translit && u == 0xA0) ? -1 : unicode_to_page(page, u); };
+  for (size_t pos = begin; pos < end;) {
     if (reader.options.cp437) {
       reader.text += static_cast<char>(data[pos++]);
+      ++column;
       continue;
     }
     size_t at = pos;
     int u = decode_utf8(data, end, pos);
-    // A non-breaking space has a CP437 form that many terminals draw as
-    // something else: spelled as a plain space with the rest.
-    int c = u < 0 || (reader.options.translit && u == 0xA0) ? -1 : unicode_to_cp437(u);
-    if (c >= 0) {
-      reader.text += static_cast<char>(c);
-      continue;
-    }
-    std::string spelling;
-    if (u >= 0) {
-      auto known = reader.spellings.find(u);
-      if (known == reader.spellings.end()) known = reader.spellings.emplace(u, cp437_spelling(u)).first;
-      spelling = known->second;
-    }
-    if (reader.options.translit && !spelling.empty()) {
-      Spelled& kind = reader.spelled[u];
-      if (kind.count++ == 0) {
-        kind.spelling = spelling;
-        kind.first = {part, reader.part_lines + 1, column + reader.line_extra,
-                      "warning: character \"" + reader.bytes.substr(at, pos - at) + "\" ("};
-      }
-      reader.text += spelling;
-      if (spelling.size() > 1) {
-        int extra = static_cast<int>(spelling.size()) - 1;
-        reader.respelled.push_back({reader.part_lines + 1, column + extra + reader.line_extra + 1, extra});
-        reader.line_extra += extra;
-      }
-      continue;
-    }
-    reader.text += kPlaceholder;
-    std::string message;
     if (u < 0) {
-      message = "malformed UTF-8 (a source in code page 437 is read with --cp437)";
-    } else {
-      message = "character \"" + reader.bytes.substr(at, pos - at) + "\" (";
-      hex_code_point(message, u);
-      message += ") has no CP437 form";
-      if (!spelling.empty()) {
-        message += "; --translit writes it as \"" + cp437_to_utf8(spelling) + "\"";
-      } else if (reader.options.translit) {
-        message += " nor spelling";
-      }
+      reader.text += kPlaceholder;
+      add_problem(reader.problems,
+                  {part, reader.part_lines + 1, column + reader.line_extra,
+                   "malformed UTF-8 (a source in code page 437 is read with --cp437)"});
+      ++column;
+      continue;
     }
-    add_problem(reader.problems, {part, reader.part_lines + 1, column + reader.line_extra, message});
+    int meant = 0;
+    size_t twice = translit && u >= 0xC2 ? mojibake_length(data, at, end, meant) : 0;
+    if (twice > 0) {
+      // Spelled letter by letter it would read as nonsense.
+      std::string message = "characters \"" + reader.bytes.substr(at, twice) +
+                            "\" are UTF-8 read as Windows-1252 (a file encoded twice) for \"";
+      append_utf8(message, meant);
+      message += "\"; they have no spelling";
+      add_problem(reader.problems, {part, reader.part_lines + 1, column + reader.line_extra, message});
+      size_t characters = 0;
+      for (size_t k = at; k < at + twice; ++k) characters += (data[k] & 0xC0) != 0x80;
+      reader.text.append(characters, kPlaceholder);
+      column += static_cast<int>(characters);
+      pos = at + twice;
+      continue;
+    }
+    int c = held(u);
+    if (c >= 0 && !(translit && romanised_letter(u))) {
+      reader.text += static_cast<char>(c);
+      ++column;
+      continue;
+    }
+    if (!translit) {
+      reader.text += kPlaceholder;
+      refuse_character(reader, u, reader.bytes.substr(at, pos - at), part, column + reader.line_extra);
+      ++column;
+      continue;
+    }
+    // The run of characters the page lacks, with the Greek or Cyrillic
+    // letters of their word, up to one it holds.
+    std::vector<int> run{u};
+    std::vector<size_t> starts{at};
+    bool lacking = c < 0;
+    for (size_t next = pos; next < end;) {
+      size_t from = next;
+      int v = decode_utf8(data, end, next);
+      int ignored = 0;
+      if (v < 0 || mojibake_length(data, from, end, ignored) > 0) break;
+      bool held_v = held(v) >= 0;
+      if (held_v && !romanised_letter(v)) break;
+      lacking = lacking || !held_v;
+      run.push_back(v);
+      starts.push_back(from);
+      pos = next;
+    }
+    starts.push_back(pos);
+    if (!lacking) {
+      // A word the page holds whole, as it is.
+      for (int v : run) reader.text += static_cast<char>(held(v));
+      column += static_cast<int>(run.size());
+      continue;
+    }
+    std::string spelled;
+    size_t failed = 0;
+    if (spell_run(run, page, spelled, failed)) {
+      add_spelled(reader, run, starts, 0, run.size(), spelled, part, column);
+      continue;
+    }
+    // With a character of no spelling in it, each is spelled alone; that one
+    // is read as the placeholder.
+    for (size_t k = 0; k < run.size(); ++k) {
+      if (held(run[k]) >= 0) {
+        reader.text += static_cast<char>(held(run[k]));
+        ++column;
+        continue;
+      }
+      std::string alone = spell_character(run[k], page);
+      if (!alone.empty()) {
+        add_spelled(reader, run, starts, k, k + 1, alone, part, column);
+        continue;
+      }
+      reader.text += kPlaceholder;
+      refuse_character(reader, run[k], reader.bytes.substr(starts[k], starts[k + 1] - starts[k]),
+                       part, column + reader.line_extra);
+      ++column;
+    }
   }
 }
 
@@ -147,50 +249,9 @@ bool looks_like_utf8(const std::string& bytes) {
   return beyond_ascii;
 }
 
-// What --translit writes where iconv spells a character otherwise or not
-// at all: the typographic forms of quotes, dashes, ellipses and spaces.
-struct Spelling {
-  int from;
-  int to;  // inclusive
-  const char* spelling;
-};
-constexpr Spelling kSpellings[] = {
-    {0x00A0, 0x00A0, " "},   {0x2000, 0x200A, " "},   {0x202F, 0x202F, " "},
-    {0x205F, 0x205F, " "},   {0x2010, 0x2015, "-"},   {0x2212, 0x2212, "-"},
-    {0x2018, 0x201B, "'"},   {0x2032, 0x2032, "'"},   {0x201C, 0x201F, "\""},
-    {0x2033, 0x2033, "\""}, {0x2026, 0x2026, "..."}, {0x2022, 0x2022, "\xF9"},
-};
-
 }  // namespace
 
-std::string cp437_spelling(int u) {
-  for (const Spelling& s : kSpellings) {
-    if (u >= s.from && u <= s.to) return s.spelling;
-  }
-  if (u < 0x80 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return "";
-  iconv_t cd = iconv_open("CP437//TRANSLIT", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string in;
-  append_utf8(in, u);
-  char out[32];
-  char* in_at = in.data();
-  size_t in_left = in.size();
-  char* out_at = out;
-  size_t out_left = sizeof out;
-  size_t done = iconv(cd, &in_at, &in_left, &out_at, &out_left);
-  if (done != static_cast<size_t>(-1)) iconv(cd, nullptr, nullptr, &out_at, &out_left);
-  iconv_close(cd);
-  std::string spelling(out, static_cast<size_t>(out_at - out));
-  // A question mark is iconv's word for no spelling; a control or line
-  // end would change the text's shape.
-  if (done == static_cast<size_t>(-1) || spelling.empty() || spelling.find('?') != std::string::npos) {
-    return "";
-  }
-  for (char c : spelling) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "";
-  }
-  return spelling;
-}
+std::string cp437_spelling(int u) { return spell_character(u, default_code_page()); }
 
 bool parse_database_source(const std::string& bytes, const SourceOptions& options,
                            DatabaseSource& source, BuildProblems& problems,
@@ -198,7 +259,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   source = DatabaseSource{};
   bool cp437 = options.cp437;
   size_t first_problem = problems.count;
-  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, {}, 0};
+  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, 0};
   size_t pos = 0;
   if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   int line = 1;
@@ -237,7 +298,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   for (auto& [u, kind] : reader.spelled) {
     BuildProblem warning = kind.first;
     hex_code_point(warning.message, u);
-    warning.message += ") written as \"" + cp437_to_utf8(kind.spelling) + "\"";
+    warning.message += ") written as \"" + page_to_utf8(page_of(options), kind.spelling) + "\"";
     if (kind.count > 1) warning.message += " (" + std::to_string(kind.count) + " times)";
     add_problem(warnings, warning);
   }

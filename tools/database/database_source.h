@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "code_page.h"
+
 // A text that cannot be stored, located in the text of `part`: `line` and
 // `column` count from 1 within that part's text (columns in characters).
 // Part 0 stands for the source as a whole (no location).
@@ -84,6 +86,7 @@ struct SourceOptions {
   bool cp437 = false;     // the source is CP437, not UTF-8
   bool translit = false;  // a character with no CP437 form is written as its nearest spelling
   bool own_line = false;  // a text whose first line is not empty starts on the line below
+  const CodePage* page = nullptr;  // the database's code page; nullptr for CP437
 };
 
 // parse_database_source with the options, adding to `warnings`: one for
@@ -96,9 +99,8 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
                            DatabaseSource& source, BuildProblems& problems,
                            BuildProblems& warnings);
 
-// The CP437 spelling of code point u for a source read with --translit:
-// typographic quotes, dashes, ellipses and spaces as their plain forms,
-// the rest as glibc's iconv spells it in CP437. Empty when there is none.
+// The CP437 spelling of code point u for a source read with --translit
+// (spell_character). Empty when there is none.
 std::string cp437_spelling(int u);
 
 // A warning for each line of the texts wider than kWidestLine columns (a
