@@ -2,6 +2,10 @@
 // more texts than parts, typographic characters, texts that begin on their
 // first line; and what qrvn does with the database it writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -206,9 +210,9 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
        "\nfirst\n%\n%\nrun in\n%\nrun in\n",
        {},
        0,
-       {"S.TXT: warning: 2 texts begin on their first line, which a caller sees run into the "
-        "title's underline; --own-line starts every text on the line below it",
-        "S.TXT:4:1: part 2: warning: an empty text: its bulletin shows the title alone"}},
+       {"S.TXT: warning: the empty text at line 4 is no part: left out",
+        "S.TXT: warning: 2 texts begin on their first line, which a caller sees run into the "
+        "title's underline; --own-line starts every text on the line below it"}},
       {"own line", "\nfirst\n%\nrun in\n", {"--own-line"}, 0, {}},
       // The line put before a text is no source line: places in the text,
       // and a text left out, are named at the operator's lines.
@@ -245,6 +249,88 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
   e2e::write_file(dir / "S.TXT", "run in\n");
   ASSERT_EQ(qvdb(dir.path, {"build", "S.TXT", "-o", "DATABASE.QV", "--own-line"}).status, 0);
   EXPECT_EQ(qvdb(dir.path, {"show", "1"}).out, "\nrun in\n");
+}
+
+// A text of blanks and line ends is no part, wherever it stands: a source
+// that begins or ends with "%" gives none, and the markers around it never
+// run together ("1" then "2" read as "12").
+TEST(QvdbBuildTest, EmptyTextsAreNoParts) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> texts;  // the parts, in order
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"first", "%\n\none\n%\n\ntwo\n", {"\none\n", "\ntwo\n"},
+       "S.TXT: warning: the empty text at line 1 is no part: left out"},
+      {"last", "\none\n%\n\ntwo\n%\n\n \n", {"\none\n", "\ntwo\n"},
+       "S.TXT: warning: the empty text at line 7 is no part: left out"},
+      {"blanks and several", "\none\n%\n \t\n\n%\n%\n\nthree\n", {"\none\n", "\nthree\n"},
+       "S.TXT: warning: 2 empty texts, at lines 4 and 7, are no parts: left out"},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "S.TXT", c.source);
+    for (bool arrange : {false, true}) {
+      std::vector<std::string> args = {"build", "S.TXT", "-o", "D.QV"};
+      if (arrange) args.push_back("--arrange");
+      e2e::RunResult run = qvdb(dir.path, args);
+      ASSERT_EQ(run.status, 0) << c.name << run.err;
+      EXPECT_EQ(lines(run.err).at(0), c.warning) << c.name;
+      for (size_t n = 1; n <= c.texts.size() + 1; ++n) {
+        e2e::RunResult shown = qvdb(dir.path, {"show", std::to_string(n), "D.QV"});
+        EXPECT_EQ(shown.status, n <= c.texts.size() ? 0 : 1) << c.name << " " << n;
+        if (n <= c.texts.size()) { EXPECT_EQ(shown.out, c.texts[n - 1]) << c.name << " " << n; }
+      }
+      ASSERT_EQ(qvdb(dir.path, {"extract", "D.QV", "-o", "X.TXT"}).status, 0) << c.name;
+      EXPECT_EQ(texts_of(e2e::read_file(dir / "X.TXT")), c.texts) << c.name;
+    }
+  }
+}
+
+// The most memory qvdb took for `args` in `dir`, in kB, and its status.
+long peak_kilobytes(const std::string& dir, const std::vector<std::string>& args, int& status) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> argv = {const_cast<char*>(QVDB_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(QVDB_BINARY, argv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  struct rusage usage {};
+  wait4(child, &raw, 0, &usage);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return usage.ru_maxrss;
+}
+
+// --cycle refuses a text over the capacity before it repeats the texts: a
+// source of one large text is not held in every part.
+TEST(QvdbBuildTest, CycleRefusesALargeTextWithoutRepeatingIt) {
+  e2e::TempDir dir;
+  std::string text = "\n";
+  while (text.size() < 400000) text += std::string(70, 'x') + "\n";
+  e2e::write_file(dir / "BIG.TXT", text);
+  for (bool arrange : {false, true}) {
+    std::vector<std::string> args = {"build", "--cycle", "BIG.TXT", "-o", "D.QV"};
+    if (arrange) args.push_back("--arrange");
+    int status = 0;
+    long peak = peak_kilobytes(dir.path, args, status);
+    EXPECT_EQ(status, 1) << arrange;
+    // 455 copies would take 180 MB; one, with what qvdb needs to run, a
+    // few.
+    EXPECT_LT(peak, 64 * 1024) << arrange;
+  }
+  e2e::RunResult run = qvdb(dir.path, {"build", "--cycle", "BIG.TXT", "-o", "D.QV"});
+  EXPECT_EQ(lines(run.err).at(0), "BIG.TXT:1:1: part 1: its text of " +
+                                      std::to_string(text.size()) +
+                                      " bytes is over the capacity of 60000");
 }
 
 TEST(QvdbBuildArrangeTest, UsageOfTheNewFlags) {

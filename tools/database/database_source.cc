@@ -253,6 +253,61 @@ bool looks_like_utf8(const std::string& bytes) {
 
 std::string cp437_spelling(int u) { return spell_character(u, default_code_page()); }
 
+namespace {
+
+// Only blanks and line ends.
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\n") == std::string::npos; }
+
+// Takes the empty texts out (a bulletin of the title alone is no part),
+// with one warning naming their lines; what reading found is renumbered.
+void drop_empty_texts(DatabaseSource& source, BuildProblems& problems, BuildProblems& warnings) {
+  std::vector<int> number(source.texts.size() + 1, 0);
+  std::vector<int> lines;
+  size_t kept = 0;
+  for (size_t n = 0; n < source.texts.size(); ++n) {
+    if (blank(source.texts[n])) {
+      lines.push_back(source.first_lines[n]);
+      continue;
+    }
+    if (kept != n) {
+      source.texts[kept] = std::move(source.texts[n]);
+      source.first_lines[kept] = source.first_lines[n];
+      source.respelled[kept] = std::move(source.respelled[n]);
+    }
+    number[n + 1] = static_cast<int>(++kept);
+  }
+  if (lines.empty()) return;
+  source.texts.resize(kept);
+  source.first_lines.resize(kept);
+  source.respelled.resize(kept);
+  for (BuildProblems* found : {&problems, &warnings}) {
+    std::vector<BuildProblem> renumbered;
+    for (BuildProblem& p : found->first) {
+      if (p.part > 0 && static_cast<size_t>(p.part) < number.size() && number[static_cast<size_t>(p.part)] == 0) {
+        --found->count;
+        continue;
+      }
+      if (p.part > 0 && static_cast<size_t>(p.part) < number.size()) p.part = number[static_cast<size_t>(p.part)];
+      renumbered.push_back(p);
+    }
+    found->first = std::move(renumbered);
+  }
+  std::string where;
+  constexpr size_t kNamed = 10;
+  for (size_t k = 0; k < lines.size() && k < kNamed; ++k) {
+    if (k > 0) where += k + 1 == lines.size() ? " and " : ", ";
+    where += std::to_string(lines[k]);
+  }
+  if (lines.size() > kNamed) where += " ...";
+  std::string message = lines.size() == 1
+                            ? "warning: the empty text at line " + where + " is no part: left out"
+                            : "warning: " + std::to_string(lines.size()) +
+                                  " empty texts, at lines " + where + ", are no parts: left out";
+  add_problem(warnings, {0, 1, 1, message});
+}
+
+}  // namespace
+
 bool parse_database_source(const std::string& bytes, const SourceOptions& options,
                            DatabaseSource& source, BuildProblems& problems,
                            BuildProblems& warnings) {
@@ -307,14 +362,12 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
                            "warning: it reads as UTF-8, whose letters --cp437 takes for pairs "
                            "and triples of CP437 characters; a UTF-8 source is read without it"});
   }
+  drop_empty_texts(source, problems, warnings);
   size_t run_in = 0;
   source.line_put_before.assign(source.texts.size(), false);
   for (size_t n = 0; n < source.texts.size(); ++n) {
     std::string& text = source.texts[n];
-    if (text.find_first_not_of('\n') == std::string::npos) {
-      add_problem(warnings, {static_cast<int>(n) + 1, 1, 1,
-                             "warning: an empty text: its bulletin shows the title alone"});
-    } else if (text[0] != '\n' && options.own_line) {
+    if (text[0] != '\n' && options.own_line) {
       // The line end put before it is the line before the source's first.
       text.insert(text.begin(), '\n');
       --source.first_lines[n];

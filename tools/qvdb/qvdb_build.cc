@@ -12,6 +12,7 @@
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_problems.h"
+#include "records.h"
 
 namespace {
 
@@ -142,6 +143,21 @@ bool digit_problem(const BuildProblems& problems) {
   return false;
 }
 
+// A text over the capacity fails in every copy of it: found before the
+// texts repeat (--cycle), so that a large source is never held hundreds of
+// times over.
+bool within_capacity(const DatabaseSource& source, BuildProblems& problems) {
+  bool within = true;
+  for (size_t n = 0; n < source.texts.size(); ++n) {
+    if (source.texts[n].size() <= kTextCapacity) continue;
+    add_problem(problems, {static_cast<int>(n) + 1, 1, 1,
+                           "its text of " + std::to_string(source.texts[n].size()) +
+                               " bytes is over the capacity of " + std::to_string(kTextCapacity)});
+    within = false;
+  }
+  return within;
+}
+
 // The lines that say why nothing was written, and what would help.
 int refuse(const BuildArgs& args, const DatabaseSource& source, const BuildProblems& problems,
            size_t texts) {
@@ -270,6 +286,7 @@ int run_build(int argc, char** argv) {
   qvdb_list_problems(args.source, source, warnings, "warning");
   std::string database;
   Arrangement arrangement;
+  if (args.cycle && !within_capacity(source, problems)) return refuse(args, source, problems, given);
   if (!parsed) {
     // Every problem in one pass: those of the layout too, with the
     // characters that could not be read as placeholders. An arrangement

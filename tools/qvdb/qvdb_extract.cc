@@ -61,9 +61,13 @@ bool carried(const Survey& survey, int n) {
   return part.ended || part.text.find_first_not_of('\n') != std::string::npos;
 }
 
-// The texts of parts 1 to the last one carried. A part that cannot be
-// carried keeps its place, empty, so that the parts after it keep their
+// What stands in the source for a part that cannot be carried: build
+// takes no empty text for a part, and the parts after it keep their
 // numbers.
+constexpr const char* kNotCarried = "\n(this part could not be carried over)\n";
+
+// The texts of parts 1 to the last one carried. A part that cannot be
+// carried keeps its place as kNotCarried.
 std::vector<std::string> carried_texts(const Survey& survey, const char* database,
                                        size_t& problems) {
   int last = 0;
@@ -72,7 +76,11 @@ std::vector<std::string> carried_texts(const Survey& survey, const char* databas
   }
   std::vector<std::string> texts(static_cast<size_t>(last));
   for (int n = 1; n <= last; ++n) {
-    if (!carried(survey, n) || own_text(survey, n, texts[static_cast<size_t>(n) - 1])) continue;
+    if (!carried(survey, n)) {
+      texts[static_cast<size_t>(n) - 1] = kNotCarried;
+      continue;
+    }
+    if (own_text(survey, n, texts[static_cast<size_t>(n) - 1])) continue;
     fprintf(stderr, "%s: part %d: its text does not run on into part %d as it should: "
                     "written whole\n", database, n, n + 1);
     ++problems;
