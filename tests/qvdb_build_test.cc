@@ -289,6 +289,55 @@ TEST(QvdbBuildTest, EmptyTextsAreNoParts) {
   }
 }
 
+// A text with a character that cannot be held nor spelled goes, with
+// --rest, to the rest file as the source writes it, and the build goes on;
+// without --rest it stays a problem.
+TEST(QvdbBuildArrangeTest, TextsThatCannotBeSpelledGoToTheRest) {
+  const std::string chinese = "\nIn \xE4\xB8\xAD we trust.\n%%\n";
+  const std::string twice = "\ncaf\xC3\x83\xC2\xA9 au lait\n";
+  e2e::TempDir dir;
+  e2e::write_file(dir / "S.TXT", "\nA greeting.\n%\n" + chinese + "%\n\nGood night.\n%\n" + twice);
+  std::vector<std::string> flags = {"build", "S.TXT", "-o", "D.QV", "--arrange", "--translit"};
+  e2e::RunResult refused = qvdb(dir.path, flags);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(lines(refused.err).at(0),
+            "S.TXT:5:4: text 2: character \"\xE4\xB8\xAD\" (U+4E2D) has no CP437 form nor spelling");
+  flags.insert(flags.end(), {"--rest", "R.TXT"});
+  e2e::RunResult built = qvdb(dir.path, flags);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out.substr(0, 38), "Built D.QV: 2 parts (4 given, 2 left o");
+  std::vector<std::string> err = lines(built.err);
+  EXPECT_EQ(std::vector<std::string>(err.begin(), err.begin() + 2),
+            (std::vector<std::string>{
+                "S.TXT:5:4: left out: character \"\xE4\xB8\xAD\" (U+4E2D) has no CP437 form nor "
+                "spelling",
+                "S.TXT:12:4: left out: characters \"\xC3\x83\xC2\xA9\" are UTF-8 read as "
+                "Windows-1252 (a file encoded twice) for \"\xC3\xA9\"; they have no spelling"}));
+  EXPECT_EQ(e2e::read_file(dir / "R.TXT"), chinese + "%\n" + twice);
+  EXPECT_EQ(qvdb(dir.path, {"show", "2", "D.QV"}).out, "\nGood night.\n");
+}
+
+// --all-problems lists every problem, not the first 20.
+TEST(QvdbBuildTest, AllProblemsListsEveryOne) {
+  e2e::TempDir dir;
+  std::string source = "\n";
+  for (int i = 0; i < 25; ++i) source += "\xF0\x9F\x98\x80\n";
+  e2e::write_file(dir / "S.TXT", source);
+  for (bool all : {false, true}) {
+    std::vector<std::string> args = {"build", "S.TXT", "-o", "D.QV"};
+    if (all) args.push_back("--all-problems");
+    e2e::RunResult run = qvdb(dir.path, args);
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> err = lines(run.err);
+    size_t listed = static_cast<size_t>(
+        std::count_if(err.begin(), err.end(), [](const std::string& line) {
+          return line.compare(0, 6, "S.TXT:") == 0;
+        }));
+    EXPECT_EQ(listed, all ? 25u : 20u);
+    EXPECT_EQ(run.err.find("qvdb: 5 more problems in S.TXT not listed") != std::string::npos, !all);
+  }
+}
+
 // The most memory qvdb took for `args` in `dir`, in kB, and its status.
 long peak_kilobytes(const std::string& dir, const std::vector<std::string>& args, int& status) {
   pid_t child = fork();

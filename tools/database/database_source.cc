@@ -63,6 +63,16 @@ void count_spelled(SourceReader& reader, int u, const std::string& character, in
                 "warning: character \"" + character + "\" ("};
 }
 
+// A problem of a character that cannot be held, noted as its text's first
+// when it is.
+void add_character_problem(SourceReader& reader, const BuildProblem& problem) {
+  add_problem(reader.problems, problem);
+  std::vector<Unspelled>& unspelled = reader.source.unspelled;
+  if (unspelled.empty() || static_cast<int>(unspelled.back().text) + 1 != problem.part) {
+    unspelled.push_back({static_cast<size_t>(problem.part) - 1, problem, {}});
+  }
+}
+
 // The problem of a character the code page cannot hold, at `column`.
 void refuse_character(SourceReader& reader, int u, const std::string& character, int part,
                       int column) {
@@ -76,7 +86,8 @@ void refuse_character(SourceReader& reader, int u, const std::string& character,
   } else if (reader.options.translit) {
     message += " nor spelling";
   }
-  add_problem(reader.problems, {part, reader.part_lines + 1, column, message});
+  add_character_problem(reader,
+                        {part, reader.part_lines + 1, column, message, ProblemKind::character});
 }
 
 // Appends the spelling of run[from] to run[to - 1] (source bytes from
@@ -123,9 +134,10 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
     int u = decode_utf8(data, end, pos);
     if (u < 0) {
       reader.text += kPlaceholder;
-      add_problem(reader.problems,
-                  {part, reader.part_lines + 1, column + reader.line_extra,
-                   "malformed UTF-8 (a source in code page 437 is read with --cp437)"});
+      add_character_problem(reader,
+                            {part, reader.part_lines + 1, column + reader.line_extra,
+                             "malformed UTF-8 (a source in code page 437 is read with --cp437)",
+                             ProblemKind::character});
       ++column;
       continue;
     }
@@ -137,7 +149,8 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
                             "\" are UTF-8 read as Windows-1252 (a file encoded twice) for \"";
       append_utf8(message, meant);
       message += "\"; they have no spelling";
-      add_problem(reader.problems, {part, reader.part_lines + 1, column + reader.line_extra, message});
+      add_character_problem(reader, {part, reader.part_lines + 1, column + reader.line_extra,
+                                     message, ProblemKind::character});
       size_t characters = 0;
       for (size_t k = at; k < at + twice; ++k) characters += (data[k] & 0xC0) != 0x80;
       reader.text.append(characters, kPlaceholder);
@@ -219,9 +232,9 @@ bool problem_before(const BuildProblem& a, const BuildProblem& b) {
 void add_problem(BuildProblems& problems, const BuildProblem& problem) {
   ++problems.count;
   std::vector<BuildProblem>& first = problems.first;
-  if (first.size() == kKeptProblems && !problem_before(problem, first.back())) return;
+  if (first.size() >= problems.keep && !problem_before(problem, first.back())) return;
   first.insert(std::upper_bound(first.begin(), first.end(), problem, problem_before), problem);
-  if (first.size() > kKeptProblems) first.pop_back();
+  if (first.size() > problems.keep) first.pop_back();
 }
 
 bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
@@ -280,6 +293,10 @@ void drop_empty_texts(DatabaseSource& source, BuildProblems& problems, BuildProb
   source.texts.resize(kept);
   source.first_lines.resize(kept);
   source.respelled.resize(kept);
+  for (Unspelled& u : source.unspelled) {
+    u.problem.part = number[u.text + 1];
+    u.text = static_cast<size_t>(u.problem.part) - 1;
+  }
   for (BuildProblems* found : {&problems, &warnings}) {
     std::vector<BuildProblem> renumbered;
     for (BuildProblem& p : found->first) {
@@ -308,6 +325,13 @@ void drop_empty_texts(DatabaseSource& source, BuildProblems& problems, BuildProb
 
 }  // namespace
 
+// The source bytes from begin to end of the text being read, when it has a
+// character that cannot be held.
+void keep_original(DatabaseSource& source, const std::string& bytes, size_t begin, size_t end) {
+  if (source.unspelled.empty() || source.unspelled.back().text != source.texts.size()) return;
+  source.unspelled.back().original = bytes.substr(begin, end - begin);
+}
+
 bool parse_database_source(const std::string& bytes, const SourceOptions& options,
                            DatabaseSource& source, BuildProblems& problems,
                            BuildProblems& warnings) {
@@ -320,7 +344,9 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   int line = 1;
   int part_first_line = 1;
   bool separator_last = false;
+  size_t part_begin = pos;
   while (pos < bytes.size()) {
+    size_t line_begin = pos;
     size_t newline = bytes.find('\n', pos);
     bool has_end = newline != std::string::npos;
     size_t end = has_end ? newline : bytes.size();
@@ -329,6 +355,8 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
     // "%%" stands for a text line "%", "%%%" for "%%".
     if (!separator_last && only_separators(bytes, pos, content_end)) ++pos;
     if (separator_last) {
+      keep_original(source, bytes, part_begin, line_begin);
+      part_begin = has_end ? newline + 1 : bytes.size();
       source.first_lines.push_back(part_first_line);
       source.texts.push_back(reader.text);
       source.respelled.push_back(std::move(reader.respelled));
@@ -346,6 +374,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   }
   // A "%" on the last line ends the last part; an empty source has none.
   if (!separator_last && (reader.part_lines > 0 || !source.texts.empty())) {
+    keep_original(source, bytes, part_begin, bytes.size());
     source.first_lines.push_back(part_first_line);
     source.texts.push_back(reader.text);
     source.respelled.push_back(std::move(reader.respelled));
@@ -378,6 +407,9 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
         for (BuildProblem& p : found->first) {
           if (p.part == static_cast<int>(n) + 1) ++p.line;
         }
+      }
+      for (Unspelled& u : source.unspelled) {
+        if (u.text == n) ++u.problem.line;
       }
     } else if (text[0] != '\n') {
       ++run_in;
@@ -471,6 +503,15 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
 
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {
   if (problem.part == 0) return problem.message;
+  size_t index = static_cast<size_t>(problem.part) - 1;
+  bool numbered = source != nullptr && index < source->text_numbers.size();
+  return problem_place(problem, source) +
+         (numbered ? ": text " + std::to_string(source->text_numbers[index])
+                   : ": part " + std::to_string(problem.part)) +
+         ": " + problem.message;
+}
+
+std::string problem_place(const BuildProblem& problem, const DatabaseSource* source) {
   int line = problem.line;
   int column = problem.column;
   size_t index = static_cast<size_t>(problem.part) - 1;
@@ -482,9 +523,5 @@ std::string format_problem(const BuildProblem& problem, const DatabaseSource* so
       if (r.line == problem.line && r.column <= problem.column) column -= r.extra;
     }
   }
-  bool numbered = source != nullptr && index < source->text_numbers.size();
-  return std::to_string(line) + ":" + std::to_string(column) +
-         (numbered ? ": text " + std::to_string(source->text_numbers[index])
-                   : ": part " + std::to_string(problem.part)) +
-         ": " + problem.message;
+  return std::to_string(line) + ":" + std::to_string(column);
 }

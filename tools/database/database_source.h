@@ -12,11 +12,19 @@
 // A text that cannot be stored, located in the text of `part`: `line` and
 // `column` count from 1 within that part's text (columns in characters).
 // Part 0 stands for the source as a whole (no location).
+// What a problem is about, for the advice and the choices that follow it.
+enum class ProblemKind {
+  other,
+  character,  // a character the code page cannot hold, nor --translit spell
+  digits,     // a digit run or a marker in the text, which another part number may not meet
+};
+
 struct BuildProblem {
   int part;
   int line;
   int column;
   std::string message;
+  ProblemKind kind = ProblemKind::other;
 };
 
 // How many of a source's problems qvdb lists; it counts the rest. Only
@@ -26,8 +34,9 @@ constexpr size_t kKeptProblems = 20;
 
 // The problems found in a source, or its warnings.
 struct BuildProblems {
-  std::vector<BuildProblem> first;  // the first kKeptProblems by place
+  std::vector<BuildProblem> first;  // the first `keep` by place
   size_t count = 0;                 // all of them, kept or not
+  size_t keep = kKeptProblems;      // how many are kept (all, with --all-problems)
 };
 
 // Counts a problem and keeps it, in order of part, line and column (in the
@@ -55,6 +64,16 @@ struct Respelled {
 // the source line on which each part's text begins, and, by part, the
 // spellings longer than their characters (none unless read with
 // --translit), so that a place in a text is named by its source column.
+// A text that holds a character the code page cannot hold nor --translit
+// spell: its first such problem, and the text as the source writes it (its
+// lines, "%%" lines and line ends as they are), so that it can be set aside
+// whole for another database.
+struct Unspelled {
+  size_t text;  // its index in texts
+  BuildProblem problem;
+  std::string original;
+};
+
 struct DatabaseSource {
   std::vector<std::string> texts;
   std::vector<int> first_lines;
@@ -66,6 +85,8 @@ struct DatabaseSource {
   // which a problem then names ("text 4") in place of the part number, for
   // texts that do not keep the source's order.
   std::vector<int> text_numbers;
+  // The texts with a character that cannot be held, in order.
+  std::vector<Unspelled> unspelled;
 };
 
 // Splits a source file into parts at lines holding a lone "%" (part 1
@@ -124,5 +145,7 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
 // first_lines, and the column taken back over longer spellings, when
 // given; "text N" with its text_numbers), or "message" for part 0.
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source);
+// The "LINE:COLUMN" of format_problem.
+std::string problem_place(const BuildProblem& problem, const DatabaseSource* source);
 
 #endif
