@@ -15,6 +15,7 @@
 #include "database_source.h"
 #include "e2e_support.h"
 #include "numbering.h"
+#include "qvdb_problems.h"
 
 namespace {
 
@@ -53,7 +54,9 @@ TEST(QvdbBuildArrangeTest, CollectionsOfEverySizeComeBackWholeFromTheDatabaseAnd
     ASSERT_EQ(extracted.status, 0) << count << extracted.err;
     std::vector<std::string> held = texts_of(e2e::read_file(dir / "HELD.TXT"));
     std::vector<std::string> rest = texts_of(e2e::read_file(dir / "REST.TXT"));
-    std::vector<std::string> all = held;
+    // A text repeated where no other fits is held once.
+    std::vector<std::string> all = sorted(held);
+    all.erase(std::unique(all.begin(), all.end()), all.end());
     all.insert(all.end(), rest.begin(), rest.end());
     std::vector<std::string> given = texts_of(source, taken);
     EXPECT_EQ(sorted(all), sorted(given)) << count;
@@ -108,16 +111,21 @@ TEST(QvdbBuildArrangeTest, AFragmentOfOtherPartsIsNeverShownForAMissingNumber) {
           "qvdb: --arrange gives each text a part number where its digits are harmless"}));
   EXPECT_FALSE(e2e::file_exists(dir / "DATABASE.QV"));
 
+  // Arranged, the text with the digits goes to a part where they are
+  // harmless, a short text repeated in the parts before it; every number
+  // past the last part fails in qrvn rather than show a fragment.
   e2e::RunResult arranged =
       qvdb(dir.path, {"build", "SOUP.TXT", "-o", "DATABASE.QV", "--arrange", "--rest", "REST.TXT"});
   EXPECT_EQ(arranged.status, 0) << arranged.err;
-  EXPECT_NE(arranged.err.find("SOUP.TXT:37: left out: its digit run \"24\" would be taken for a "
-                              "marker in every free part\n"),
-            std::string::npos)
-      << arranged.err;
-  EXPECT_EQ(e2e::read_file(dir / "REST.TXT"), "\nServes 24, at 25 pence each.\n");
+  EXPECT_EQ(e2e::read_file(dir / "REST.TXT"), "");
+  int held = std::stoi(arranged.out.substr(arranged.out.find(": ") + 2));
+  EXPECT_GT(held, 20) << arranged.out;
+  EXPECT_NE(arranged.out.find(" repeated), "), std::string::npos) << arranged.out;
+  EXPECT_NE(qvdb(dir.path, {"show", std::to_string(held)}).out.find("Serves 24"), std::string::npos);
+  e2e::RunResult check = qvdb(dir.path, {"check"});
+  EXPECT_EQ(lines(check.out).at(0), part_range(held + 1, kLastPart) + ": not in the database");
   e2e::write_file(dir / "QRVN.CFG", "QRVN.ANS QRVN.ASC 1 1 1 0 0 0 0 2\r\n");
-  e2e::RunResult run = e2e::run_qrvn(dir.path, {"n24"});
+  e2e::RunResult run = e2e::run_qrvn(dir.path, {"n" + std::to_string(held + 1)});
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(e2e::file_exists(dir / "QRVN.ASC"));
 }
@@ -218,14 +226,7 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
       // and a text left out, are named at the operator's lines.
       {"own line keeps the source's lines", "\nfirst\n%\nServes 24 \xE2\x80\x94 or so\n",
        {"--own-line", "--translit", "--arrange", "--rest", "R.TXT"}, 0,
-       {"S.TXT:4:11: text 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
-        "S.TXT:4: left out: its digit run \"24\" would be taken for a marker in every free part",
-        "qvdb: no text left can stand at part 2: a text there may not hold the digits 3 to 9, "
-        "nor a run of digits with 10 to 29 in it; the text left holds one",
-        "qvdb: add short texts without digits (a greeting, a quotation) to the source, and "
-        "--cycle repeats them in the low parts; or write the numbers out in words",
-        "qvdb: --cycle would hold it: it repeats the texts that fit the low parts there, so "
-        "that the texts with digits reach parts where the digits are harmless"}},
+       {"S.TXT:4:11: text 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\""}},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
@@ -338,6 +339,21 @@ TEST(QvdbBuildTest, AllProblemsListsEveryOne) {
   }
 }
 
+// With --cycle, a text that fits no part is left out for its digits, not
+// for want of room: the parts filled with the other texts' copies.
+TEST(QvdbBuildArrangeTest, CycleNamesWhyATextFitsNowhere) {
+  e2e::TempDir dir;
+  std::string every = "\nAll of";
+  for (int n = 1; n <= kLastPart + 1; ++n) every += (n % 16 == 0 ? "\n" : " ") + std::to_string(n);
+  e2e::write_file(dir / "S.TXT", "\nHello.\n%\n\nGood night.\n%\n" + every + ".\n");
+  e2e::RunResult run = qvdb(dir.path, {"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle",
+                                       "--rest", "R.TXT"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string line = lines(run.err).at(0);
+  EXPECT_EQ(line.find("S.TXT:7: left out: its digit run \""), 0u) << line;
+  EXPECT_NE(line.find("\" would be taken for a marker in every free part"), std::string::npos) << line;
+}
+
 // The most memory qvdb took for `args` in `dir`, in kB, and its status.
 long peak_kilobytes(const std::string& dir, const std::vector<std::string>& args, int& status) {
   pid_t child = fork();
@@ -443,22 +459,25 @@ TEST(QvdbBuildArrangeTest, WhereTheLowPartsRunOutBuildSaysWhatHelps) {
         << refused.err;
     EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
   }
-  e2e::RunResult short_of_parts =
+  // Three short texts without digits are enough: where no text left fits,
+  // one of them is repeated, until the texts with digits reach parts where
+  // the digits are harmless.
+  e2e::RunResult repeated =
       qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange", "--translit",
                       "--own-line", "--rest", "R.TXT"});
-  EXPECT_EQ(short_of_parts.status, 0) << short_of_parts.err;
-  for (const std::string& line :
-       {std::string("qvdb: no text left can stand at part 4: a text there may not hold the "
-                    "digits 5 to 9, nor a run of digits with 10 to 49 in it; every text left "
-                    "holds some"),
-        advice,
-        std::string("qvdb: --cycle would hold all of them: it repeats the texts that fit the "
-                    "low parts there, so that the texts with digits reach parts where the "
-                    "digits are harmless")}) {
-    EXPECT_NE(short_of_parts.err.find(line + "\n"), std::string::npos) << line << "\n"
-                                                                        << short_of_parts.err;
-  }
-  EXPECT_EQ(texts_of(e2e::read_file(dir / "R.TXT")).size(), news.size());
+  EXPECT_EQ(repeated.status, 0) << repeated.err;
+  EXPECT_EQ(repeated.err.find("qvdb: no text left"), std::string::npos) << repeated.err;
+  EXPECT_EQ(e2e::read_file(dir / "R.TXT"), "");
+  std::vector<std::string> out = lines(repeated.out);
+  size_t repeats = static_cast<size_t>(std::count_if(out.begin(), out.end(), [](const std::string& l) {
+    return l.find(" repeats text ") != std::string::npos;
+  }));
+  EXPECT_GT(repeats, 0u);
+  EXPECT_EQ(out.at(0).find("Built DB.QV: " + std::to_string(greeted.size() + repeats) +
+                           " parts (34 given, " + std::to_string(repeats) + " repeated), "),
+            0u)
+      << repeated.out;
+  EXPECT_NE(out.at(1).find("Part 4 repeats text "), std::string::npos) << repeated.out;
   // And so it does.
   e2e::RunResult cycled =
       qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange", "--translit",

@@ -49,12 +49,16 @@ TEST(TransliterateTest, SpellsOnlyWhatThePageLacks) {
       {"\xD0\xA9\xD0\xB8 \xD0\xB4\xD0\xB0", 866, "\xD0\xA9\xD0\xB8 \xD0\xB4\xD0\xB0"},
       {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 \xCF\x80", 437, "Athena \xCF\x80"},
       {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", 866, "Athena"},
+      // A Windows-1252 quote read as Latin-1, a C1 control.
+      {"\xC2\x91" "a\xC2\x92", 437, "'a'"},
       // Typographic forms as before.
       {"\xE2\x80\x9Cq\xE2\x80\x9D \xE2\x80\x94 \xE2\x82\xAC" "5\xE2\x80\xA6", 437, "\"q\" - EUR5..."},
       // No spelling: another script, an emoji, a file encoded twice.
       {"\xE4\xB8\xAD", 437, "problem: character \"\xE4\xB8\xAD\" (U+4E2D) has no CP437 form nor spelling"},
       {"\xF0\x9F\x98\x80", 852,
        "problem: character \"\xF0\x9F\x98\x80\" (U+1F600) has no CP852 form nor spelling"},
+      // A Czech word whose letters also read as UTF-8 for an Arabic one.
+      {"\xC3\x9A\xC5\xBE" "as", 437, "Uzas"},
       {"caf\xC3\x83\xC2\xA9", 437,
        "problem: characters \"\xC3\x83\xC2\xA9\" are UTF-8 read as Windows-1252 (a file encoded "
        "twice) for \"\xC3\xA9\"; they have no spelling"},

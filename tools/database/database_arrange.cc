@@ -257,19 +257,24 @@ constexpr size_t kTryBudget = 200000;
 
 }  // namespace
 
-Arrangement arrange_texts(const std::vector<std::string>& texts) {
+namespace {
+
+// One filling of parts 1 to `planned` (see arrange_texts).
+Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool reuse) {
   Arrangement result;
   result.reasons.assign(texts.size(), "");
-  int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
   std::vector<size_t> pending(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) pending[i] = i;
   std::vector<size_t> given_up;
+  // The texts placed, shortest first: the copies a stop may use.
+  std::vector<size_t> by_length;
   if (planned > 0) {
     Arranger a{texts, planned, {}, {}, 1};
     layout_begin(a.writer, planned);
     layout_write_marker(a.writer, 1);
     size_t tries = 0;
     for (int part = 1; part <= planned; ++part) {
+      if (reuse && pending.empty()) break;
       if (tries > kTryBudget) {
         // Past the budget, a text that did not fit once is not tried again.
         std::vector<size_t> fresh;
@@ -282,10 +287,26 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
         ++tries;
         if (try_text(a, part, texts[pending[k]], reason)) {
           result.order.push_back(pending[k]);
+          auto at = std::lower_bound(by_length.begin(), by_length.end(), pending[k],
+                                     [&texts](size_t x, size_t y) {
+                                       return texts[x].size() != texts[y].size()
+                                                  ? texts[x].size() < texts[y].size()
+                                                  : x < y;
+                                     });
+          by_length.insert(at, pending[k]);
           pending.erase(pending.begin() + static_cast<long>(k));
           placed = true;
         } else {
           result.reasons[pending[k]] = reason;
+        }
+      }
+      for (size_t k = 0; reuse && !placed && k < by_length.size(); ++k) {
+        std::string reason;
+        ++tries;
+        if (try_text(a, part, texts[by_length[k]], reason)) {
+          result.order.push_back(by_length[k]);
+          result.repeats.push_back(part);
+          placed = true;
         }
       }
       if (!placed) {
@@ -294,6 +315,7 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
       }
     }
   }
+  result.refusals = result.reasons;
   bool full = result.order.size() == static_cast<size_t>(kLastPart);
   for (size_t i : pending) {
     if (full || result.reasons[i].empty()) {
@@ -305,4 +327,17 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
   std::merge(pending.begin(), pending.end(), given_up.begin(), given_up.end(),
              result.left_out.begin());
   return result;
+}
+
+}  // namespace
+
+Arrangement arrange_texts(const std::vector<std::string>& texts, bool reuse) {
+  int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
+  Arrangement first = fill_parts(texts, planned, false);
+  bool parts_free = first.order.size() < static_cast<size_t>(kLastPart);
+  if (!reuse || first.stopped_at == 0 || first.left_out.empty() || !parts_free) return first;
+  // It stopped with texts left and parts free: again, planned for every
+  // part, with copies at the numbers no text left fits.
+  Arrangement again = fill_parts(texts, kLastPart, true);
+  return again.left_out.size() < first.left_out.size() ? again : first;
 }

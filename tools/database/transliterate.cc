@@ -139,6 +139,10 @@ bool spell_letters(const std::vector<int>& run, const CodePage& page, std::strin
 
 }  // namespace
 
+namespace {
+int windows_1252_meaning(int u);
+}  // namespace
+
 bool spell_run(const std::vector<int>& run, const CodePage& page, std::string& out,
                size_t& failed) {
   std::string spelled;
@@ -161,7 +165,7 @@ bool spell_run(const std::vector<int>& run, const CodePage& page, std::string& o
     return true;
   };
   for (size_t k = 0; k < run.size(); ++k) {
-    int u = run[k];
+    int u = windows_1252_meaning(run[k]);
     std::string fixed;
     if (fixed_spelling(u, page, fixed)) {
       if (!flush()) return false;
@@ -207,6 +211,13 @@ constexpr int kWindows1252[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
+// A C1 control in a text is a Windows-1252 character read as Latin-1 (0x92
+// for a right quote): the character it stands for; any other u as it is.
+int windows_1252_meaning(int u) {
+  if (u >= 0x80 && u <= 0x9F && kWindows1252[u - 0x80] != 0) return kWindows1252[u - 0x80];
+  return u;
+}
+
 // The byte that Windows-1252 or Latin-1 reads as code point u, or -1.
 int single_byte(int u) {
   if (u >= 0x80 && u <= 0xFF) return u;
@@ -232,6 +243,12 @@ size_t mojibake_length(const unsigned char* data, size_t pos, size_t end, int& o
     size_t read = 0;
     int u = decode_utf8(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), read);
     if (u < 0 || read != length) return 0;
+    // What a file encoded twice shows: Latin letters, signs and punctuation.
+    // Another character is the text as written (the Czech letters U-acute
+    // and z-caron also read as UTF-8 for an Arabic letter).
+    bool likely = (u >= 0xA0 && u <= 0x24F) || (u >= 0x2000 && u <= 0x206F) || u == 0x20AC ||
+                  u == 0x2122;
+    if (!likely) return 0;
     original = u;
     return at - pos;
   }

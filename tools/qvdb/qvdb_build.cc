@@ -266,6 +266,17 @@ void only_originals_left_out(Arrangement& arrangement, size_t given) {
   for (size_t i = 0; i < given; ++i) {
     if (!placed[i]) arrangement.left_out.push_back(i);
   }
+  // A text of which no copy fits anywhere is left out for its own reason,
+  // as its copies met it, not for want of room: the parts filled with the
+  // others' copies.
+  for (size_t i : arrangement.left_out) {
+    for (size_t copy = i; copy < arrangement.refusals.size(); copy += given) {
+      if (!arrangement.refusals[copy].empty()) {
+        arrangement.reasons[i] = arrangement.refusals[copy];
+        break;
+      }
+    }
+  }
 }
 
 // The source's texts in the order of the arrangement, with their source
@@ -395,7 +406,9 @@ int run_build(int argc, char** argv) {
     // from; a text is left out only when no copy of it found a place.
     DatabaseSource candidates = arranged_from;
     if (args.cycle) cycle_parts(candidates, 2 * kLastPart);
-    if (!build_arranged_database(candidates.texts, arrangement, database, problems)) {
+    // Without --cycle, a short text may be repeated where no text left
+    // fits, so that the arrangement goes on to place the others.
+    if (!build_arranged_database(candidates.texts, arrangement, database, problems, !args.cycle)) {
       bool arranged = !arrangement.order.empty();
       int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : arranged_from,
                           problems, placed_given);
@@ -414,13 +427,22 @@ int run_build(int argc, char** argv) {
   size_t held = args.arrange ? arrangement.order.size() : source.texts.size();
   std::string parts = counted(held, "part");
   std::string notes;
-  if (held > given) notes += ", repeated in order";
+  if (args.cycle && held > given) notes += ", repeated in order";
+  if (!arrangement.repeats.empty()) {
+    notes += ", " + std::to_string(arrangement.repeats.size()) + " repeated";
+  }
   if (!arrangement.left_out.empty()) {
     notes += ", " + std::to_string(arrangement.left_out.size()) + " left out";
   }
   if (!notes.empty()) parts += " (" + std::to_string(given) + " given" + notes + ")";
   printf("Built %s: %s, %s.\n", args.output, parts.c_str(),
          counted(database.size(), "byte").c_str());
+  for (int part : arrangement.repeats) {
+    size_t i = arrangement.order[static_cast<size_t>(part) - 1];
+    bool put_before = i < source.line_put_before.size() && source.line_put_before[i];
+    printf("Part %d repeats text %zu (%s:%d): no text left fits there.\n", part, i + 1,
+           args.source, source.first_lines[i] + put_before);
+  }
   int status = 0;
   list_left_out(args, source, arrangement, warnings.keep);
   size_t unplaced = arrangement.left_out.size() - source.unspelled.size() * set_aside;
