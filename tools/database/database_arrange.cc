@@ -259,12 +259,12 @@ constexpr size_t kTryBudget = 200000;
 
 namespace {
 
-// One filling of parts 1 to `planned` (see arrange_texts).
-Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool reuse) {
+// One filling of parts 1 to `planned` (see arrange_texts), trying the
+// texts in the order of `pending`.
+Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool reuse,
+                       std::vector<size_t> pending) {
   Arrangement result;
   result.reasons.assign(texts.size(), "");
-  std::vector<size_t> pending(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) pending[i] = i;
   std::vector<size_t> given_up;
   // The texts placed, shortest first: the copies a stop may use.
   std::vector<size_t> by_length;
@@ -322,6 +322,7 @@ Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool 
       result.reasons[i] = "no room, " + std::to_string(kLastPart) + " parts are full";
     }
   }
+  std::sort(pending.begin(), pending.end());
   std::sort(given_up.begin(), given_up.end());
   result.left_out.resize(pending.size() + given_up.size());
   std::merge(pending.begin(), pending.end(), given_up.begin(), given_up.end(),
@@ -333,11 +334,28 @@ Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool 
 
 Arrangement arrange_texts(const std::vector<std::string>& texts, bool reuse) {
   int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
-  Arrangement first = fill_parts(texts, planned, false);
-  bool parts_free = first.order.size() < static_cast<size_t>(kLastPart);
-  if (!reuse || first.stopped_at == 0 || first.left_out.empty() || !parts_free) return first;
+  std::vector<size_t> in_order(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) in_order[i] = i;
+  Arrangement best = fill_parts(texts, planned, false, in_order);
+  auto parts_free = [](const Arrangement& a) {
+    return a.stopped_at > 0 && !a.left_out.empty() &&
+           a.order.size() < static_cast<size_t>(kLastPart);
+  };
+  if (!reuse || !parts_free(best)) return best;
   // It stopped with texts left and parts free: again, planned for every
-  // part, with copies at the numbers no text left fits.
-  Arrangement again = fill_parts(texts, kLastPart, true);
-  return again.left_out.size() < first.left_out.size() ? again : first;
+  // part, with copies at the numbers no text left fits; and then with the
+  // texts left out tried first, for a text that fits few numbers loses them
+  // to the texts before it in source order.
+  Arrangement again = fill_parts(texts, kLastPart, true, in_order);
+  if (again.left_out.size() < best.left_out.size()) best = std::move(again);
+  if (!parts_free(best)) return best;
+  std::vector<size_t> first = best.left_out;
+  std::vector<bool> left(texts.size(), false);
+  for (size_t i : first) left[i] = true;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!left[i]) first.push_back(i);
+  }
+  Arrangement promoted = fill_parts(texts, kLastPart, true, first);
+  if (promoted.left_out.size() < best.left_out.size()) best = std::move(promoted);
+  return best;
 }
