@@ -50,3 +50,55 @@ TEST(CodePageTest, TheHorizontalLineIsOneByteInEveryPage) {
 }
 
 }  // namespace
+
+#include "e2e_support.h"
+
+namespace {
+
+e2e::RunResult qvdb(const std::string& dir, const std::vector<std::string>& args) {
+  return e2e::run_program(QVDB_BINARY, dir, args);
+}
+
+// Every command that reads or writes the board's bytes reads and writes
+// them in the code page it is given, the same one.
+TEST(CodePageCommandsTest, EveryCommandReadsThePageItIsGiven) {
+  struct Case {
+    int page;
+    std::string text;  // UTF-8, every character held by the page
+  };
+  const Case cases[] = {
+      {852, "\xC5\x81\xC3\xB3" "d\xC5\xBA, \xC4\x8C" "ESK\xC3\x9D \xC5\xBEivot"},
+      {866, "\xD0\xA9\xD0\xB8 \xD0\xB4\xD0\xB0 \xD0\xBA\xD0\xB0\xD1\x88\xD0\xB0"},
+      {850, "S\xC3\xA3o Jo\xC3\xA3o, \xC3\xB8l, \xC3\x8D" "ndia"},
+      {865, "\xC3\x98l og \xC3\xA6\xC3\xB8\xC3\xA5"},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    std::string source = "\n" + c.text + "\n";
+    e2e::write_file(dir / "S.TXT", source);
+    std::string page = std::to_string(c.page);
+    e2e::RunResult built = qvdb(dir.path, {"build", "S.TXT", "-o", "D.QV", "--code-page", page});
+    ASSERT_EQ(built.status, 0) << page << built.err;
+    EXPECT_EQ(built.err.find(" part 1: "), std::string::npos) << page << built.err;
+    EXPECT_EQ(qvdb(dir.path, {"show", "1", "D.QV", "--code-page", page}).out, source) << page;
+    EXPECT_NE(qvdb(dir.path, {"show", "1", "D.QV"}).out, source) << page;
+    ASSERT_EQ(qvdb(dir.path, {"extract", "D.QV", "-o", "X.TXT", "--code-page", page}).status, 0);
+    EXPECT_EQ(e2e::read_file(dir / "X.TXT"), source) << page;
+    // A bulletin of the same bytes, on the terminal and on the web page.
+    std::string database = e2e::read_file(dir / "D.QV");
+    size_t at = database.find("\r\n", database.find("1\r\n") + 1);
+    std::string bytes = database.substr(at + 2, database.find("\r\n", at + 2) - at - 2);
+    e2e::write_file(dir / "B.ANS", bytes + "\r\n");
+    EXPECT_EQ(qvdb(dir.path, {"preview", "B.ANS", "--code-page", page}).out, c.text + "\n") << page;
+    ASSERT_EQ(qvdb(dir.path, {"html", "B.ANS", "-o", "B.HTML", "--code-page", page}).status, 0);
+    EXPECT_NE(e2e::read_file(dir / "B.HTML").find(c.text), std::string::npos) << page;
+  }
+  e2e::TempDir dir;
+  e2e::write_file(dir / "S.TXT", "\nx\n");
+  e2e::RunResult unknown = qvdb(dir.path, {"build", "S.TXT", "-o", "D.QV", "--code-page", "737"});
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(e2e::lines(unknown.err).at(0),
+            "qvdb: build: unknown code page '737': qvdb knows 437, 850, 852, 865 and 866");
+}
+
+}  // namespace

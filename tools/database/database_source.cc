@@ -470,7 +470,7 @@ void cycle_parts(DatabaseSource& source, int parts) {
 }
 
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
-                                   BuildProblems& problems) {
+                                   BuildProblems& problems, const CodePage& page) {
   std::string out;
   for (size_t n = 0; n < texts.size(); ++n) {
     const std::string& text = texts[n];
@@ -481,7 +481,7 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
       size_t end = newline == std::string::npos ? text.size() : newline;
       if (only_separators(text, pos, end)) out += kSeparator;
       std::string bytes = text.substr(pos, end - pos);
-      out += cp437 ? bytes : cp437_to_source_utf8(bytes);
+      out += cp437 ? bytes : page_to_source_utf8(page, bytes);
       if (newline == std::string::npos) {
         if (n + 1 < texts.size()) {
           add_problem(problems, {static_cast<int>(n) + 1, line, static_cast<int>(end - pos) + 1,

@@ -138,8 +138,10 @@ void cycle_parts(DatabaseSource& source, int parts);
 // gives every part but the last a final line end: a text without one gets
 // one, with a problem at its end. A Ctrl-Z or a CR in a text is written
 // as it is; build refuses it.
+// `page` is the code page of the texts (CP437 unless given).
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
-                                   BuildProblems& problems);
+                                   BuildProblems& problems,
+                                   const CodePage& page = default_code_page());
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
 // first_lines, and the column taken back over longer spellings, when

@@ -21,6 +21,7 @@ struct BuildArgs {
   const char* source = nullptr;
   const char* output = nullptr;
   const char* rest = nullptr;
+  const char* code_page = nullptr;
   SourceOptions options;
   bool cycle = false;
   bool arrange = false;
@@ -205,14 +206,14 @@ void list_left_out(const BuildArgs& args, const DatabaseSource& source,
 // The source of the texts left out: each as build read it, or, for one with
 // a character that cannot be held, as the source writes it.
 std::string rest_source(const DatabaseSource& source, const std::vector<size_t>& left_out,
-                        bool cp437, BuildProblems& problems) {
+                        bool cp437, const CodePage& page, BuildProblems& problems) {
   std::string out;
   std::vector<std::string> run;  // texts as read, waiting to be written together
   size_t aside = 0;
   auto flush = [&](bool more) {
     if (run.empty()) return;
     if (!out.empty()) out += "%\n";
-    out += format_database_source(run, cp437, problems);
+    out += format_database_source(run, cp437, problems, page);
     if (more && out.back() != '\n') out += '\n';
     run.clear();
   };
@@ -239,7 +240,8 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
   std::vector<std::string> rest;
   for (size_t i : arrangement.left_out) rest.push_back(source.texts[i]);
   BuildProblems problems;
-  std::string bytes = rest_source(source, arrangement.left_out, args.options.cp437, problems);
+  std::string bytes = rest_source(source, arrangement.left_out, args.options.cp437,
+                                  *args.options.page, problems);
   if (!qvdb_write_output(args.rest, bytes)) return false;
   // Only a text without a final line end, now followed by another, is
   // changed: it is given one.
@@ -353,9 +355,10 @@ int run_build(int argc, char** argv) {
            flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
            flag("--translit", &args.options.translit),
            flag("--own-line", &args.options.own_line),
-           flag("--all-problems", &args.all_problems)})) {
+           flag("--all-problems", &args.all_problems), code_page_option(&args.code_page)})) {
     return 2;
   }
+  if (!read_code_page(argv[0], args.code_page, args.options.page)) return 2;
   // Only an arrangement leaves texts out.
   if (args.rest != nullptr && !args.arrange) return usage_error(argv[0], "--rest needs --arrange");
   if (!rest_path_free(args)) return 1;
@@ -480,7 +483,7 @@ int run_build(int argc, char** argv) {
 extern const Command kBuildCommand = {
     "build",
     "SOURCE -o DATABASE.QV [--cp437] [--cycle] [--arrange [--rest FILE]] [--translit] "
-    "[--own-line] [--all-problems]",
+    "[--own-line] [--all-problems] [--code-page N]",
     "make a database from a text file",
     "Lays out a database from SOURCE, a text file of parts separated by lines\n"
     "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
@@ -499,5 +502,8 @@ extern const Command kBuildCommand = {
     "  --translit      write a character that CP437 lacks as its nearest spelling\n"
     "                  (typographic quotes as \", dashes as -, an ellipsis as ...)\n"
     "  --own-line      start every text on the line below the title's underline\n"
-    "  --all-problems  list every problem and warning, not the first 20\n",
+    "  --all-problems  list every problem and warning, not the first 20\n"
+    "  --code-page N   the board's DOS code page: 437 (the default), 850, 852,\n"
+    "                  865 or 866; the texts are written in it, and --translit\n"
+    "                  spells only what it lacks (with --cp437, SOURCE is in it)\n",
     run_build};

@@ -22,6 +22,7 @@ struct ExtractArgs {
   const char* database = "DATABASE.QV";
   const char* output = nullptr;
   bool cp437 = false;
+  const char* code_page = nullptr;
 };
 
 // qrvn's text of part p without the parts that its end marker runs on
@@ -93,9 +94,12 @@ int run_extract(int argc, char** argv) {
   if (!read_arguments(argc, argv,
                       {positional("DATABASE.QV", &args.database, false),
                        with_value("-o", "SOURCE", &args.output, true),
-                       flag("--cp437", &args.cp437)})) {
+                       flag("--cp437", &args.cp437), code_page_option(&args.code_page)})) {
     return 2;
   }
+  SourceOptions read;
+  read.cp437 = args.cp437;
+  if (!read_code_page(argv[0], args.code_page, read.page)) return 2;
   Survey survey;
   if (!qvdb_read_input(args.database, args.output, survey.bytes)) return 1;
   if (!survey_database(survey, true)) {
@@ -117,11 +121,12 @@ int run_extract(int argc, char** argv) {
   std::vector<std::string> texts = carried_texts(survey, args.database, problems);
 
   BuildProblems source_problems;
-  std::string source_bytes = format_database_source(texts, args.cp437, source_problems);
+  std::string source_bytes = format_database_source(texts, args.cp437, source_problems, *read.page);
   // What qvdb build will say of the source, at the places it will name.
   DatabaseSource source;
   std::string rebuilt;
-  parse_database_source(source_bytes, args.cp437, source, source_problems);
+  BuildProblems build_warnings;  // build's own, not extract's to list
+  parse_database_source(source_bytes, read, source, source_problems, build_warnings);
   build_database(source.texts, rebuilt, source_problems);
   qvdb_list_problems(args.output, source, source_problems, "problem");
   problems += source_problems.count;
@@ -138,8 +143,11 @@ int run_extract(int argc, char** argv) {
 }  // namespace
 
 extern const Command kExtractCommand = {
-    "extract", "[DATABASE.QV] -o SOURCE [--cp437]", "write a database back as a source",
+    "extract", "[DATABASE.QV] -o SOURCE [--cp437] [--code-page N]",
+    "write a database back as a source",
     "Writes every part that qrvn finds in DATABASE.QV (./DATABASE.QV when none\n"
     "is named) into a source that qvdb build reads, in UTF-8 unless --cp437,\n"
-    "and names what cannot be carried over.\n",
+    "and names what cannot be carried over.\n"
+    "  --code-page N  the code page the database is written in: 437 (the\n"
+    "                 default), 850, 852, 865 or 866\n",
     run_extract};

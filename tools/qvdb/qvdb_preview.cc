@@ -27,24 +27,25 @@ namespace {
 struct PreviewArgs {
   const char* bulletin = nullptr;
   const char* png = nullptr;
+  const char* code_page = nullptr;
 };
 
 // The bulletin for a UTF-8 terminal: CR LF becomes LF and the rest is
 // CP437; escape sequences and other control bytes pass unchanged because the
 // terminal acts on them as a caller's would.
-std::string for_terminal(const std::string& bytes) {
+std::string for_terminal(const std::string& bytes, const CodePage& page) {
   std::string lines;
   lines.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
     lines.push_back(bytes[i]);
   }
-  return cp437_to_utf8(lines);
+  return page_to_utf8(page, lines);
 }
 
 // A failed write is reported at exit, where qvdb checks standard output.
-int print_to_terminal(const std::string& bytes) {
-  std::string text = for_terminal(bytes);
+int print_to_terminal(const std::string& bytes, const CodePage& page) {
+  std::string text = for_terminal(bytes, page);
   return write_standard_output(text.data(), text.size()) ? 0 : 1;
 }
 
@@ -103,7 +104,18 @@ bool give_bulletin(ansilove_ctx& ctx, const std::string& bytes) {
 
 // The picture is drawn in memory and written through the file layer, as
 // every file qvdb writes: the old picture stays until the new one is whole.
-int render_picture(const std::string& bytes, const char* png_path) {
+// libansilove's font for each code page qvdb knows.
+int font_of(const CodePage& page) {
+  switch (page.number) {
+    case 850: return ANSILOVE_FONT_CP850;
+    case 852: return ANSILOVE_FONT_CP852;
+    case 865: return ANSILOVE_FONT_CP865;
+    case 866: return ANSILOVE_FONT_CP866;
+    default: return ANSILOVE_FONT_CP437;
+  }
+}
+
+int render_picture(const std::string& bytes, const char* png_path, const CodePage& page) {
   Ansilove lib;
   if (!load_ansilove(lib)) return 1;
   ansilove_ctx ctx{};
@@ -112,7 +124,7 @@ int render_picture(const std::string& bytes, const char* png_path) {
     std::fprintf(stderr, "qvdb: cannot start libansilove\n");
     return 1;
   }
-  options.font = ANSILOVE_FONT_CP437;
+  options.font = static_cast<decltype(options.font)>(font_of(page));
   options.columns = kScreenColumns;
   options.bits = 9;  // the VGA text mode's nine-pixel character cell
   bool drawn = give_bulletin(ctx, bytes) && lib.binary(&ctx, &options) == 0 && ctx.png.buffer != nullptr &&
@@ -140,9 +152,12 @@ int run_preview(int argc, char** argv) {
   PreviewArgs args;
   if (!read_arguments(argc, argv,
                       {positional("BULLETIN", &args.bulletin, true),
-                       with_value("-o", "FILE.png", &args.png, false)})) {
+                       with_value("-o", "FILE.png", &args.png, false),
+                       code_page_option(&args.code_page)})) {
     return 2;
   }
+  const CodePage* page = nullptr;
+  if (!read_code_page(argv[0], args.code_page, page)) return 2;
   if (args.png != nullptr && qvdb_refuse_same_file(args.bulletin, args.png)) return 1;
 #ifndef QVDB_HAVE_ANSILOVE
   if (args.png != nullptr) return no_renderer();
@@ -152,17 +167,20 @@ int run_preview(int argc, char** argv) {
 #ifdef QVDB_HAVE_ANSILOVE
   // The picture is libansilove's drawing of the screen's own cells, as a
   // PC's text-mode memory holds them: it reads no sequence again.
-  if (args.png != nullptr) return render_picture(text_mode_cells(draw_bulletin(bytes)), args.png);
+  if (args.png != nullptr) {
+    return render_picture(text_mode_cells(draw_bulletin(bytes)), args.png, *page);
+  }
 #endif
-  return print_to_terminal(without_bbs_codes(std::string(without_sauce(bytes))));
+  return print_to_terminal(without_bbs_codes(std::string(without_sauce(bytes))), *page);
 }
 
 }  // namespace
 
 extern const Command kPreviewCommand = {
-    "preview", "BULLETIN [-o FILE.png]", "show a bulletin as a caller sees it",
+    "preview", "BULLETIN [-o FILE.png] [--code-page N]", "show a bulletin as a caller sees it",
     "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
     "@-codes and a SAUCE record: on this terminal in UTF-8, or with -o as a\n"
     "picture of the 80-column code page 437 screen that qvdb html shows\n"
-    "(when qvdb was built with libansilove).\n",
+    "(when qvdb was built with libansilove), in code page 437 or the one\n"
+    "--code-page names (850, 852, 865 or 866).\n",
     run_preview};

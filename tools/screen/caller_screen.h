@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "code_page.h"
+
 constexpr int kScreenColumns = 80;
 // The rows a bulletin can really use: a qrvn bulletin's text is at most
 // 60,000 bytes, some 800 lines of prose. A line end on the last row
@@ -43,6 +45,8 @@ struct ScreenCell {
 // colours, as the cleared screen shows it. At most kMaxScreenRows rows.
 struct Screen {
   std::vector<std::vector<ScreenCell>> rows;
+  // The code page its bytes are drawn in; nullptr for code page 437.
+  const CodePage* page = nullptr;
 };
 
 // The bulletin without the BBS's @CLS@, @MOREON@ and @MOREOFF@: the BBS acts
@@ -77,7 +81,7 @@ Screen draw_bulletin(std::string_view file);
 std::string text_mode_cells(const Screen& screen);
 
 // The code point a screen cell shows.
-int screen_glyph(const ScreenCell& cell);
+int screen_glyph(const ScreenCell& cell, const CodePage* page = nullptr);
 
 // The characters of the screen as UTF-8, its rows joined by line feeds: what
 // a reader of the drawn screen sees, without the colours.

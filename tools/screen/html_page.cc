@@ -1,6 +1,6 @@
 #include "html_page.h"
 
-#include "cp437.h"
+#include "code_page.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void append_escaped(std::string& out, int u) {
   }
 }
 
-void append_row(std::string& out, const std::vector<ScreenCell>& cells) {
+void append_row(std::string& out, const std::vector<ScreenCell>& cells, const CodePage* page) {
   for (size_t start = 0; start < cells.size();) {
     size_t end = start + 1;
     while (end < cells.size() && same_colours(cells[end], cells[start])) ++end;
@@ -66,7 +66,7 @@ void append_row(std::string& out, const std::vector<ScreenCell>& cells) {
       out += pc_colour_rgb(cells[start].background);
       out += "\">";
     }
-    for (size_t i = start; i < end; ++i) append_escaped(out, screen_glyph(cells[i]));
+    for (size_t i = start; i < end; ++i) append_escaped(out, screen_glyph(cells[i], page));
     if (span) out += "</span>";
     start = end;
   }
@@ -84,7 +84,7 @@ std::string html_fragment(const Screen& screen) {
   out += "\">\n";
   for (size_t r = 0; r < screen.rows.size(); ++r) {
     if (r > 0) out += '\n';
-    append_row(out, screen.rows[r]);
+    append_row(out, screen.rows[r], screen.page);
   }
   out += "</pre>\n";
   return out;
