@@ -15,6 +15,7 @@
 extern const Command kBuildCommand;
 extern const Command kCheckCommand;
 extern const Command kExtractCommand;
+extern const Command kRepairCommand;
 extern const Command kShowCommand;
 extern const Command kPreviewCommand;
 extern const Command kHtmlCommand;
@@ -23,8 +24,8 @@ extern const Command kConfigCommand;
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand,   &kCheckCommand, &kExtractCommand, &kShowCommand,
-    &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,
+    &kBuildCommand, &kCheckCommand, &kExtractCommand, &kRepairCommand,
+    &kShowCommand,  &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,
 };
 
 // The column where the overview's summaries start; a longer usage puts its
