@@ -153,12 +153,24 @@ TEST(RunLockTest, LockFileIsPrivateAndAnyOtherIsRefused) {
   ASSERT_EQ(lstat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 
+  // A second link, which any account may give root's lock file where hard
+  // links are not protected, does not stop the run: the private file is
+  // used as it is.
+  const std::string other = dir / "other";
+  ASSERT_EQ(link(lock.c_str(), other.c_str()), 0);
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, fd, error)) << file_error_text(error);
+  close(fd);
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);
+  ASSERT_EQ(unlink(other.c_str()), 0);
+
   struct Case {
     const char* what;
     std::string make;
   } cases[] = {
       {"a symbolic link", "ln -s target '" + lock + "'"},
-      {"a hard link", "touch '" + lock + "' && chmod 600 '" + lock + "' && ln '" + lock + "' '" + dir.path + "/other'"},
+      // Narrowing it would change the file its other name is.
+      {"a hard link others may open", "touch '" + lock + "' && chmod 644 '" + lock + "' && ln '" + lock + "' '" + dir.path + "/other'"},
       {"a FIFO", "mkfifo -m 600 '" + lock + "'"},
       {"a directory", "mkdir -m 700 '" + lock + "'"},
   };
@@ -169,6 +181,58 @@ TEST(RunLockTest, LockFileIsPrivateAndAnyOtherIsRefused) {
     EXPECT_FALSE(lock_directory(dir.path.c_str(), 100, fd, error)) << c.what;
     EXPECT_NE(error, kErrorLockTimeout) << c.what;
     EXPECT_EQ(fd, -1) << c.what;
+    struct stat linked;
+    if (lstat((dir / "other").c_str(), &linked) == 0) {
+      EXPECT_EQ(linked.st_mode & 07777, 0644u) << c.what;
+    }
+  }
+}
+
+// In a child, as account: whether path opens for reading.
+bool opens_as(const TestAccount& account, const std::string& path) {
+  pid_t child = fork();
+  if (child == 0) {
+    account.become();
+    _exit(open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A directory its group shares, whose default ACL names an outsider: the
+// group's lock file, new or given such an entry later, lets the outsider
+// not even open it, so it cannot hold the lock. A 0660 mode alone would let
+// the entry in through the ACL's mask.
+TEST(RunLockTest, DefaultAclOfTheDirectoryLetsNoOutsiderHoldTheLock) {
+  SKIP_UNLESS_ACCOUNTS();
+  if (std::system("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "setfacl is missing (install package acl)";
+  TestGroup group("qvlockg");
+  ASSERT_TRUE(group.made) << "groupadd " << group.name;
+  TestAccount member("qvlocka", &group);
+  TestAccount outsider("qvlocko");
+  ASSERT_TRUE(member.made && outsider.made) << "useradd";
+  TempDir board;
+  ASSERT_EQ(chown(board.path.c_str(), 0, member.gid), 0);
+  ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
+  ASSERT_EQ(std::system(("setfacl -d -m u:" + outsider.name + ":rw '" + board.path + "'").c_str()), 0);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  const std::string lock = board / kLockFileName;
+  e2e::RunOptions as_member;
+  as_member.uid = member.uid;
+  as_member.gid = member.gid;
+  for (const char* when : {"new", "given an entry"}) {
+    if (std::string(when) != "new") {
+      ASSERT_EQ(std::system(("setfacl -m u:" + outsider.name + ":rw '" + lock + "'").c_str()), 0);
+      ASSERT_TRUE(opens_as(outsider, lock)) << "the entry did not let the outsider in";
+    }
+    RunResult got = e2e::run_qrvn(board.path, {"n7"}, as_member);
+    EXPECT_EQ(got.status, 0) << when << "\n" << got.out << got.err;
+    EXPECT_FALSE(opens_as(outsider, lock)) << when;
+    struct stat st;
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << when;
   }
 }
 
