@@ -65,6 +65,9 @@ int wait_at_most(pid_t child, int timeout_ms) {
 using accounts::TestAccount;
 using accounts::TestGroup;
 
+enum class Sharing { kSymbolic, kHard, kSymbolicIntoSticky };
+void nodes_take_turns(Sharing sharing);
+
 #define SKIP_UNLESS_ACCOUNTS() \
   if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake
 
@@ -284,7 +287,10 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   close(ready[0]);
   waitpid(holder, nullptr, 0);
 
-  // A directory everyone may write, with the account's own lock file in it.
+  // A sticky directory everyone may write, where the account planted a
+  // lock file of its own first: the run locks QRVN.CFG itself there, which
+  // no one else may replace, and the planted file neither stops it nor is
+  // used.
   TempDir shared;
   ASSERT_EQ(chmod(shared.path.c_str(), 01777), 0);
   write_file(shared / "QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
@@ -293,11 +299,13 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   ASSERT_EQ(chown((shared / kLockFileName).c_str(), other.uid, other.gid), 0);
   ASSERT_EQ(chmod((shared / kLockFileName).c_str(), 0600), 0);
   got = e2e::run_qrvn(shared.path);
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.out, kLockFailed);
-  EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorUnsafeLockFile) + "\n");
-  EXPECT_EQ(read_file(shared / "QRVN.CFG"), head("out.ans", "out.asc", 1) + kNames);
-  EXPECT_FALSE(e2e::file_exists(shared / "out.asc"));
+  EXPECT_EQ(got.status, 0) << got.out << got.err;
+  EXPECT_EQ(part_shown(got), 1);
+  EXPECT_EQ(read_file(shared / "QRVN.CFG"), head("out.ans", "out.asc", 2) + kNames);
+  struct stat planted;
+  ASSERT_EQ(lstat((shared / kLockFileName).c_str(), &planted), 0);
+  EXPECT_EQ(planted.st_uid, other.uid);
+  EXPECT_EQ(planted.st_mode & 07777, 0600u);
 }
 
 // An account that may not create the lock file (a directory it may not
@@ -398,18 +406,39 @@ TEST(RunLockTest, BulletinThatIsTheLockFileIsRefused) {
   EXPECT_EQ(after.st_size, 0);
 }
 
-// Two nodes' directories that share one QRVN.CFG through links take turns
-// on it: every run moves the shared counter on once and shows its own part.
+// Two nodes' directories that share one QRVN.CFG through links, symbolic
+// or hard, take turns on it: every run moves the shared counter on once
+// and shows its own part. A hard-linked QRVN.CFG has a name in each
+// node's directory, each with a lock file of its own, and one in a sticky
+// world-writable directory is no lock file's to guard: the file itself is
+// locked, and a run that waited for a QRVN.CFG the run before renamed a
+// new one over locks the new one.
 TEST(RunLockTest, NodesSharingOneConfigurationTakeTurns) {
+  for (Sharing sharing : {Sharing::kSymbolic, Sharing::kHard, Sharing::kSymbolicIntoSticky}) {
+    SCOPED_TRACE(static_cast<int>(sharing));
+    nodes_take_turns(sharing);
+  }
+}
+
+void nodes_take_turns(Sharing sharing) {
+  bool hard = sharing == Sharing::kHard;
+  bool sticky = sharing == Sharing::kSymbolicIntoSticky;
   constexpr int kRunsPerNode = 30;
   TempDir root;
   const std::string shared = root / "shared";
   ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  if (sticky) {
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  }
   write_file(shared + "/QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
   std::vector<std::string> nodes = {root / "node1", root / "node2"};
   for (const std::string& node : nodes) {
     ASSERT_EQ(mkdir(node.c_str(), 0755), 0);
-    ASSERT_EQ(symlink("../shared/QRVN.CFG", (node + "/QRVN.CFG").c_str()), 0);
+    if (hard) {
+      ASSERT_EQ(link((shared + "/QRVN.CFG").c_str(), (node + "/QRVN.CFG").c_str()), 0);
+    } else {
+      ASSERT_EQ(symlink("../shared/QRVN.CFG", (node + "/QRVN.CFG").c_str()), 0);
+    }
     write_file(node + "/DATABASE.QV", example_database());
   }
   std::vector<e2e::Started> started;
@@ -428,10 +457,10 @@ TEST(RunLockTest, NodesSharingOneConfigurationTakeTurns) {
   EXPECT_EQ(read_file(shared + "/QRVN.CFG"), head("out.ans", "out.asc", 2 * kRunsPerNode + 1) + kNames);
   EXPECT_EQ(e2e::list_dir(shared), std::vector<std::string>{"QRVN.CFG"});
   struct stat st;
-  EXPECT_EQ(lstat((shared + "/" + kLockFileName).c_str(), &st), 0);
+  EXPECT_EQ(lstat((shared + "/" + kLockFileName).c_str(), &st) == 0, sharing == Sharing::kSymbolic);
   for (const std::string& node : nodes) {
     EXPECT_EQ(e2e::list_dir(node), (std::vector<std::string>{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
-    EXPECT_NE(lstat((node + "/" + kLockFileName).c_str(), &st), 0) << node;
+    EXPECT_EQ(lstat((node + "/" + kLockFileName).c_str(), &st) == 0, hard) << node;
   }
 }
 
