@@ -868,6 +868,40 @@ TEST(AccountRights, RootRunWithTheAccountsRightsKeepsItsRulesAndCannotBeStopped)
   expect_run(got, 0, kBanner + completed(7, "out.ans", "out.asc"), "");
 }
 
+// A socket bulletin in the account's directory, whether the board is the
+// account's or root's, is connected by the account itself: the listener
+// sees the account's user and group, never root's.
+TEST(AccountRights, SocketBulletinIsConnectedAsTheAccount) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfk");
+  ASSERT_TRUE(board_account.made);
+  for (bool accounts_board : {false, true}) {
+    SCOPED_TRACE(accounts_board ? "the account's board" : "root's board");
+    Board board(head("NONE", "www/out.sock", 0) + kNames);
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
+    give(board.path("www"), board_account.uid, board_account.gid, 0755);
+    if (accounts_board) give(board.dir.path, board_account.uid, board_account.gid, 0755);
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", board.path("www/out.sock").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    give(board.path("www/out.sock"), board_account.uid, board_account.gid, 0600);
+    expect_run(board.run({"n7"}), 0, kBanner + completed(7, "", "www/out.sock"), "");
+    int got = accept(listener, nullptr, nullptr);
+    ASSERT_GE(got, 0);
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    ASSERT_EQ(getsockopt(got, SOL_SOCKET, SO_PEERCRED, &peer, &size), 0);
+    EXPECT_EQ(peer.uid, board_account.uid);
+    EXPECT_EQ(peer.gid, board_account.gid);
+    close(got);
+    close(listener);
+  }
+}
+
 // A board directory of a user ID the user database does not know, with
 // group root: the run takes that user ID and the group of no one, never
 // the directory's group, so a directory only root and root's group may
