@@ -18,6 +18,7 @@
 
 #include "account_support.h"
 #include "e2e_support.h"
+#include "strace_support.h"
 #include "file_errors.h"
 #include "run_lock.h"
 
@@ -189,6 +190,43 @@ TEST(RunLockTest, LockFileIsPrivateAndAnyOtherIsRefused) {
       EXPECT_EQ(linked.st_mode & 07777, 0644u) << c.what;
     }
   }
+}
+
+// A lock file root makes in another account's directory is that
+// account's, with the directory's group, so that the account's own runs
+// can open it; and a new lock file is private from the moment it exists:
+// when narrowing it fails, it is still 0600, whatever the umask.
+TEST(RunLockTest, NewLockFileIsTheDirectoryOwnersAndPrivateFromTheStart) {
+  SKIP_UNLESS_ACCOUNTS();
+  TestGroup group("qvlockg");
+  ASSERT_TRUE(group.made) << "groupadd " << group.name;
+  // The group's ID may be the first account's user ID too, never both's.
+  TestAccount first("qvlocka", &group);
+  TestAccount second("qvlockb", &group);
+  ASSERT_TRUE(first.made && second.made) << "useradd";
+  const TestAccount& owner = first.uid != first.gid ? first : second;
+  TempDir dir;
+  ASSERT_EQ(chown(dir.path.c_str(), owner.uid, owner.gid), 0);
+  int fd = -1;
+  int error = 0;
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, fd, error));
+  close(fd);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / kLockFileName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner.uid);
+  EXPECT_EQ(st.st_gid, owner.gid);
+
+  if (!strace::available()) return;
+  TempDir board;
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  e2e::RunOptions options;
+  options.before_exec = [] { umask(0); };
+  RunResult got = strace::run_injected(QRVN_BINARY, board.path, {"n7"}, "fchmod:error=EIO:when=1", options);
+  EXPECT_EQ(got.out, kLockFailed);
+  EXPECT_EQ(got.err, ": Input/output error\n");
+  ASSERT_EQ(lstat((board / kLockFileName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // In a child, as account: whether path opens for reading.
