@@ -50,7 +50,7 @@ struct Run {
   ResolvedPath config_where;
   int config_fd = -1;
   struct stat config_st;
-  int config_lock_fd = -1;  // QRVN.CFG open for writing, holding its own lock
+  int config_lock_fd = -1;     // QRVN.CFG open for writing, holding its own lock
   bool config_locked = false;  // QRVN.CFG itself is locked (not only its directory)
   int new_config_fd = -1;      // the rewritten QRVN.CFG, holding its own lock
   bool config_rewritten = false;
@@ -152,7 +152,8 @@ bool hold_config(Run& run, int& error, bool& rights_failed) {
 // the held file.
 bool lock_config_itself(Run& run, int wait_milliseconds, bool& replaced, int& error) {
   const ResolvedPath& where = run.config_where;
-  int fd = openat(where.dir_fd, where.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd =
+      openat(where.dir_fd, where.name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0 && errno != EACCES && errno != EPERM && errno != EROFS) return fail(error, errno);
   struct stat st;
   if (fd >= 0 && fstat(fd, &st) != 0) {
@@ -182,10 +183,11 @@ bool lock_config_itself(Run& run, int wait_milliseconds, bool& replaced, int& er
 bool lock_config(Run& run, int& error) {
   ResolvedPath& where = run.config_where;
   if (!where.dir_st_valid) return fail(error, EIO);
-  long long deadline = monotonic_nanoseconds() + static_cast<long long>(kLockWaitMilliseconds) * 1'000'000;
+  long long deadline =
+      monotonic_nanoseconds() + static_cast<long long>(kLockWaitMilliseconds) * 1'000'000;
   bool sticky = sticky_and_world_writable(where.dir_st.st_mode);
-  if (!sticky && !lock_directory_with(where.dir_fd, where.dir_st, kLockWaitMilliseconds, run.lock_fd,
-                                      run.lock_st, error)) {
+  if (!sticky && !lock_directory_with(where.dir_fd, where.dir_st, kLockWaitMilliseconds,
+                                      run.lock_fd, run.lock_st, error)) {
     return false;
   }
   for (;;) {
@@ -194,12 +196,15 @@ bool lock_config(Run& run, int& error) {
     bool replaced = false;
     run.config_locked = sticky || run.config_st.st_nlink > 1;
     if (run.config_locked &&
-        !lock_config_itself(run, static_cast<int>(left / 1'000'000), replaced, error) && !replaced) {
+        !lock_config_itself(run, static_cast<int>(left / 1'000'000), replaced, error) &&
+        !replaced) {
       return false;
     }
     struct stat now;
-    if (fstatat(where.dir_fd, where.name, &now, AT_SYMLINK_NOFOLLOW) != 0) return fail(error, errno);
-    if (!replaced && now.st_dev == run.config_st.st_dev && now.st_ino == run.config_st.st_ino) return true;
+    if (fstatat(where.dir_fd, where.name, &now, AT_SYMLINK_NOFOLLOW) != 0)
+      return fail(error, errno);
+    if (!replaced && now.st_dev == run.config_st.st_dev && now.st_ino == run.config_st.st_ino)
+      return true;
     uid_t owner = run.config_st.st_uid;
     close(run.config_fd);
     if (run.config_lock_fd >= 0) close(run.config_lock_fd);
@@ -312,7 +317,8 @@ int run_bulletins(Run& run, const CommandLine& command_line) {
   bool rights_failed = false;
   if (!hold_config(run, error, rights_failed)) {
     if (rights_failed) {
-      return fatal("\nCannot take the rights of the account that owns the Quorvanth files!\n", error);
+      return fatal("\nCannot take the rights of the account that owns the Quorvanth files!\n",
+                   error);
     }
     return fatal("\nCannot open Quorvanth configuration file!\n", error);
   }

@@ -2,15 +2,15 @@
 // directory others can write, beside other runs, under faults and signals:
 // the built program, run as the nightly job runs it.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
-#include <sys/xattr.h>
-#include <pwd.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -801,7 +801,8 @@ TEST(AccountRights, RootRunWhoseWalkToTheConfigurationFailsEnds) {
   ASSERT_GT(ordinal, 0);
   RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"},
                                        "newfstatat:error=EIO:when=" + std::to_string(ordinal));
-  expect_run(got, 1, std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n", ": Input/output error\n");
+  expect_run(got, 1, std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n",
+             ": Input/output error\n");
   EXPECT_EQ(e2e::list_dir(vault.dir.path), Names{"secret"});
 }
 
@@ -937,7 +938,8 @@ TEST(ConfigOpen, OnlyARegularFileIsReadAsTheConfiguration) {
     }
     e2e::RunOptions options;
     options.before_exec = [] { alarm(10); };  // a run that hangs ends by SIGALRM
-    expect_run(board.run({"n7"}, options), 1, std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n",
+    expect_run(board.run({"n7"}, options), 1,
+               std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n",
                ": Not a regular file\n");
     EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
     if (writer >= 0) close(writer);
@@ -955,8 +957,9 @@ TEST(Temporaries, TemporaryThatCannotBeLockedIsRemovedAtOnce) {
     int ordinal = ordinal_of(traced.dir.path, "flock,newfstatat", call, "/.out.asc.qrvn-");
     ASSERT_GT(ordinal, 0);
     Board board(head("NONE", "out.asc", 0) + kNames);
-    RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"},
-                                         std::string(call) + ":error=EIO:when=" + std::to_string(ordinal));
+    RunResult got =
+        strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"},
+                             std::string(call) + ":error=EIO:when=" + std::to_string(ordinal));
     expect_run(got, 1, kBanner + kOpenAscii, ": Input/output error\n");
     EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
   }

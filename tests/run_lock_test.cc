@@ -18,9 +18,9 @@
 
 #include "account_support.h"
 #include "e2e_support.h"
-#include "strace_support.h"
 #include "file_errors.h"
 #include "run_lock.h"
+#include "strace_support.h"
 
 namespace {
 
@@ -174,7 +174,8 @@ TEST(RunLockTest, LockFileIsPrivateAndAnyOtherIsRefused) {
   } cases[] = {
       {"a symbolic link", "ln -s target '" + lock + "'"},
       // Narrowing it would change the file its other name is.
-      {"a hard link others may open", "touch '" + lock + "' && chmod 644 '" + lock + "' && ln '" + lock + "' '" + dir.path + "/other'"},
+      {"a hard link others may open", "touch '" + lock + "' && chmod 644 '" + lock + "' && ln '" +
+                                          lock + "' '" + dir.path + "/other'"},
       {"a FIFO", "mkfifo -m 600 '" + lock + "'"},
       {"a directory", "mkdir -m 700 '" + lock + "'"},
   };
@@ -222,7 +223,8 @@ TEST(RunLockTest, NewLockFileIsTheDirectoryOwnersAndPrivateFromTheStart) {
   write_file(board / "DATABASE.QV", example_database());
   e2e::RunOptions options;
   options.before_exec = [] { umask(0); };
-  RunResult got = strace::run_injected(QRVN_BINARY, board.path, {"n7"}, "fchmod:error=EIO:when=1", options);
+  RunResult got =
+      strace::run_injected(QRVN_BINARY, board.path, {"n7"}, "fchmod:error=EIO:when=1", options);
   EXPECT_EQ(got.out, kLockFailed);
   EXPECT_EQ(got.err, ": Input/output error\n");
   ASSERT_EQ(lstat((board / kLockFileName).c_str(), &st), 0);
@@ -247,7 +249,8 @@ bool opens_as(const TestAccount& account, const std::string& path) {
 // the entry in through the ACL's mask.
 TEST(RunLockTest, DefaultAclOfTheDirectoryLetsNoOutsiderHoldTheLock) {
   SKIP_UNLESS_ACCOUNTS();
-  if (std::system("command -v setfacl >/dev/null") != 0) GTEST_SKIP() << "setfacl is missing (install package acl)";
+  if (std::system("command -v setfacl >/dev/null") != 0)
+    GTEST_SKIP() << "setfacl is missing (install package acl)";
   TestGroup group("qvlockg");
   ASSERT_TRUE(group.made) << "groupadd " << group.name;
   TestAccount member("qvlocka", &group);
@@ -256,7 +259,8 @@ TEST(RunLockTest, DefaultAclOfTheDirectoryLetsNoOutsiderHoldTheLock) {
   TempDir board;
   ASSERT_EQ(chown(board.path.c_str(), 0, member.gid), 0);
   ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
-  ASSERT_EQ(std::system(("setfacl -d -m u:" + outsider.name + ":rw '" + board.path + "'").c_str()), 0);
+  ASSERT_EQ(std::system(("setfacl -d -m u:" + outsider.name + ":rw '" + board.path + "'").c_str()),
+            0);
   write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
   write_file(board / "DATABASE.QV", example_database());
   const std::string lock = board / kLockFileName;

@@ -60,8 +60,8 @@ TEST(SafePathTest, PlainAccountsReadRefusesADirectory) {
     SCOPED_TRACE(k.path);
     pid_t child = fork();
     if (child == 0) {
-      if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(e2e::kNogroup) != 0 ||
-                             setuid(e2e::kNobody) != 0)) {
+      if (geteuid() == 0 &&
+          (setgroups(0, nullptr) != 0 || setgid(e2e::kNogroup) != 0 || setuid(e2e::kNobody) != 0)) {
         _exit(126);
       }
       int error = 0;

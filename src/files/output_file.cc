@@ -133,8 +133,8 @@ bool create_walked(OutputFile& file, const ProtectedFile* protect, int protect_c
 
 }  // namespace
 
-bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect, int protect_count,
-                   int& error) {
+bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect,
+                   int protect_count, int& error) {
   reset(file);
   if (!resolve_with_rights(path, file.where, file.account, file.as_account, error)) return false;
   return create_walked(file, protect, protect_count, error);

@@ -250,7 +250,8 @@ bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, 
   return false;
 }
 
-int open_walked_file(const ResolvedPath& where, struct stat& st, int& error, ReadableFile accepted) {
+int open_walked_file(const ResolvedPath& where, struct stat& st, int& error,
+                     ReadableFile accepted) {
   if (!where.exists) {
     error = ENOENT;
     return -1;
@@ -259,7 +260,8 @@ int open_walked_file(const ResolvedPath& where, struct stat& st, int& error, Rea
     error = kErrorNotRegular;
     return -1;
   }
-  int fd = openat(where.dir_fd, where.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  int fd =
+      openat(where.dir_fd, where.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return -1;
@@ -282,7 +284,8 @@ int open_walked_file(const ResolvedPath& where, struct stat& st, int& error, Rea
   return -1;
 }
 
-int open_path_for_reading(const char* path, int& error, ReadableFile accepted, struct stat* opened) {
+int open_path_for_reading(const char* path, int& error, ReadableFile accepted,
+                          struct stat* opened) {
   ResolvedPath resolved;
   Account account;
   bool lent = false;

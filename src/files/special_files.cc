@@ -1,10 +1,10 @@
 #include "special_files.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
-#include <grp.h>
+#include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
