@@ -67,9 +67,14 @@ TEST(CodePageCommandsTest, EveryCommandReadsThePageItIsGiven) {
     std::string text;  // UTF-8, every character held by the page
   };
   const Case cases[] = {
-      {852, "\xC5\x81\xC3\xB3" "d\xC5\xBA, \xC4\x8C" "ESK\xC3\x9D \xC5\xBEivot"},
+      {852,
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA, \xC4\x8C"
+       "ESK\xC3\x9D \xC5\xBEivot"},
       {866, "\xD0\xA9\xD0\xB8 \xD0\xB4\xD0\xB0 \xD0\xBA\xD0\xB0\xD1\x88\xD0\xB0"},
-      {850, "S\xC3\xA3o Jo\xC3\xA3o, \xC3\xB8l, \xC3\x8D" "ndia"},
+      {850,
+       "S\xC3\xA3o Jo\xC3\xA3o, \xC3\xB8l, \xC3\x8D"
+       "ndia"},
       {865, "\xC3\x98l og \xC3\xA6\xC3\xB8\xC3\xA5"},
   };
   for (const Case& c : cases) {
@@ -110,22 +115,30 @@ namespace {
 TEST(CodePageCommandsTest, ConfigShowsNamesInThePageAndWarnsOfUtf8Ones) {
   e2e::TempDir dir;
   const std::string head = "NONE NONE 1 1 1 0 0 0 0 0\r\nDefault 7 0 0\r\nCaps 14 1 0\r\n";
-  e2e::write_file(dir / "UTF8.CFG", head + "Gl\xC3\xBC" "ck 11 0 1\r\nZ\xC3\xB3\xC5\x82w 11 0 1\r\n");
+  e2e::write_file(dir / "UTF8.CFG", head +
+                                        "Gl\xC3\xBC"
+                                        "ck 11 0 1\r\nZ\xC3\xB3\xC5\x82w 11 0 1\r\n");
   e2e::RunResult utf8 = qvdb(dir.path, {"config", "UTF8.CFG"});
   EXPECT_EQ(utf8.status, 1);
   EXPECT_EQ(e2e::lines(utf8.err),
             (std::vector<std::string>{
-                "UTF8.CFG:4:1: record 2: the name 'Gl\xE2\x94\x9C\xE2\x95\x9D" "ck' is 'Gl\xC3\xBC"
+                "UTF8.CFG:4:1: record 2: the name 'Gl\xE2\x94\x9C\xE2\x95\x9D"
+                "ck' is 'Gl\xC3\xBC"
                 "ck' written in UTF-8, which never matches: qrvn compares the bytes of code page "
                 "437, in which it is written \"Gl\\x81ck\"",
                 "UTF8.CFG:5:1: record 3: the name 'Z\xE2\x94\x9C\xE2\x94\x82\xE2\x94\xBC\xC3\xA9w' "
                 "is 'Z\xC3\xB3\xC5\x82w' written in UTF-8, which never matches: qrvn compares the "
                 "bytes of code page 437, which has no form for '\xC5\x82'"}));
   // Written in code page 852, the same names are sound and shown as such.
-  e2e::write_file(dir / "CP852.CFG", head + "Gl\x81" "ck 11 0 1\r\nZ\xA2\x88w 11 0 1\r\n");
+  e2e::write_file(dir / "CP852.CFG", head +
+                                         "Gl\x81"
+                                         "ck 11 0 1\r\nZ\xA2\x88w 11 0 1\r\n");
   e2e::RunResult page = qvdb(dir.path, {"config", "CP852.CFG", "--code-page", "852"});
   EXPECT_EQ(page.status, 0) << page.err;
-  EXPECT_NE(page.out.find("  2   Gl\xC3\xBC" "ck "), std::string::npos) << page.out;
+  EXPECT_NE(page.out.find("  2   Gl\xC3\xBC"
+                          "ck "),
+            std::string::npos)
+      << page.out;
   EXPECT_NE(page.out.find("  3   Z\xC3\xB3\xC5\x82w "), std::string::npos) << page.out;
 }
 

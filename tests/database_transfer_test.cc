@@ -48,7 +48,8 @@ TEST(TransferDamageTest, CheckSaysWhatHappenedAndRepairUndoesIt) {
        "there",
        false},
   };
-  const std::string example = e2e::read_file(std::string(QRVN_SOURCE_DIR) + "/examples/DATABASE.QV");
+  const std::string example =
+      e2e::read_file(std::string(QRVN_SOURCE_DIR) + "/examples/DATABASE.QV");
   for (const Case& c : cases) {
     e2e::TempDir dir;
     e2e::write_file(dir / "DAMAGED.QV", c.damage(example));

@@ -100,16 +100,16 @@ TEST_P(FortuneCollectionsTest, EveryTextInTheDatabaseOrTheRest) {
     if (!is_regular(path) || ends_with(name, ".dat") || ends_with(name, ".u8")) continue;
     ++collections;
     e2e::TempDir work;
-    e2e::RunResult built =
-        e2e::run_program(QVDB_BINARY, work.path,
-                         {"build", "--arrange", "--translit", "--own-line", "--rest", "REST.TXT",
-                          path, "-o", "DATABASE.QV"});
+    e2e::RunResult built = e2e::run_program(QVDB_BINARY, work.path,
+                                            {"build", "--arrange", "--translit", "--own-line",
+                                             "--rest", "REST.TXT", path, "-o", "DATABASE.QV"});
     std::vector<std::string> given = texts_of(e2e::read_file(path), read);
     if (built.status != 0) {
       // The one way it may fail: no text can stand at part 1, by the rule
       // build names.
       EXPECT_NE(built.err.find(": no text of the source can stand at part 1\n"), std::string::npos)
-          << path << "\n" << built.err;
+          << path << "\n"
+          << built.err;
       EXPECT_TRUE(std::none_of(given.begin(), given.end(), fits_part_one)) << path;
       continue;
     }
@@ -148,7 +148,8 @@ TEST_P(FortuneCollectionsTest, EveryTextInTheDatabaseOrTheRest) {
     if (given.size() <= static_cast<size_t>(kLastPart)) {
       for (const std::string& text : rest) {
         EXPECT_NE(text.find(kPlaceholder), std::string::npos)
-            << path << ": left out with parts free:\n" << text;
+            << path << ": left out with parts free:\n"
+            << text;
       }
     }
     // No number past the last part is found.
@@ -177,7 +178,10 @@ std::vector<std::string> installed() {
 
 INSTANTIATE_TEST_SUITE_P(Installed, FortuneCollectionsTest, ::testing::ValuesIn(installed()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
-                           std::string name = info.param.empty() ? "none" : info.param.substr(std::string(kGames).size() + 1);
+                           std::string name =
+                               info.param.empty()
+                                   ? "none"
+                                   : info.param.substr(std::string(kGames).size() + 1);
                            for (char& c : name) {
                              if (!isalnum(static_cast<unsigned char>(c))) c = '_';
                            }

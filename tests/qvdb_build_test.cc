@@ -1,10 +1,10 @@
 // qvdb build on collections as an operator has them: numbers in the prose,
 // more texts than parts, typographic characters, texts that begin on their
 // first line; and what qrvn does with the database it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,7 +121,8 @@ TEST(QvdbBuildArrangeTest, AFragmentOfOtherPartsIsNeverShownForAMissingNumber) {
   int held = std::stoi(arranged.out.substr(arranged.out.find(": ") + 2));
   EXPECT_GT(held, 20) << arranged.out;
   EXPECT_NE(arranged.out.find(" repeated), "), std::string::npos) << arranged.out;
-  EXPECT_NE(qvdb(dir.path, {"show", std::to_string(held)}).out.find("Serves 24"), std::string::npos);
+  EXPECT_NE(qvdb(dir.path, {"show", std::to_string(held)}).out.find("Serves 24"),
+            std::string::npos);
   e2e::RunResult check = qvdb(dir.path, {"check"});
   EXPECT_EQ(lines(check.out).at(0), part_range(held + 1, kLastPart) + ": not in the database");
   e2e::write_file(dir / "QRVN.CFG", "QRVN.ANS QRVN.ASC 1 1 1 0 0 0 0 2\r\n");
@@ -224,8 +225,10 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
       {"own line", "\nfirst\n%\nrun in\n", {"--own-line"}, 0, {}},
       // The line put before a text is no source line: places in the text,
       // and a text left out, are named at the operator's lines.
-      {"own line keeps the source's lines", "\nfirst\n%\nServes 24 \xE2\x80\x94 or so\n",
-       {"--own-line", "--translit", "--arrange", "--rest", "R.TXT"}, 0,
+      {"own line keeps the source's lines",
+       "\nfirst\n%\nServes 24 \xE2\x80\x94 or so\n",
+       {"--own-line", "--translit", "--arrange", "--rest", "R.TXT"},
+       0,
        {"S.TXT:4:11: text 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\""}},
   };
   for (const Case& c : cases) {
@@ -263,11 +266,17 @@ TEST(QvdbBuildTest, EmptyTextsAreNoParts) {
     std::string warning;
   };
   const std::vector<Case> cases = {
-      {"first", "%\n\none\n%\n\ntwo\n", {"\none\n", "\ntwo\n"},
+      {"first",
+       "%\n\none\n%\n\ntwo\n",
+       {"\none\n", "\ntwo\n"},
        "S.TXT: warning: the empty text at line 1 is no part: left out"},
-      {"last", "\none\n%\n\ntwo\n%\n\n \n", {"\none\n", "\ntwo\n"},
+      {"last",
+       "\none\n%\n\ntwo\n%\n\n \n",
+       {"\none\n", "\ntwo\n"},
        "S.TXT: warning: the empty text at line 7 is no part: left out"},
-      {"blanks and several", "\none\n%\n \t\n\n%\n%\n\nthree\n", {"\none\n", "\nthree\n"},
+      {"blanks and several",
+       "\none\n%\n \t\n\n%\n%\n\nthree\n",
+       {"\none\n", "\nthree\n"},
        "S.TXT: warning: 2 empty texts, at lines 4 and 7, are no parts: left out"},
   };
   for (const Case& c : cases) {
@@ -282,7 +291,9 @@ TEST(QvdbBuildTest, EmptyTextsAreNoParts) {
       for (size_t n = 1; n <= c.texts.size() + 1; ++n) {
         e2e::RunResult shown = qvdb(dir.path, {"show", std::to_string(n), "D.QV"});
         EXPECT_EQ(shown.status, n <= c.texts.size() ? 0 : 1) << c.name << " " << n;
-        if (n <= c.texts.size()) { EXPECT_EQ(shown.out, c.texts[n - 1]) << c.name << " " << n; }
+        if (n <= c.texts.size()) {
+          EXPECT_EQ(shown.out, c.texts[n - 1]) << c.name << " " << n;
+        }
       }
       ASSERT_EQ(qvdb(dir.path, {"extract", "D.QV", "-o", "X.TXT"}).status, 0) << c.name;
       EXPECT_EQ(texts_of(e2e::read_file(dir / "X.TXT")), c.texts) << c.name;
@@ -301,8 +312,9 @@ TEST(QvdbBuildArrangeTest, TextsThatCannotBeSpelledGoToTheRest) {
   std::vector<std::string> flags = {"build", "S.TXT", "-o", "D.QV", "--arrange", "--translit"};
   e2e::RunResult refused = qvdb(dir.path, flags);
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(lines(refused.err).at(0),
-            "S.TXT:5:4: text 2: character \"\xE4\xB8\xAD\" (U+4E2D) has no CP437 form nor spelling");
+  EXPECT_EQ(
+      lines(refused.err).at(0),
+      "S.TXT:5:4: text 2: character \"\xE4\xB8\xAD\" (U+4E2D) has no CP437 form nor spelling");
   flags.insert(flags.end(), {"--rest", "R.TXT"});
   e2e::RunResult built = qvdb(dir.path, flags);
   ASSERT_EQ(built.status, 0) << built.err;
@@ -330,8 +342,8 @@ TEST(QvdbBuildTest, AllProblemsListsEveryOne) {
     e2e::RunResult run = qvdb(dir.path, args);
     EXPECT_EQ(run.status, 1);
     std::vector<std::string> err = lines(run.err);
-    size_t listed = static_cast<size_t>(
-        std::count_if(err.begin(), err.end(), [](const std::string& line) {
+    size_t listed =
+        static_cast<size_t>(std::count_if(err.begin(), err.end(), [](const std::string& line) {
           return line.compare(0, 6, "S.TXT:") == 0;
         }));
     EXPECT_EQ(listed, all ? 25u : 20u);
@@ -346,12 +358,13 @@ TEST(QvdbBuildArrangeTest, CycleNamesWhyATextFitsNowhere) {
   std::string every = "\nAll of";
   for (int n = 1; n <= kLastPart + 1; ++n) every += (n % 16 == 0 ? "\n" : " ") + std::to_string(n);
   e2e::write_file(dir / "S.TXT", "\nHello.\n%\n\nGood night.\n%\n" + every + ".\n");
-  e2e::RunResult run = qvdb(dir.path, {"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle",
-                                       "--rest", "R.TXT"});
+  e2e::RunResult run =
+      qvdb(dir.path, {"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle", "--rest", "R.TXT"});
   EXPECT_EQ(run.status, 0) << run.err;
   std::string line = lines(run.err).at(0);
   EXPECT_EQ(line.find("S.TXT:7: left out: its digit run \""), 0u) << line;
-  EXPECT_NE(line.find("\" would be taken for a marker in every free part"), std::string::npos) << line;
+  EXPECT_NE(line.find("\" would be taken for a marker in every free part"), std::string::npos)
+      << line;
 }
 
 // The most memory qvdb took for `args` in `dir`, in kB, and its status.
@@ -462,16 +475,16 @@ TEST(QvdbBuildArrangeTest, WhereTheLowPartsRunOutBuildSaysWhatHelps) {
   // Three short texts without digits are enough: where no text left fits,
   // one of them is repeated, until the texts with digits reach parts where
   // the digits are harmless.
-  e2e::RunResult repeated =
-      qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange", "--translit",
-                      "--own-line", "--rest", "R.TXT"});
+  e2e::RunResult repeated = qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange",
+                                            "--translit", "--own-line", "--rest", "R.TXT"});
   EXPECT_EQ(repeated.status, 0) << repeated.err;
   EXPECT_EQ(repeated.err.find("qvdb: no text left"), std::string::npos) << repeated.err;
   EXPECT_EQ(e2e::read_file(dir / "R.TXT"), "");
   std::vector<std::string> out = lines(repeated.out);
-  size_t repeats = static_cast<size_t>(std::count_if(out.begin(), out.end(), [](const std::string& l) {
-    return l.find(" repeats text ") != std::string::npos;
-  }));
+  size_t repeats =
+      static_cast<size_t>(std::count_if(out.begin(), out.end(), [](const std::string& l) {
+        return l.find(" repeats text ") != std::string::npos;
+      }));
   EXPECT_GT(repeats, 0u);
   EXPECT_EQ(out.at(0).find("Built DB.QV: " + std::to_string(greeted.size() + repeats) +
                            " parts (34 given, " + std::to_string(repeats) + " repeated), "),

@@ -288,7 +288,8 @@ TEST(QvdbExtractTest, NeverWritesOverItsInput) {
 TEST(QvdbExtractTest, UsageAndFileErrors) {
   e2e::TempDir dir;
   e2e::write_file(dir / "DB.QV", e2e::read_file(kExamples + "/DATABASE.QV"));
-  const std::string usage = "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437] [--code-page N]\n";
+  const std::string usage =
+      "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437] [--code-page N]\n";
   const std::string no_output = "qvdb: extract: missing -o SOURCE\n";
   struct Case {
     std::vector<std::string> args;

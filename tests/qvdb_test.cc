@@ -61,10 +61,8 @@ TEST(QvdbBuildTest, BuildsAndShowsPartsInUtf8) {
   e2e::TempDir dir;
   const std::vector<std::string> texts = {
       "\nThe caf\xC3\xA9 by the quay.\n",
-      "\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 a box, \xC2\xA7 a section\n",
-      "\n.\n",
-      "\nlast but one\n",
-      "\nno line end at the end"};
+      "\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 a box, \xC2\xA7 a section\n", "\n.\n",
+      "\nlast but one\n", "\nno line end at the end"};
   e2e::write_file(dir / "SOURCE.TXT", join_parts(texts));
   e2e::RunResult built = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
   ASSERT_EQ(built.status, 0) << built.err;
@@ -231,19 +229,26 @@ TEST(QvdbBuildTest, WarnsOfLinesWiderThanTheScreen) {
   };
   const std::vector<Case> cases = {
       {"79 columns", std::string(79, 'a') + "\n", {}},
-      {"80 columns", std::string(80, 'a') + "\n",
+      {"80 columns",
+       std::string(80, 'a') + "\n",
        {"SOURCE.TXT:2:80: part 1: warning: a line of 80 columns" + w}},
-      {"second line, no line end", "short\n" + std::string(85, 'b'),
+      {"second line, no line end",
+       "short\n" + std::string(85, 'b'),
        {"SOURCE.TXT:3:80: part 1: warning: a line of 85 columns" + w}},
-      {"tabs to 80", "\t\t\t\t\t\t\t\t\tabcdefgh\n",
+      {"tabs to 80",
+       "\t\t\t\t\t\t\t\t\tabcdefgh\n",
        {"SOURCE.TXT:2:17: part 1: warning: a line of 80 columns" + w}},
       {"tabs to 72 and 7 more", "\t\t\t\t\t\t\t\t\tabcdefg\n", {}},
       {"a tab to 8 and 71 more", "a\t" + std::string(71, 'b') + "\n", {}},
-      {"UTF-8 counts characters", std::string(26, 'x') + [] {
-         std::string box;
-         for (int i = 0; i < 53; ++i) box += "\xE2\x95\x90";
-         return box;
-       }() + "\n", {}},
+      {"UTF-8 counts characters",
+       std::string(26, 'x') +
+           [] {
+             std::string box;
+             for (int i = 0; i < 53; ++i) box += "\xE2\x95\x90";
+             return box;
+           }() +
+           "\n",
+       {}},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;

@@ -6,8 +6,8 @@ namespace {
 
 #include "code_page_tables.inc"
 
-constexpr CodePage kPages[] = {{437, kHigh437}, {850, kHigh850}, {852, kHigh852},
-                               {865, kHigh865}, {866, kHigh866}};
+constexpr CodePage kPages[] = {
+    {437, kHigh437}, {850, kHigh850}, {852, kHigh852}, {865, kHigh865}, {866, kHigh866}};
 
 const int kLowGlyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
@@ -20,8 +20,8 @@ constexpr int kHouse = 0x2302;  // the glyph of 0x7F
 
 // Bytes that terminals obey, so their glyphs cannot be written with them.
 bool is_obeyed_control(int c) {
-  return c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D ||
-         c == 0x1A || c == 0x1B;
+  return c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x1A ||
+         c == 0x1B;
 }
 
 }  // namespace

@@ -287,12 +287,11 @@ Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool 
         ++tries;
         if (try_text(a, part, texts[pending[k]], reason)) {
           result.order.push_back(pending[k]);
-          auto at = std::lower_bound(by_length.begin(), by_length.end(), pending[k],
-                                     [&texts](size_t x, size_t y) {
-                                       return texts[x].size() != texts[y].size()
-                                                  ? texts[x].size() < texts[y].size()
-                                                  : x < y;
-                                     });
+          auto at = std::lower_bound(
+              by_length.begin(), by_length.end(), pending[k], [&texts](size_t x, size_t y) {
+                return texts[x].size() != texts[y].size() ? texts[x].size() < texts[y].size()
+                                                          : x < y;
+              });
           by_length.insert(at, pending[k]);
           pending.erase(pending.begin() + static_cast<long>(k));
           placed = true;

@@ -34,7 +34,7 @@ struct SourceReader {
   BuildProblems& problems;
   std::string text;       // the part being read
   int part_lines = 0;     // lines read into it
-  std::map<int, Spelled> spelled;  // by code point
+  std::map<int, Spelled> spelled;         // by code point
   std::vector<Respelled> respelled;       // of the part being read
   int line_extra = 0;                     // columns the line's spellings added so far
 };
@@ -59,8 +59,7 @@ void count_spelled(SourceReader& reader, int u, const std::string& character, in
   Spelled& kind = reader.spelled[u];
   if (kind.count++ > 0) return;
   kind.spelling = spell_character(u, page_of(reader.options));
-  kind.first = {part, reader.part_lines + 1, column,
-                "warning: character \"" + character + "\" ("};
+  kind.first = {part, reader.part_lines + 1, column, "warning: character \"" + character + "\" ("};
 }
 
 // A problem of a character that cannot be held, noted as its text's first
@@ -123,7 +122,9 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
   reader.line_extra = 0;
   // A non-breaking space has a CP437 form that many terminals draw as
   // something else: spelled as a plain space with the rest.
-  auto held = [&](int u) { return u < 0 || (translit && u == 0xA0) ? -1 : unicode_to_page(page, u); };
+  auto held = [&](int u) {
+    return u < 0 || (translit && u == 0xA0) ? -1 : unicode_to_page(page, u);
+  };
   for (size_t pos = begin; pos < end;) {
     if (reader.options.cp437) {
       reader.text += static_cast<char>(data[pos++]);
@@ -166,7 +167,8 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
     }
     if (!translit) {
       reader.text += kPlaceholder;
-      refuse_character(reader, u, reader.bytes.substr(at, pos - at), part, column + reader.line_extra);
+      refuse_character(reader, u, reader.bytes.substr(at, pos - at), part,
+                       column + reader.line_extra);
       ++column;
       continue;
     }
@@ -300,11 +302,13 @@ void drop_empty_texts(DatabaseSource& source, BuildProblems& problems, BuildProb
   for (BuildProblems* found : {&problems, &warnings}) {
     std::vector<BuildProblem> renumbered;
     for (BuildProblem& p : found->first) {
-      if (p.part > 0 && static_cast<size_t>(p.part) < number.size() && number[static_cast<size_t>(p.part)] == 0) {
+      if (p.part > 0 && static_cast<size_t>(p.part) < number.size() &&
+          number[static_cast<size_t>(p.part)] == 0) {
         --found->count;
         continue;
       }
-      if (p.part > 0 && static_cast<size_t>(p.part) < number.size()) p.part = number[static_cast<size_t>(p.part)];
+      if (p.part > 0 && static_cast<size_t>(p.part) < number.size())
+        p.part = number[static_cast<size_t>(p.part)];
       renumbered.push_back(p);
     }
     found->first = std::move(renumbered);

@@ -14,7 +14,8 @@ TransferDamage find_transfer_damage(const std::string& bytes) {
   damage.ctrl_z_at_end = data_end < bytes.size() && data_end > 0;
   bool any_cr = bytes.find('\r') != std::string::npos;
   damage.lost_carriage_returns = !any_cr && bytes.find('\n') != std::string::npos;
-  for (size_t at = bytes.find("\r\r\n"); at != std::string::npos; at = bytes.find("\r\r\n", at + 3)) {
+  for (size_t at = bytes.find("\r\r\n"); at != std::string::npos;
+       at = bytes.find("\r\r\n", at + 3)) {
     ++damage.doubled_line_ends;
   }
   // The layout's own CR padding stands before markers, never as a run of
@@ -42,8 +43,9 @@ std::vector<std::string> describe_transfer_damage(const TransferDamage& damage) 
                     "qrvn's seek offsets count them");
   }
   if (damage.ctrl_z_at_end) {
-    lines.push_back("a Ctrl-Z stands behind its data, as a DOS copy adds one: harmless, qrvn "
-                    "stops reading there");
+    lines.push_back(
+        "a Ctrl-Z stands behind its data, as a DOS copy adds one: harmless, qrvn "
+        "stops reading there");
   }
   return lines;
 }
@@ -90,7 +92,8 @@ std::vector<std::string> recover_texts(const std::string& bytes) {
     }
     std::string text;
     if (!copy_from_here(*reader, number, text)) break;
-    chained = end_marker_number(static_cast<int16_t>(number)) == number + 1 ? dos_tell(*reader) : -1;
+    chained =
+        end_marker_number(static_cast<int16_t>(number)) == number + 1 ? dos_tell(*reader) : -1;
     texts.push_back(std::move(text));
   }
   // A part whose copy runs on through the next one (33 runs to the marker

@@ -13,14 +13,22 @@ namespace {
 // quotes, dashes, ellipses and spaces, and what ICU leaves as it is.
 struct Fixed {
   int from;
-  int to;  // inclusive
+  int to;                // inclusive
   const char* spelling;  // ASCII, or a code point of the page written as UTF-8
 };
 constexpr Fixed kFixed[] = {
-    {0x00A0, 0x00A0, " "},   {0x2000, 0x200A, " "},      {0x202F, 0x202F, " "},
-    {0x205F, 0x205F, " "},   {0x2010, 0x2015, "-"},      {0x2212, 0x2212, "-"},
-    {0x2018, 0x201B, "'"},   {0x2032, 0x2032, "'"},      {0x201C, 0x201F, "\""},
-    {0x2033, 0x2033, "\""}, {0x2026, 0x2026, "..."},    {0x20AC, 0x20AC, "EUR"},
+    {0x00A0, 0x00A0, " "},
+    {0x2000, 0x200A, " "},
+    {0x202F, 0x202F, " "},
+    {0x205F, 0x205F, " "},
+    {0x2010, 0x2015, "-"},
+    {0x2212, 0x2212, "-"},
+    {0x2018, 0x201B, "'"},
+    {0x2032, 0x2032, "'"},
+    {0x201C, 0x201F, "\""},
+    {0x2033, 0x2033, "\""},
+    {0x2026, 0x2026, "..."},
+    {0x20AC, 0x20AC, "EUR"},
     {0x2022, 0x2022, "\xE2\x88\x99"},  // a bullet as the page's small dot, when it has one
     {0x2022, 0x2022, "*"},
 };
@@ -205,10 +213,9 @@ namespace {
 // Latin-1 then reads the byte as a C1 control, which a file encoded twice
 // also holds).
 constexpr int kWindows1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
 // A C1 control in a text is a Windows-1252 character read as Latin-1 (0x92
@@ -246,8 +253,8 @@ size_t mojibake_length(const unsigned char* data, size_t pos, size_t end, int& o
     // What a file encoded twice shows: Latin letters, signs and punctuation.
     // Another character is the text as written (the Czech letters U-acute
     // and z-caron also read as UTF-8 for an Arabic letter).
-    bool likely = (u >= 0xA0 && u <= 0x24F) || (u >= 0x2000 && u <= 0x206F) || u == 0x20AC ||
-                  u == 0x2122;
+    bool likely =
+        (u >= 0xA0 && u <= 0x24F) || (u >= 0x2000 && u <= 0x206F) || u == 0x20AC || u == 0x2122;
     if (!likely) return 0;
     original = u;
     return at - pos;

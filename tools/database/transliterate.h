@@ -17,8 +17,7 @@
 // a romanisation sees its neighbours). True with `out`; false when some
 // character of the run has no spelling: then `out` is unchanged and
 // `failed` is the index in `run` of the first such character.
-bool spell_run(const std::vector<int>& run, const CodePage& page, std::string& out,
-               size_t& failed);
+bool spell_run(const std::vector<int>& run, const CodePage& page, std::string& out, size_t& failed);
 
 // A letter of the Greek or Cyrillic alphabets: with --translit a word of
 // them is romanised whole when the page lacks some of its letters, so that

@@ -24,8 +24,8 @@ extern const Command kConfigCommand;
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand, &kCheckCommand, &kExtractCommand, &kRepairCommand,
-    &kShowCommand,  &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,
+    &kBuildCommand, &kCheckCommand,   &kExtractCommand, &kRepairCommand,
+    &kShowCommand,  &kPreviewCommand, &kHtmlCommand,    &kConfigCommand,
 };
 
 // The column where the overview's summaries start; a longer usage puts its

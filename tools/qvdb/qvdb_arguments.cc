@@ -23,8 +23,7 @@ bool read_code_page(const char* command, const char* text, const CodePage*& page
                               ? find_code_page(static_cast<int>(number))
                               : nullptr;
   if (found == nullptr) {
-    usage_error(command, "unknown code page '%s': qvdb knows %s", text,
-                known_code_pages().c_str());
+    usage_error(command, "unknown code page '%s': qvdb knows %s", text, known_code_pages().c_str());
     return false;
   }
   page = found;

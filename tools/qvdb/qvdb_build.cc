@@ -240,8 +240,8 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
   std::vector<std::string> rest;
   for (size_t i : arrangement.left_out) rest.push_back(source.texts[i]);
   BuildProblems problems;
-  std::string bytes = rest_source(source, arrangement.left_out, args.options.cp437,
-                                  *args.options.page, problems);
+  std::string bytes =
+      rest_source(source, arrangement.left_out, args.options.cp437, *args.options.page, problems);
   if (!qvdb_write_output(args.rest, bytes)) return false;
   // Only a text without a final line end, now followed by another, is
   // changed: it is given one.
@@ -353,8 +353,7 @@ int run_build(int argc, char** argv) {
            with_value("-o", "DATABASE.QV", &args.output, true),
            flag("--cp437", &args.options.cp437), flag("--cycle", &args.cycle),
            flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
-           flag("--translit", &args.options.translit),
-           flag("--own-line", &args.options.own_line),
+           flag("--translit", &args.options.translit), flag("--own-line", &args.options.own_line),
            flag("--all-problems", &args.all_problems), code_page_option(&args.code_page)})) {
     return 2;
   }
@@ -380,7 +379,8 @@ int run_build(int argc, char** argv) {
   qvdb_list_problems(args.source, source, warnings, "warning");
   std::string database;
   Arrangement arrangement;
-  if (args.cycle && !within_capacity(source, problems)) return refuse(args, source, problems, given);
+  if (args.cycle && !within_capacity(source, problems))
+    return refuse(args, source, problems, given);
   // With --rest, a text with a character that cannot be held is set aside
   // for the rest file, and the others are arranged.
   bool set_aside = !parsed && args.arrange && args.rest != nullptr;
@@ -443,8 +443,8 @@ int run_build(int argc, char** argv) {
   for (int part : arrangement.repeats) {
     size_t i = arrangement.order[static_cast<size_t>(part) - 1];
     bool put_before = i < source.line_put_before.size() && source.line_put_before[i];
-    printf("Part %d repeats text %zu (%s:%d): no text left fits there.\n", part, i + 1,
-           args.source, source.first_lines[i] + put_before);
+    printf("Part %d repeats text %zu (%s:%d): no text left fits there.\n", part, i + 1, args.source,
+           source.first_lines[i] + put_before);
   }
   int status = 0;
   list_left_out(args, source, arrangement, warnings.keep);

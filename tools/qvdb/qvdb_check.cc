@@ -6,10 +6,10 @@
 #include <string>
 
 #include "database_transfer.h"
+#include "numbering.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_survey.h"
-#include "numbering.h"
 
 namespace {
 
@@ -49,9 +49,10 @@ int run_check(int argc, char** argv) {
     printf("%s: %s\n", path, line.c_str());
   }
   if (offsets_moved(damage) && !survey.problems.empty()) {
-    printf("%s: copy it again in binary mode, or rebuild it from its texts: qvdb repair %s -o "
-           "REPAIRED.QV\n",
-           path, path);
+    printf(
+        "%s: copy it again in binary mode, or rebuild it from its texts: qvdb repair %s -o "
+        "REPAIRED.QV\n",
+        path, path);
   }
   // A file in which qrvn finds no part at all is some other file: the list
   // of its 455 numbers would say nothing more.

@@ -38,10 +38,13 @@ void warn_utf8_names(ConfigReview& review, const CodePage& page) {
     const ConfigField& name = review.records[record][kRecordName];
     if (!name.filled || !utf8_beyond_ascii(name.token)) continue;
     std::string shown;
-    for (char c : name.token) append_utf8(shown, page_glyph_to_unicode(page, static_cast<unsigned char>(c)));
-    std::string message = "record " + std::to_string(record) + ": the name '" + shown +
-                          "' is '" + name.token + "' written in UTF-8, which never matches: qrvn "
-                          "compares the bytes of code page " + std::to_string(page.number);
+    for (char c : name.token)
+      append_utf8(shown, page_glyph_to_unicode(page, static_cast<unsigned char>(c)));
+    std::string message = "record " + std::to_string(record) + ": the name '" + shown + "' is '" +
+                          name.token +
+                          "' written in UTF-8, which never matches: qrvn "
+                          "compares the bytes of code page " +
+                          std::to_string(page.number);
     std::string escaped;
     const unsigned char* data = reinterpret_cast<const unsigned char*>(name.token.data());
     for (size_t pos = 0; pos < name.token.size();) {

@@ -417,9 +417,10 @@ std::string describe_config(const ConfigReview& review, bool colour) {
              : mode == 3       ? "lower case"
                                : "highlighted as written";
     }
-    out += "  " + padded(std::to_string(record), 4) + padded(glyphs(table.names[record], review.page), 20) +
-           padded(number(kForeground), 4) + " on " + padded(number(kBackground), 4) + "case " +
-           padded(number(kCaseMode), 4) + padded(role, 34);
+    out += "  " + padded(std::to_string(record), 4) +
+           padded(glyphs(table.names[record], review.page), 20) + padded(number(kForeground), 4) +
+           " on " + padded(number(kBackground), 4) + "case " + padded(number(kCaseMode), 4) +
+           padded(role, 34);
     if (colour) {
       unsigned char sequence[kSequenceLength];
       record_sequence(*mapped, record, sequence);

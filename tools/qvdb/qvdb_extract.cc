@@ -93,8 +93,8 @@ int run_extract(int argc, char** argv) {
   ExtractArgs args;
   if (!read_arguments(argc, argv,
                       {positional("DATABASE.QV", &args.database, false),
-                       with_value("-o", "SOURCE", &args.output, true),
-                       flag("--cp437", &args.cp437), code_page_option(&args.code_page)})) {
+                       with_value("-o", "SOURCE", &args.output, true), flag("--cp437", &args.cp437),
+                       code_page_option(&args.code_page)})) {
     return 2;
   }
   SourceOptions read;

@@ -150,10 +150,10 @@ int no_renderer() {
 
 int run_preview(int argc, char** argv) {
   PreviewArgs args;
-  if (!read_arguments(argc, argv,
-                      {positional("BULLETIN", &args.bulletin, true),
-                       with_value("-o", "FILE.png", &args.png, false),
-                       code_page_option(&args.code_page)})) {
+  if (!read_arguments(
+          argc, argv,
+          {positional("BULLETIN", &args.bulletin, true),
+           with_value("-o", "FILE.png", &args.png, false), code_page_option(&args.code_page)})) {
     return 2;
   }
   const CodePage* page = nullptr;

@@ -28,8 +28,10 @@ int run_repair(int argc, char** argv) {
   }
   std::vector<std::string> texts = recover_texts(bytes);
   if (texts.empty()) {
-    fprintf(stderr, "qvdb: no part of %s can be read back, even as qrvn reads it without its "
-                    "carriage returns; qvdb check names what is wrong\n", path);
+    fprintf(stderr,
+            "qvdb: no part of %s can be read back, even as qrvn reads it without its "
+            "carriage returns; qvdb check names what is wrong\n",
+            path);
     return 1;
   }
   std::string database;
