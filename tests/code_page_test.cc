@@ -143,3 +143,24 @@ TEST(CodePageCommandsTest, ConfigShowsNamesInThePageAndWarnsOfUtf8Ones) {
 }
 
 }  // namespace
+
+namespace {
+
+// preview -o draws in the font of the page it is given: the same bytes
+// make another picture in code page 866 than in 437, and the same one in
+// 437 whether named or not.
+TEST(CodePageCommandsTest, PicturesAreDrawnInThePagesFont) {
+  if (!QVDB_ANSILOVE) GTEST_SKIP() << "qvdb was built without libansilove";
+  e2e::TempDir dir;
+  e2e::write_file(dir / "B.ANS", "\x1b[1;33m\x91\xAB\xAE\xA2\xAE \xC4\xC4\r\n");
+  for (const char* page : {"437", "866"}) {
+    e2e::RunResult drawn = qvdb(dir.path, {"preview", "B.ANS", "-o",
+                                           std::string("B") + page + ".png", "--code-page", page});
+    ASSERT_EQ(drawn.status, 0) << page << drawn.err;
+  }
+  ASSERT_EQ(qvdb(dir.path, {"preview", "B.ANS", "-o", "B.png"}).status, 0);
+  EXPECT_NE(e2e::read_file(dir / "B866.png"), e2e::read_file(dir / "B437.png"));
+  EXPECT_EQ(e2e::read_file(dir / "B.png"), e2e::read_file(dir / "B437.png"));
+}
+
+}  // namespace
