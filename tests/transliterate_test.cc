@@ -88,6 +88,26 @@ TEST(TransliterateTest, SpellsOnlyWhatThePageLacks) {
   for (const Case& c : cases) EXPECT_EQ(read_in(c.text, c.page), c.read) << c.text << " " << c.page;
 }
 
+// A Cyrillic text is warned of once for all its letters, the other
+// characters one kind at a time.
+TEST(TransliterateTest, WarnsOnceForAnAlphabet) {
+  SourceOptions options;
+  options.translit = true;
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  ASSERT_TRUE(parse_database_source(
+      "\n\xD0\xA9\xD0\xB8 \xE2\x80\x94 \xD0\xB4\xD0\xB0\n%\n\n\xD0\xB4\xD0\xB0\n", options, source,
+      problems, warnings));
+  std::vector<std::string> listed;
+  for (const BuildProblem& p : warnings.first) listed.push_back(format_problem(p, &source));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{
+                "2:1: part 1: warning: 6 Cyrillic letters romanised, word by word (4 "
+                "kinds), the first \"\xD0\xA9\" as \"SHCH\"",
+                "2:4: part 1: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\""}));
+}
+
 // The same source gives the same database in the C locale as in a UTF-8
 // one: qvdb's spellings are its own.
 TEST(TransliterateTest, BuildSpellsTheSameInEveryLocale) {

@@ -383,11 +383,43 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
     source.texts.push_back(reader.text);
     source.respelled.push_back(std::move(reader.respelled));
   }
+  // The letters of a Greek or Cyrillic text are warned of together, one
+  // warning for each alphabet at its first letter: one for each letter
+  // would list the alphabet.
+  struct Alphabet {
+    const char* name;
+    size_t letters = 0;
+    size_t kinds = 0;
+    BuildProblem first;
+    int u = 0;
+  };
+  Alphabet alphabets[] = {{"Greek", 0, 0, {}, 0}, {"Cyrillic", 0, 0, {}, 0}};
   for (auto& [u, kind] : reader.spelled) {
+    if (romanised_letter(u)) {
+      Alphabet& a = alphabets[u >= 0x0400 && u <= 0x052F ? 1 : 0];
+      if (a.kinds++ == 0 || problem_before(kind.first, a.first)) {
+        a.first = kind.first;
+        a.u = u;
+      }
+      a.letters += kind.count;
+      continue;
+    }
     BuildProblem warning = kind.first;
     hex_code_point(warning.message, u);
     warning.message += ") written as \"" + page_to_utf8(page_of(options), kind.spelling) + "\"";
     if (kind.count > 1) warning.message += " (" + std::to_string(kind.count) + " times)";
+    add_problem(warnings, warning);
+  }
+  for (const Alphabet& a : alphabets) {
+    if (a.kinds == 0) continue;
+    BuildProblem warning = a.first;
+    std::string letter = warning.message.substr(warning.message.find('"'));
+    letter = letter.substr(0, letter.find('"', 1) + 1);
+    warning.message = "warning: " + std::to_string(a.letters) + " " + a.name + " letter" +
+                      (a.letters == 1 ? "" : "s") + " romanised, word by word (" +
+                      std::to_string(a.kinds) + (a.kinds == 1 ? " kind" : " kinds") +
+                      "), the first " + letter + " as \"" +
+                      page_to_utf8(page_of(options), reader.spelled[a.u].spelling) + "\"";
     add_problem(warnings, warning);
   }
   if (cp437 && looks_like_utf8(bytes)) {
