@@ -46,7 +46,7 @@ TEST(CallerScreen, ObeysTheTerminalAsACallersScreenDoes) {
       {"other erasures clear nothing", "ab\x1b[J\x1b[1Jc", "abc", ""},
       {"erase to the end of the line", "abcdef\x1b[3D\x1b[K", "abc", ""},
       {"ESC[0K erases to the end of the line", "abcdef\x1b[3D\x1b[0K", "abc", ""},
-      {"ESC[1K erases up to the cursor", "\x1b[44mabcdef\x1b[3D\x1b[1K", "    ef", "707070707171"},
+      {"ESC[1K erases up to the cursor, in the current background", "\x1b[44mabcdef\x1b[3D\x1b[1K", "    ef", "717171717171"},
       {"ESC[2K erases the line, the cursor stays", "abcdef\x1b[3D\x1b[2KX", "   X", ""},
       {"the trailer", "x\r\n\x1b[0m255D", "x\n255D", "70|70707070"},
       {"Ctrl-Z ends the data", "ab\x1a" "cd", "ab", ""},

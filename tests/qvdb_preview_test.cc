@@ -160,8 +160,12 @@ TEST(PreviewPicture, DrawsNoCodes) {
 
 #if QVDB_HAVE_PNG
 
-png::Rgb pc_rgb(unsigned char colour) {
-  unsigned value = static_cast<unsigned>(std::stoul(pc_colour_rgb(colour) + 1, nullptr, 16));
+// A colour of the screen as the page writes it (a cell in ink and
+// background of one colour is always a span).
+png::Rgb page_rgb(const Screen& screen, ScreenColour colour) {
+  std::string html = html_fragment(Screen{{{ScreenCell{'x', colour, colour}}}, screen.rgb});
+  size_t at = html.find("<span style=\"color:#");
+  unsigned value = static_cast<unsigned>(std::stoul(html.substr(at + 20, 6), nullptr, 16));
   return {static_cast<int>(value >> 16), static_cast<int>(value >> 8 & 255),
           static_cast<int>(value & 255)};
 }
@@ -193,8 +197,8 @@ TEST(PreviewPicture, DrawsTheScreenOfThePageCellForCell) {
         ScreenCell cell =
             column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)] : ScreenCell{};
         png::Area area{column * 9, r * 16, column * 9 + 9, r * 16 + 16};
-        png::Rgb background = pc_rgb(cell.background);
-        png::Rgb ink = pc_rgb(cell.foreground);
+        png::Rgb background = page_rgb(screen, cell.background);
+        png::Rgb ink = page_rgb(screen, cell.foreground);
         std::map<png::Rgb, int> inks = png::inks(picture, area, background);
         bool letter = std::isalnum(cell.byte) != 0;
         bool blank = cell.byte == ' ';
