@@ -33,16 +33,18 @@ const std::string kAnsiBulletin =
     "A caf\x82 \xda\xbf \xb0\xdb \xe1 \x1b[1;31;40mAnna\x1b[0;37;40m\r\n"
     "@MOREOFF@\r\n\x1b[0m255D";
 
+// The terminal gets the screen's rows: each run of cells in other colours
+// than its own in one SGR sequence, reset at the row's end.
 TEST(PreviewTerminal, RemovesCodesAndLineEndsAndShowsCp437AsUtf8) {
   TempDir dir;
   e2e::write_file(dir / "BULL.ANS", kAnsiBulletin);
   RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "\x1b[2J\x1b[0;1;36mTitle\n"
-            "\x1b[0;36m\u2500\u2500\u2500\x1b[0;37;40m\n"
-            "A caf\u00e9 \u250c\u2510 \u2591\u2588 \u00df \x1b[1;31;40mAnna\x1b[0;37;40m\n"
-            "\n\x1b[0m255D");
+            "\x1b[0;96;40mTitle\x1b[0m\n"
+            "\x1b[0;36;40m\u2500\u2500\u2500\x1b[0m\n"
+            "A caf\u00e9 \u250c\u2510 \u2591\u2588 \u00df \x1b[0;91;40mAnna\x1b[0m\n"
+            "\n255D");
   EXPECT_EQ(r.err, "");
 }
 
@@ -56,7 +58,7 @@ TEST(PreviewTerminal, KeepsTextThatOnlyLooksLikeACode) {
       {"@cls@ @MOREOFF @MORE@", "@cls@ @MOREOFF @MORE@"},
       {"@@CLS@@", "@@"},
       {"end@MOREOFF@", "end"},
-      {"lone\rCR\r\n", "lone\rCR\n"},
+      {"lone\rCR\r\n", "CRne\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
