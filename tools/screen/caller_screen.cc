@@ -366,19 +366,21 @@ void delete_characters(Terminal& t, int n) {
 }
 
 // The last row that insert and delete line move: the scroll region's
-// last when the cursor is in it, otherwise the picture's last row.
-int lines_bottom(const Terminal& t) {
+// last when the cursor is in it; otherwise the picture's last row, and
+// for an insertion the rows it pushes below it, up to the screen's last.
+int lines_bottom(const Terminal& t, int inserted) {
   if (in_region(t)) return t.region_bottom;
-  return t.height - 1 > t.row ? t.height - 1 : t.row;
+  int last = (t.height - 1 > t.row ? t.height - 1 : t.row) + inserted;
+  return last < t.bound ? last : t.bound - 1;
 }
 
 // ESC[nL inserts n empty lines at the cursor's row, the rows below moving
 // down (and off the bottom); ESC[nM deletes n, those below moving up. The
-// cursor goes to column 0. Outside a scroll region they stay within the
-// picture drawn so far.
+// cursor goes to column 0. Outside a scroll region the rows below the
+// picture are the empty rows of the screen.
 void insert_lines(Terminal& t, int n, bool insert) {
   if (t.region_top >= 0 && !in_region(t)) return;
-  if (move_rows(t, t.row, lines_bottom(t), insert ? -n : n)) t.column = 0;
+  if (move_rows(t, t.row, lines_bottom(t, insert ? n : 0), insert ? -n : n)) t.column = 0;
 }
 
 // ESC[top;bottom r sets the scroll region (rows counted from 1, the
