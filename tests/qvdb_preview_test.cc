@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -78,6 +79,75 @@ TEST(PreviewTerminal, LeavesOutASauceRecord) {
   RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Tide\n");
+}
+
+// Bytes with ESC and the other controls as \xNN, for a message.
+std::string visible(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The escape sequences in what preview writes: each ESC and what follows
+// it up to its final byte.
+std::vector<std::string> sequences_in(const std::string& out) {
+  std::vector<std::string> found;
+  for (size_t at = out.find('\x1b'); at != std::string::npos; at = out.find('\x1b', at + 1)) {
+    size_t end = out.find_first_not_of("[0123456789;", at + 1);
+    found.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at + 1));
+  }
+  return found;
+}
+
+// Only what the screen draws reaches the terminal: a sequence that would
+// make it answer into the shell, set its title, write the clipboard or
+// load anything is consumed by the screen as a caller's terminal would,
+// and the text around it is shown.
+TEST(PreviewTerminal, PassesNothingButTheScreensColours) {
+  const char* hostile[] = {
+      "\x1b]52;c;cm0gLXJmIH4K\x07",      // OSC 52: writes the clipboard
+      "\x1b]52;c;cm0gLXJmIH4K\x1b\\",  // the same, ended by ST
+      "\x1b]0;owned\x07",                // sets the window title
+      "\x1b]2;owned\x1b\\",
+      "\x1bP$qm\x1b\\",                // DCS: asks for a setting back
+      "\x1bP+q544e\x1b\\",             // DCS: asks for a terminfo entry back
+      "\x1b[6n",                        // asks for the cursor's place
+      "\x1b[21t",                       // asks for the window title back
+      "\x1b[>c",                        // asks for the terminal's identity
+      "\x1b[?1049h",                    // switches screens
+      "\x1b[?1000h",                    // reports the mouse
+      "\x1b]8;;http://example.com/\x07",  // a hyperlink
+  };
+  for (const char* sequence : hostile) {
+    SCOPED_TRACE(visible(sequence));
+    TempDir dir;
+    e2e::write_file(dir / "BULL.ANS", std::string("before") + sequence + "\x1b[1;31mafter\r\n");
+    RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "before\x1b[0;91;40mafter\x1b[0m\n");
+    for (const std::string& found : sequences_in(r.out)) {
+      EXPECT_EQ(found.back(), 'm') << visible(found);
+    }
+  }
+}
+
+// 256-colour and 24-bit cells reach the terminal in the same forms.
+TEST(PreviewTerminal, ShowsTodaysColours) {
+  TempDir dir;
+  e2e::write_file(dir / "BULL.ANS", "\x1b[38;5;196mA\x1b[48;2;1;2;3mB\x1b[1;4;5;6tC\x1b[0mD");
+  RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\x1b[0;38;5;196;40mA\x1b[0;38;5;196;48;2;1;2;3mB\x1b[0;38;2;4;5;6;48;2;1;2;3mC\x1b[0mD");
 }
 
 TEST(PreviewTerminal, RefusesAMissingBulletinAndABadCommandLine) {
@@ -183,6 +253,10 @@ TEST(PreviewPicture, DrawsTheScreenOfThePageCellForCell) {
   } cases[] = {
       {"every sequence", samples::every_sequence()},
       {"far down", far},  // the screen's last row, not row 40,000
+      // Drawn from TundraDraw's 24-bit cells, not text-mode memory.
+      {"today's colours",
+       "\x1b[38;5;196mRed\x1b[48;2;10;120;30m Green \x1b[1;250;250;0tYellow\x1b[0;0;0;255t\x1b[K\r\n"
+       "\x1b[0;97;104mBright\x1b[38;5;244;48;5;17mGrey\x1b[0m Plain\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
