@@ -254,6 +254,18 @@ TEST(CallerScreen, HostileInputGetsRowsInProportionToItsSize) {
     EXPECT_EQ(screen.rows.size(), bytes.size() / kInputBytesPerScreenRow);
     EXPECT_EQ(static_cast<int>(screen.rows.size()), screen_row_bound(bytes.size()));
   }
+  // Nor do its cells grow with what it asks for: rows passed or erased in
+  // colour, each 80 cells for a few bytes, end the drawing at the bound.
+  for (const std::string& unit : {std::string("\x1b[80Cx"), std::string("\x1b[41m\x1b[K\n")}) {
+    std::string bytes;
+    while (bytes.size() < 64 * 1024) bytes += unit;
+    Screen screen = draw_screen(bytes);
+    size_t cells = 0;
+    for (const auto& row : screen.rows) cells += row.size();
+    size_t bound = static_cast<size_t>(kMaxScreenRows) * kScreenColumns + bytes.size() * kScreenCellsPerInputByte;
+    EXPECT_LE(cells, bound);
+    EXPECT_GT(cells, bound - kScreenColumns);  // it drew up to the bound
+  }
   // A parameter past 9999 counts as 9999: on a screen of more rows than
   // that, row 10,001 is row 9,999.
   std::string lines;

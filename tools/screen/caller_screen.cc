@@ -27,10 +27,11 @@ constexpr uint32_t kCubeLevel[6] = {0x00, 0x5f, 0x87, 0xaf, 0xd7, 0xff};
 constexpr int kCubeStart = 16;
 constexpr int kGreyStart = 232;
 // Moving rows for insert and delete line and for a scroll region costs the
-// rows moved: together they may move this many rows for each input byte,
-// past kMaxScreenRows of them, which no real screen comes near; a move
-// past that is not made, so that no input makes the drawing quadratic.
-constexpr size_t kRowMovesPerInputByte = 64;
+// rows moved: together they may move a full screen's rows once for each of
+// its rows, and this many rows for each input byte, which no real screen
+// comes near; a move past that is not made, so that no input makes the
+// drawing quadratic.
+constexpr size_t kRowMovesPerInputByte = 4;
 
 // Length of the @-code that starts at pos, or 0.
 size_t bbs_code_at(std::string_view bytes, size_t pos) {
@@ -88,6 +89,8 @@ struct Terminal {
   int region_top = -1;
   int region_bottom = -1;
   size_t row_moves_left = 0;
+  size_t cells_left = 0;
+  bool full = false;  // the cells reached their bound: the drawing ends
   ScreenColour colour = kDefaultForeground;  // the ink before bold
   bool bold = false;
   bool reverse = false;
@@ -144,10 +147,30 @@ Row& cursor_row(Terminal& t) {
   return *t.cursor_row;
 }
 
+// True when row may grow to size cells, which are counted as made; false,
+// and the drawing ends, when they would pass the screen's bound.
+bool room_for(Terminal& t, Row& row, size_t size) {
+  if (size <= row.cells.size()) return true;
+  size_t growth = size - row.cells.size();
+  if (growth > t.cells_left) {
+    t.full = true;
+    return false;
+  }
+  t.cells_left -= growth;
+  // A row never holds more than the screen's columns: its capacity grows
+  // as a vector's does, up to them and no further.
+  if (size > row.cells.capacity()) {
+    size_t capacity = std::max(size, 2 * row.cells.capacity());
+    row.cells.reserve(capacity < kScreenColumns ? capacity : kScreenColumns);
+  }
+  return true;
+}
+
 // The cursor's row reaches at least to column; passed cells are blanks.
 Row& reach(Terminal& t, int column) {
   Row& row = cursor_row(t);
-  if (row.cells.size() < static_cast<size_t>(column)) row.cells.resize(static_cast<size_t>(column));
+  size_t size = static_cast<size_t>(column);
+  if (row.cells.size() < size && room_for(t, row, size)) row.cells.resize(size);
   return row;
 }
 
@@ -224,6 +247,7 @@ void new_line(Terminal& t) {
 
 void put(Terminal& t, unsigned char byte) {
   Row& row = reach(t, t.column + 1);
+  if (t.full) return;
   row.cells[static_cast<size_t>(t.column)] = drawn_cell(t, byte);
   if (++t.column == kScreenColumns) new_line(t);
 }
@@ -324,18 +348,22 @@ void erase_in_line(Terminal& t, int mode) {
   if (mode <= 0) {
     if (plain) {
       if (width > column) row.cells.resize(column);
-    } else {
+    } else if (room_for(t, row, kScreenColumns)) {
       row.cells.resize(kScreenColumns);
       std::fill(row.cells.begin() + t.column, row.cells.end(), blank);
     }
   } else if (mode == 1) {
     size_t end = column + 1;
     if (plain && end > width) end = width;
+    if (!room_for(t, row, end)) return;
     if (row.cells.size() < end) row.cells.resize(end);
     std::fill(row.cells.begin(), row.cells.begin() + static_cast<long>(end), plain ? ScreenCell{} : blank);
   } else if (mode == 2) {
-    row.cells.clear();
-    if (!plain) row.cells.assign(kScreenColumns, blank);
+    if (plain) {
+      row.cells.clear();
+    } else if (room_for(t, row, kScreenColumns)) {
+      row.cells.assign(kScreenColumns, blank);
+    }
   }
 }
 
@@ -347,11 +375,17 @@ void insert_characters(Terminal& t, int n) {
   ScreenCell blank = erased_cell(t);
   size_t column = static_cast<size_t>(t.column);
   if (row.cells.size() <= column && is_default(blank)) return;
-  if (row.cells.size() < column) row.cells.resize(column);
   size_t room = kScreenColumns - column;
   size_t count = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
-  row.cells.insert(row.cells.begin() + t.column, count, blank);
-  if (row.cells.size() > static_cast<size_t>(kScreenColumns)) row.cells.resize(kScreenColumns);
+  size_t old_width = std::max(row.cells.size(), column);
+  size_t width = std::min(old_width + count, static_cast<size_t>(kScreenColumns));
+  if (!room_for(t, row, width)) return;
+  row.cells.resize(width);
+  // The cells from the cursor on move right by count, those past the
+  // row's end leave it, and count blanks fill the gap.
+  std::copy_backward(row.cells.begin() + t.column, row.cells.begin() + static_cast<long>(width - count),
+                     row.cells.end());
+  std::fill(row.cells.begin() + t.column, row.cells.begin() + t.column + static_cast<long>(count), blank);
 }
 
 void delete_characters(Terminal& t, int n) {
@@ -362,7 +396,7 @@ void delete_characters(Terminal& t, int n) {
     size_t count = std::min(static_cast<size_t>(n), row.cells.size() - column);
     row.cells.erase(row.cells.begin() + t.column, row.cells.begin() + t.column + static_cast<long>(count));
   }
-  if (!is_default(blank)) row.cells.resize(kScreenColumns, blank);
+  if (!is_default(blank) && room_for(t, row, kScreenColumns)) row.cells.resize(kScreenColumns, blank);
 }
 
 // The last row that insert and delete line move: the scroll region's
@@ -564,11 +598,12 @@ void feed(Terminal& t, Parser& p, unsigned char c) {
 
 void start(Terminal& t, size_t input_bytes) {
   t.bound = screen_row_bound(input_bytes);
-  t.row_moves_left = (input_bytes + kMaxScreenRows) * kRowMovesPerInputByte;
+  t.row_moves_left = static_cast<size_t>(kMaxScreenRows) * kMaxScreenRows + input_bytes * kRowMovesPerInputByte;
+  t.cells_left = static_cast<size_t>(kMaxScreenRows) * kScreenColumns + input_bytes * kScreenCellsPerInputByte;
 }
 
 Screen finish(Terminal& t, Parser& p) {
-  if (p.state == Parser::kEscapeSeen) put(t, kEscape);
+  if (p.state == Parser::kEscapeSeen && !t.full) put(t, kEscape);
   row_at(t, t.row);  // a last line end shows as the empty row after it
   Screen screen;
   screen.rows.resize(static_cast<size_t>(t.height));
@@ -636,7 +671,7 @@ Screen draw_screen(std::string_view bytes) {
   Terminal t;
   start(t, bytes.size());
   Parser p;
-  for (size_t pos = 0; pos < bytes.size() && p.state != Parser::kEnded; ++pos) {
+  for (size_t pos = 0; pos < bytes.size() && p.state != Parser::kEnded && !t.full; ++pos) {
     feed(t, p, static_cast<unsigned char>(bytes[pos]));
   }
   return finish(t, p);
@@ -647,7 +682,7 @@ Screen draw_bulletin(std::string_view file) {
   Terminal t;
   start(t, bytes.size());
   Parser p;
-  for (size_t pos = 0; pos < bytes.size() && p.state != Parser::kEnded;) {
+  for (size_t pos = 0; pos < bytes.size() && p.state != Parser::kEnded && !t.full;) {
     size_t code = bytes[pos] == '@' ? bbs_code_at(bytes, pos) : 0;
     if (code > 0) {
       pos += code;

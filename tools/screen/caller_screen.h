@@ -21,6 +21,14 @@ constexpr int kScreenColumns = 80;
 // what the screen holds stays a fixed share of the input, whatever it is.
 constexpr int kMaxScreenRows = 1000;
 constexpr size_t kInputBytesPerScreenRow = 16;
+// The cells a screen may make: a full screen of kMaxScreenRows rows, and
+// this many for each input byte. Real art makes at most one cell for each
+// of its bytes (a colour sequence takes several bytes a cell, a cursor
+// move passes a few blanks); a cursor move or an erasure in colour can make
+// 80 for a few bytes. Once the cells would pass the bound the drawing ends
+// there, so that the screen's memory stays a few bytes for each input
+// byte, whatever the input holds.
+constexpr size_t kScreenCellsPerInputByte = 2;
 // Larger parameters of an escape sequence count as this.
 constexpr int kMaxSequenceParameter = 9999;
 // Parameters past this many in one sequence are ignored.

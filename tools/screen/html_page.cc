@@ -89,8 +89,10 @@ void append_row(std::string& out, const Screen& screen, const std::vector<Screen
 
 const char* pc_colour_rgb(unsigned char colour) { return kPalette[colour & 15]; }
 
-std::string html_fragment(const Screen& screen) {
-  std::string out = "<pre style=\"";
+namespace {
+
+void append_fragment(std::string& out, const Screen& screen) {
+  out += "<pre style=\"";
   out += kPreStyle;
   // The parser drops one line feed straight after <pre>: this one, so that
   // an empty first row is kept.
@@ -100,6 +102,13 @@ std::string html_fragment(const Screen& screen) {
     append_row(out, screen, screen.rows[r]);
   }
   out += "</pre>\n";
+}
+
+}  // namespace
+
+std::string html_fragment(const Screen& screen) {
+  std::string out;
+  append_fragment(out, screen);
   return out;
 }
 
@@ -115,7 +124,7 @@ std::string html_page(const Screen& screen) {
       "<title>Bulletin</title>\n"
       "</head>\n"
       "<body style=\"margin:0;background:#000000\">\n";
-  out += html_fragment(screen);
+  append_fragment(out, screen);  // in place: a tall screen's page is large
   out +=
       "</body>\n"
       "</html>\n";
