@@ -38,8 +38,9 @@ const char* const kUnits[] = {
     // A line inserted at the top, moving every row below it.
     "\x1b[H\x1b[L",
 };
-const char* const kUnitNames[] = {"typical",        "far_down_and_clear", "line_ends",   "erase_row",
-                                  "coloured_erase", "full_rows",          "insert_lines"};
+const char* const kUnitNames[] = {"typical",     "far_down_and_clear", "line_ends",
+                                  "erase_row",   "coloured_erase",     "full_rows",
+                                  "insert_lines"};
 
 std::string input_of(int unit, size_t size) {
   std::string bytes;

@@ -140,7 +140,8 @@ inline std::string check_html(const uint8_t* data, size_t size) {
   for (const auto& row : screen.rows) {
     if (row.size() > static_cast<size_t>(kScreenColumns)) return "a row wider than the screen";
     for (const ScreenCell& cell : row) {
-      if (cell.foreground >= colours || cell.background >= colours) return "a cell in a colour the screen lacks";
+      if (cell.foreground >= colours || cell.background >= colours)
+        return "a cell in a colour the screen lacks";
     }
   }
   std::string fragment = html_fragment(screen);

@@ -59,17 +59,26 @@ TEST(CallerScreen, ObeysTheTerminalAsACallersScreenDoes) {
       {"ESC[0C moves one column", "a\x1b[0Cb", "a b", ""},
       {"cursor forward stops at the last column", "\x1b[200CA", std::string(79, ' ') + "A\n", ""},
       {"a write past column 80 wraps", std::string(81, 'x'), std::string(80, 'x') + "\nx", ""},
-      {"a full line then a line end", std::string(80, 'x') + "\r\ny", std::string(80, 'x') + "\n\ny", ""},
+      {"a full line then a line end", std::string(80, 'x') + "\r\ny",
+       std::string(80, 'x') + "\n\ny", ""},
       {"the screen clear", "old\r\nrows\x1b[1;31m\x1b[2Jnew", "new", "c0c0c0"},
       {"other erasures clear nothing", "ab\x1b[J\x1b[1Jc", "abc", ""},
       {"erase to the end of the line", "abcdef\x1b[3D\x1b[K", "abc", ""},
       {"ESC[0K erases to the end of the line", "abcdef\x1b[3D\x1b[0K", "abc", ""},
-      {"ESC[1K erases up to the cursor, in the current background", "\x1b[44mabcdef\x1b[3D\x1b[1K", "    ef", "717171717171"},
+      {"ESC[1K erases up to the cursor, in the current background", "\x1b[44mabcdef\x1b[3D\x1b[1K",
+       "    ef", "717171717171"},
       {"ESC[2K erases the line, the cursor stays", "abcdef\x1b[3D\x1b[2KX", "   X", ""},
       {"the trailer", "x\r\n\x1b[0m255D", "x\n255D", "70|70707070"},
-      {"Ctrl-Z ends the data", "ab\x1a" "cd", "ab", ""},
-      {"a lone ESC is drawn", "a\x1b" "b\x1b", "a\u2190b\u2190", ""},
-      {"a broken sequence is dropped up to the byte that breaks it", "\x1b[12\x01x\x1b[1;3", "\u263ax", ""},
+      {"Ctrl-Z ends the data",
+       "ab\x1a"
+       "cd",
+       "ab", ""},
+      {"a lone ESC is drawn",
+       "a\x1b"
+       "b\x1b",
+       "a\u2190b\u2190", ""},
+      {"a broken sequence is dropped up to the byte that breaks it", "\x1b[12\x01x\x1b[1;3",
+       "\u263ax", ""},
       {"control bytes are drawn", std::string("\x01\x7f\x00\x1a", 3), "\u263a\u2302 ", ""},
       {"CR returns to column 0", "abc\rX", "Xbc", ""},
       {"tab stops every 8 columns", "a\tb\t", "a       b       ", ""},
@@ -83,9 +92,11 @@ TEST(CallerScreen, ObeysTheTerminalAsACallersScreenDoes) {
       {"39 and 49, bold still on", "\x1b[1;31;44mA\x1b[39mB\x1b[49mC", "ABC", "c1f1f0"},
       {"ESC[K in the current background", "ab\x1b[41m\x1b[K", "ab" + std::string(78, ' '),
        "7070" + repeat("74", 78)},
-      {"ESC[2K in the current background", "\x1b[42mab\x1b[2K", std::string(80, ' '), repeat("72", 80)},
+      {"ESC[2K in the current background", "\x1b[42mab\x1b[2K", std::string(80, ' '),
+       repeat("72", 80)},
       {"insert characters", "abcdef\x1b[3D\x1b[2@X", "abcX def", ""},
-      {"inserted characters push cells off the row", "abc\x1b[H\x1b[78@", std::string(78, ' ') + "ab", ""},
+      {"inserted characters push cells off the row", "abc\x1b[H\x1b[78@",
+       std::string(78, ' ') + "ab", ""},
       {"delete characters", "abcdef\x1b[4D\x1b[2PX", "abXf", ""},
       {"deleted characters leave the current background", "abcd\x1b[3D\x1b[44m\x1b[2P",
        "ad" + std::string(78, ' '), "7070" + repeat("71", 78)},
@@ -94,7 +105,8 @@ TEST(CallerScreen, ObeysTheTerminalAsACallersScreenDoes) {
       {"delete line", "a\r\nb\r\nc\x1b[1;2H\x1b[MX", "X\nc\n", ""},
       {"a line end on the scroll region's last row scrolls the region",
        "\x1b[2;3rtop\r\nr2\r\nr3\r\nr4", "top\nr3\nr4", ""},
-      {"insert line within the scroll region", "a\r\nb\r\nc\r\nd\x1b[1;3r\x1b[2;1H\x1b[L", "a\n\nb\nd", ""},
+      {"insert line within the scroll region", "a\r\nb\r\nc\r\nd\x1b[1;3r\x1b[2;1H\x1b[L",
+       "a\n\nb\nd", ""},
       {"ESC[r clears the scroll region", "\x1b[1;2r\x1b[ra\r\nb\r\nc", "a\nb\nc", ""},
       {"cursor next line", "ab\x1b[2Ec", "ab\n\nc", ""},
       {"cursor forward by tab stops", "a\x1b[2Ib", "a" + std::string(15, ' ') + "b", ""},
@@ -203,7 +215,8 @@ TEST(CallerScreen, TheRingOfRowsWrapsToItsStart) {
     }
     ASSERT_EQ(screen_row_bound(bytes.size()), kMaxScreenRows);
     std::string expected;
-    for (size_t i = lines.size() - (kMaxScreenRows - 1); i < lines.size(); ++i) expected += lines[i] + "\n";
+    for (size_t i = lines.size() - (kMaxScreenRows - 1); i < lines.size(); ++i)
+      expected += lines[i] + "\n";
     EXPECT_EQ(screen_text(draw_screen(bytes)), expected) << count << " lines";
   }
 }
@@ -262,7 +275,8 @@ TEST(CallerScreen, HostileInputGetsRowsInProportionToItsSize) {
     Screen screen = draw_screen(bytes);
     size_t cells = 0;
     for (const auto& row : screen.rows) cells += row.size();
-    size_t bound = static_cast<size_t>(kMaxScreenRows) * kScreenColumns + bytes.size() * kScreenCellsPerInputByte;
+    size_t bound = static_cast<size_t>(kMaxScreenRows) * kScreenColumns +
+                   bytes.size() * kScreenCellsPerInputByte;
     EXPECT_LE(cells, bound);
     EXPECT_GT(cells, bound - kScreenColumns);  // it drew up to the bound
   }

@@ -54,7 +54,7 @@ TEST(PreviewTerminal, KeepsTextThatOnlyLooksLikeACode) {
     const char* bulletin;
     const char* shown;
   } cases[] = {
-      {"@CLS@@MOREON@ Title", " Title"},     // codes back to back, as qrvn writes them
+      {"@CLS@@MOREON@ Title", " Title"},  // codes back to back, as qrvn writes them
       {"mail sysop@bbs.example", "mail sysop@bbs.example"},
       {"@cls@ @MOREOFF @MORE@", "@cls@ @MOREOFF @MORE@"},
       {"@@CLS@@", "@@"},
@@ -114,17 +114,17 @@ std::vector<std::string> sequences_in(const std::string& out) {
 // and the text around it is shown.
 TEST(PreviewTerminal, PassesNothingButTheScreensColours) {
   const char* hostile[] = {
-      "\x1b]52;c;cm0gLXJmIH4K\x07",      // OSC 52: writes the clipboard
+      "\x1b]52;c;cm0gLXJmIH4K\x07",    // OSC 52: writes the clipboard
       "\x1b]52;c;cm0gLXJmIH4K\x1b\\",  // the same, ended by ST
-      "\x1b]0;owned\x07",                // sets the window title
+      "\x1b]0;owned\x07",              // sets the window title
       "\x1b]2;owned\x1b\\",
-      "\x1bP$qm\x1b\\",                // DCS: asks for a setting back
-      "\x1bP+q544e\x1b\\",             // DCS: asks for a terminfo entry back
-      "\x1b[6n",                        // asks for the cursor's place
-      "\x1b[21t",                       // asks for the window title back
-      "\x1b[>c",                        // asks for the terminal's identity
-      "\x1b[?1049h",                    // switches screens
-      "\x1b[?1000h",                    // reports the mouse
+      "\x1bP$qm\x1b\\",                   // DCS: asks for a setting back
+      "\x1bP+q544e\x1b\\",                // DCS: asks for a terminfo entry back
+      "\x1b[6n",                          // asks for the cursor's place
+      "\x1b[21t",                         // asks for the window title back
+      "\x1b[>c",                          // asks for the terminal's identity
+      "\x1b[?1049h",                      // switches screens
+      "\x1b[?1000h",                      // reports the mouse
       "\x1b]8;;http://example.com/\x07",  // a hyperlink
   };
   for (const char* sequence : hostile) {
@@ -146,8 +146,9 @@ TEST(PreviewTerminal, ShowsTodaysColours) {
   e2e::write_file(dir / "BULL.ANS", "\x1b[38;5;196mA\x1b[48;2;1;2;3mB\x1b[1;4;5;6tC\x1b[0mD");
   RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "\x1b[0;38;5;196;40mA\x1b[0;38;5;196;48;2;1;2;3mB\x1b[0;38;2;4;5;6;48;2;1;2;3mC\x1b[0mD");
+  EXPECT_EQ(
+      r.out,
+      "\x1b[0;38;5;196;40mA\x1b[0;38;5;196;48;2;1;2;3mB\x1b[0;38;2;4;5;6;48;2;1;2;3mC\x1b[0mD");
 }
 
 TEST(PreviewTerminal, RefusesAMissingBulletinAndABadCommandLine) {
@@ -255,7 +256,8 @@ TEST(PreviewPicture, DrawsTheScreenOfThePageCellForCell) {
       {"far down", far},  // the screen's last row, not row 40,000
       // Drawn from TundraDraw's 24-bit cells, not text-mode memory.
       {"today's colours",
-       "\x1b[38;5;196mRed\x1b[48;2;10;120;30m Green \x1b[1;250;250;0tYellow\x1b[0;0;0;255t\x1b[K\r\n"
+       "\x1b[38;5;196mRed\x1b[48;2;10;120;30m Green "
+       "\x1b[1;250;250;0tYellow\x1b[0;0;0;255t\x1b[K\r\n"
        "\x1b[0;97;104mBright\x1b[38;5;244;48;5;17mGrey\x1b[0m Plain\r\n"},
   };
   for (const Case& c : cases) {

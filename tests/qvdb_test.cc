@@ -9,9 +9,9 @@
 #include "database_layout.h"
 #include "e2e_support.h"
 #include "hand_laid_database.h"
+#include "pty_support.h"
 #include "qvdb_files.h"
 #include "qvdb_survey.h"
-#include "pty_support.h"
 
 namespace {
 
@@ -101,7 +101,8 @@ TEST(QvdbShowTest, OnATerminalOnlyWhatDrawsPasses) {
     if (qvdb(dir.path, {"show", std::to_string(n), "DB.QV"}).out == hostile) part = n;
   }
   ASSERT_NE(part, 0);
-  pty::Terminal terminal = pty::start(QVDB_BINARY, dir.path, {"show", std::to_string(part), "DB.QV"});
+  pty::Terminal terminal =
+      pty::start(QVDB_BINARY, dir.path, {"show", std::to_string(part), "DB.QV"});
   EXPECT_EQ(pty::finish(terminal), 0);
   EXPECT_EQ(terminal.shown,
             "\nclip\\x1B]52;c;aGk=\\x07 title\\x1B]0;t\\x1B\\ ask\\x1BP$qm\\x1B\\ where\\x1B[6n "

@@ -17,9 +17,11 @@ TEST(TerminalSafe, PassesOnlyTheSequencesThatDraw) {
     std::string text;
     std::string shown;
   } cases[] = {
-      {"plain text and UTF-8", "caf\u00e9 \u2500\ttab\r\nline\n", "caf\u00e9 \u2500\ttab\r\nline\n"},
+      {"plain text and UTF-8", "caf\u00e9 \u2500\ttab\r\nline\n",
+       "caf\u00e9 \u2500\ttab\r\nline\n"},
       {"colours", "\x1b[0;1;31mred\x1b[m", "\x1b[0;1;31mred\x1b[m"},
-      {"cursor moves and erasures", "\x1b[2A\x1b[B\x1b[3C\x1b[D\x1b[2E\x1b[1;1H\x1b[5;5f\x1b[s\x1b[u\x1b[2J\x1b[K",
+      {"cursor moves and erasures",
+       "\x1b[2A\x1b[B\x1b[3C\x1b[D\x1b[2E\x1b[1;1H\x1b[5;5f\x1b[s\x1b[u\x1b[2J\x1b[K",
        "\x1b[2A\x1b[B\x1b[3C\x1b[D\x1b[2E\x1b[1;1H\x1b[5;5f\x1b[s\x1b[u\x1b[2J\x1b[K"},
       {"backspace", "ab\bc", "ab\bc"},
       {"OSC 52, the clipboard", "\x1b]52;c;aGk=\x07", "\\x1B]52;c;aGk=\\x07"},
@@ -31,9 +33,17 @@ TEST(TerminalSafe, PassesOnlyTheSequencesThatDraw) {
       {"an intermediate byte", "\x1b[0 q", "\\x1B[0 q"},
       {"a sequence cut short", "\x1b[12", "\\x1B[12"},
       {"a lone ESC at the end", "a\x1b", "a\\x1B"},
-      {"a two-byte escape", "\x1b" "c", "\\x1B" "c"},
+      {"a two-byte escape",
+       "\x1b"
+       "c",
+       "\\x1B"
+       "c"},
       {"other controls", std::string("\x07\x0c\x1a\x7f\x00", 5), "\\x07\\x0C\\x1A\\x7F\\x00"},
-      {"a C1 control in UTF-8", "\xc2\x9b" "6n \xc2\x9d" "0;t\xc2\x9c", "\\xC2\\x9B6n \\xC2\\x9D0;t\\xC2\\x9C"},
+      {"a C1 control in UTF-8",
+       "\xc2\x9b"
+       "6n \xc2\x9d"
+       "0;t\xc2\x9c",
+       "\\xC2\\x9B6n \\xC2\\x9D0;t\\xC2\\x9C"},
       {"U+00A0 is no control", "\xc2\xa0", "\xc2\xa0"},
   };
   for (const Case& c : cases) EXPECT_EQ(terminal_safe(c.text), c.shown) << c.what;

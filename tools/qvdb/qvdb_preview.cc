@@ -89,9 +89,11 @@ bool load_ansilove(Ansilove& lib) {
                  ANSILOVE_VERSION_MAJOR);
     return false;
   }
-  return find_function(library, "ansilove_init", lib.init) && find_function(library, "ansilove_error", lib.error) &&
+  return find_function(library, "ansilove_init", lib.init) &&
+         find_function(library, "ansilove_error", lib.error) &&
          find_function(library, "ansilove_binary", lib.binary) &&
-         find_function(library, "ansilove_tundra", lib.tundra) && find_function(library, "ansilove_clean", lib.clean);
+         find_function(library, "ansilove_tundra", lib.tundra) &&
+         find_function(library, "ansilove_clean", lib.clean);
 }
 
 // The cells to draw go to libansilove as a file it has loaded would: in a
@@ -126,8 +128,8 @@ int render_picture(const Screen& screen, const char* png_path) {
   options.font = ANSILOVE_FONT_CP437;
   options.columns = kScreenColumns;
   options.bits = 9;  // the VGA text mode's nine-pixel character cell
-  bool drawn = give_bulletin(ctx, bytes) && (pc ? lib.binary : lib.tundra)(&ctx, &options) == 0 && ctx.png.buffer != nullptr &&
-               ctx.png.length > 0;
+  bool drawn = give_bulletin(ctx, bytes) && (pc ? lib.binary : lib.tundra)(&ctx, &options) == 0 &&
+               ctx.png.buffer != nullptr && ctx.png.length > 0;
   if (!drawn) {
     std::fprintf(stderr, "qvdb: cannot render %s: %s\n", png_path,
                  ctx.buffer == nullptr ? std::strerror(errno) : lib.error(&ctx));

@@ -90,7 +90,7 @@ struct Terminal {
   int region_bottom = -1;
   size_t row_moves_left = 0;
   size_t cells_left = 0;
-  bool full = false;  // the cells reached their bound: the drawing ends
+  bool full = false;                         // the cells reached their bound: the drawing ends
   ScreenColour colour = kDefaultForeground;  // the ink before bold
   bool bold = false;
   bool reverse = false;
@@ -109,7 +109,8 @@ ScreenColour rgb_colour(Terminal& t, uint32_t rgb) {
   auto found = t.rgb_index.find(rgb);
   if (found != t.rgb_index.end()) return found->second;
   if (t.rgb.size() >= kMaxRgbColours) {
-    int r = nearest_level(rgb >> 16), g = nearest_level(rgb >> 8 & 0xff), b = nearest_level(rgb & 0xff);
+    int r = nearest_level(rgb >> 16), g = nearest_level(rgb >> 8 & 0xff),
+        b = nearest_level(rgb & 0xff);
     return static_cast<ScreenColour>(kCubeStart + 36 * r + 6 * g + b);
   }
   ScreenColour colour = static_cast<ScreenColour>(kFirstRgbColour + t.rgb.size());
@@ -211,10 +212,12 @@ bool move_rows(Terminal& t, int first, int last, int count) {
   int shift = count < 0 ? -count : count;
   if (shift > last - first + 1) shift = last - first + 1;
   if (count > 0) {
-    for (int r = first; r + shift <= last; ++r) std::swap(t.grid[ring_index(t, r)], t.grid[ring_index(t, r + shift)]);
+    for (int r = first; r + shift <= last; ++r)
+      std::swap(t.grid[ring_index(t, r)], t.grid[ring_index(t, r + shift)]);
     for (int r = last - shift + 1; r <= last; ++r) empty_row(t.grid[ring_index(t, r)]);
   } else {
-    for (int r = last; r - shift >= first; --r) std::swap(t.grid[ring_index(t, r)], t.grid[ring_index(t, r - shift)]);
+    for (int r = last; r - shift >= first; --r)
+      std::swap(t.grid[ring_index(t, r)], t.grid[ring_index(t, r - shift)]);
     for (int r = first; r < first + shift; ++r) empty_row(t.grid[ring_index(t, r)]);
   }
   t.cursor_row = nullptr;
@@ -357,7 +360,8 @@ void erase_in_line(Terminal& t, int mode) {
     if (plain && end > width) end = width;
     if (!room_for(t, row, end)) return;
     if (row.cells.size() < end) row.cells.resize(end);
-    std::fill(row.cells.begin(), row.cells.begin() + static_cast<long>(end), plain ? ScreenCell{} : blank);
+    std::fill(row.cells.begin(), row.cells.begin() + static_cast<long>(end),
+              plain ? ScreenCell{} : blank);
   } else if (mode == 2) {
     if (plain) {
       row.cells.clear();
@@ -383,9 +387,10 @@ void insert_characters(Terminal& t, int n) {
   row.cells.resize(width);
   // The cells from the cursor on move right by count, those past the
   // row's end leave it, and count blanks fill the gap.
-  std::copy_backward(row.cells.begin() + t.column, row.cells.begin() + static_cast<long>(width - count),
-                     row.cells.end());
-  std::fill(row.cells.begin() + t.column, row.cells.begin() + t.column + static_cast<long>(count), blank);
+  std::copy_backward(row.cells.begin() + t.column,
+                     row.cells.begin() + static_cast<long>(width - count), row.cells.end());
+  std::fill(row.cells.begin() + t.column, row.cells.begin() + t.column + static_cast<long>(count),
+            blank);
 }
 
 void delete_characters(Terminal& t, int n) {
@@ -394,9 +399,11 @@ void delete_characters(Terminal& t, int n) {
   size_t column = static_cast<size_t>(t.column);
   if (row.cells.size() > column) {
     size_t count = std::min(static_cast<size_t>(n), row.cells.size() - column);
-    row.cells.erase(row.cells.begin() + t.column, row.cells.begin() + t.column + static_cast<long>(count));
+    row.cells.erase(row.cells.begin() + t.column,
+                    row.cells.begin() + t.column + static_cast<long>(count));
   }
-  if (!is_default(blank) && room_for(t, row, kScreenColumns)) row.cells.resize(kScreenColumns, blank);
+  if (!is_default(blank) && room_for(t, row, kScreenColumns))
+    row.cells.resize(kScreenColumns, blank);
 }
 
 // The last row that insert and delete line move: the scroll region's
@@ -469,9 +476,7 @@ void obey_sequence(Terminal& t, unsigned char final, const int* params, int coun
     case 'D':
       move_to(t, t.row, t.column - n);
       break;
-    case 'E':
-      move_to(t, t.row + n, 0);
-      break;
+    case 'E': move_to(t, t.row + n, 0); break;
     case 'I':
       move_to(t, t.row, (t.column / kTabWidth + n) * kTabWidth);
       reach(t, t.column);
@@ -515,7 +520,9 @@ struct Parser {
   int value = -1;  // -1: no digits yet
 };
 
-bool starts_string(unsigned char c) { return c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_'; }
+bool starts_string(unsigned char c) {
+  return c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_';
+}
 
 void text_byte(Terminal& t, Parser& p, unsigned char c) {
   switch (c) {
@@ -598,8 +605,10 @@ void feed(Terminal& t, Parser& p, unsigned char c) {
 
 void start(Terminal& t, size_t input_bytes) {
   t.bound = screen_row_bound(input_bytes);
-  t.row_moves_left = static_cast<size_t>(kMaxScreenRows) * kMaxScreenRows + input_bytes * kRowMovesPerInputByte;
-  t.cells_left = static_cast<size_t>(kMaxScreenRows) * kScreenColumns + input_bytes * kScreenCellsPerInputByte;
+  t.row_moves_left =
+      static_cast<size_t>(kMaxScreenRows) * kMaxScreenRows + input_bytes * kRowMovesPerInputByte;
+  t.cells_left =
+      static_cast<size_t>(kMaxScreenRows) * kScreenColumns + input_bytes * kScreenCellsPerInputByte;
 }
 
 Screen finish(Terminal& t, Parser& p) {

@@ -63,7 +63,8 @@ void append_colour(std::string& out, const Screen& screen, ScreenColour colour) 
     return;
   }
   char rgb[8];
-  std::snprintf(rgb, sizeof rgb, "#%06x", static_cast<unsigned>(screen_colour_rgb(screen, colour) & 0xffffff));
+  std::snprintf(rgb, sizeof rgb, "#%06x",
+                static_cast<unsigned>(screen_colour_rgb(screen, colour) & 0xffffff));
   out += rgb;
 }
 

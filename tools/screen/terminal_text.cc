@@ -83,7 +83,8 @@ std::string terminal_safe(const std::string& text) {
       size_t end = i + 1;
       if (end < text.size() && text[end] == '[') {
         ++end;
-        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';')) ++end;
+        while (end < text.size() && ((text[end] >= '0' && text[end] <= '9') || text[end] == ';'))
+          ++end;
       }
       if (end > i + 1 && end < text.size() && draws(text[end])) {
         out.append(text, i, end + 1 - i);
@@ -92,7 +93,8 @@ std::string terminal_safe(const std::string& text) {
         append_shown(out, c);
         ++i;
       }
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+    } else if (c == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
                static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
       // A C1 control in UTF-8 (U+009B is a control sequence's start too).
       append_shown(out, c);
