@@ -24,7 +24,8 @@ const char* const kUnits[] = {
     "\x1b[0;37;40mThe \x1b[1;31;40mHarbor\x1b[0;37;40m fees rose to $12.50 in 1987, "
     "\x1b[1;33;44m\"TOBIN\"\x1b[0;37;40m said.\r\n",
     // The cursor sent far down, a character written there, the screen
-    // cleared: each clear empties a screen 1,000 rows high.
+    // cleared: each clear starts a new generation of the rows the cursor
+    // made, however many.
     "\x1b[60000Bx\x1b[2J",
     // Line ends only: past the last row, every one scrolls the screen.
     "\r\n",
