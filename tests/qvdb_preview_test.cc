@@ -221,6 +221,23 @@ TEST(PreviewPicture, DrawsAnEightyColumnScreenOneRowPerLine) {
   EXPECT_EQ((twelve.height - two.height) % 10, 0u) << two.height << " " << twelve.height;
 }
 
+// A screen taller than a picture shows: its first rows, and a note that
+// says so; the command still succeeds.
+TEST(PreviewPicture, ShowsTheFirstRowsOfAVeryTallScreen) {
+  TempDir dir;
+  std::string lines;
+  for (size_t i = 0; i < kMaxPictureRows + 100; ++i) lines += "a line of art...\r\n";
+  size_t rows = draw_bulletin(lines).rows.size();
+  ASSERT_GT(rows, kMaxPictureRows);
+  e2e::write_file(dir / "TALL.ANS", lines);
+  RunResult r = run_qvdb(dir, {"preview", "TALL.ANS", "-o", "TALL.png"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "qvdb: TALL.png shows the first " + std::to_string(kMaxPictureRows) + " of the screen's " +
+                       std::to_string(rows) + " rows (qvdb html shows them all)\n");
+  PngSize size = png_size(e2e::read_file(dir / "TALL.png"));
+  EXPECT_EQ(size.height, 16 * kMaxPictureRows);
+}
+
 TEST(PreviewPicture, DrawsNoCodes) {
   TempDir dir;
   std::string plain = render(dir, "\x1b[1;33;44mHELLO\x1b[0m caller\r\n", "plain");

@@ -112,7 +112,12 @@ bool give_bulletin(ansilove_ctx& ctx, const std::string& bytes) {
 
 // The picture is drawn in memory and written through the file layer, as
 // every file qvdb writes: the old picture stays until the new one is whole.
-int render_picture(const Screen& screen, const char* png_path) {
+int render_picture(Screen screen, const char* png_path) {
+  if (screen.rows.size() > kMaxPictureRows) {
+    std::fprintf(stderr, "qvdb: %s shows the first %zu of the screen's %zu rows (qvdb html shows them all)\n",
+                 png_path, kMaxPictureRows, screen.rows.size());
+    screen.rows.resize(kMaxPictureRows);
+  }
   // A screen in the PC's colours goes as a PC's text-mode memory holds it;
   // one with 256-colour or 24-bit cells as TundraDraw's 24-bit cells.
   bool pc = screen_has_pc_colours_only(screen);

@@ -113,6 +113,12 @@ Screen draw_screen(std::string_view bytes);
 // of the file without its record, without a copy of the file.
 Screen draw_bulletin(std::string_view file);
 
+// The most rows a picture of the screen shows (16 pixels each): its first
+// ones. Real art thousands of rows tall fits; the page shows every row.
+// libpng refuses pictures past a million pixels high, and libansilove
+// holds the whole picture in memory, 4 bytes a pixel for 24-bit colours.
+constexpr size_t kMaxPictureRows = 5000;
+
 // The screen as a PC's text-mode memory holds it (and libansilove's binary
 // screen format): for each cell its CP437 byte, then its attribute, the
 // foreground in the low four bits and the background in the next three;
