@@ -232,8 +232,9 @@ TEST(PreviewPicture, ShowsTheFirstRowsOfAVeryTallScreen) {
   e2e::write_file(dir / "TALL.ANS", lines);
   RunResult r = run_qvdb(dir, {"preview", "TALL.ANS", "-o", "TALL.png"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "qvdb: TALL.png shows the first " + std::to_string(kMaxPictureRows) + " of the screen's " +
-                       std::to_string(rows) + " rows (qvdb html shows them all)\n");
+  EXPECT_EQ(r.err, "qvdb: TALL.png shows the first " + std::to_string(kMaxPictureRows) +
+                       " of the screen's " + std::to_string(rows) +
+                       " rows (qvdb html shows them all)\n");
   PngSize size = png_size(e2e::read_file(dir / "TALL.png"));
   EXPECT_EQ(size.height, 16 * kMaxPictureRows);
 }

@@ -114,8 +114,10 @@ bool give_bulletin(ansilove_ctx& ctx, const std::string& bytes) {
 // every file qvdb writes: the old picture stays until the new one is whole.
 int render_picture(Screen screen, const char* png_path) {
   if (screen.rows.size() > kMaxPictureRows) {
-    std::fprintf(stderr, "qvdb: %s shows the first %zu of the screen's %zu rows (qvdb html shows them all)\n",
-                 png_path, kMaxPictureRows, screen.rows.size());
+    std::fprintf(
+        stderr,
+        "qvdb: %s shows the first %zu of the screen's %zu rows (qvdb html shows them all)\n",
+        png_path, kMaxPictureRows, screen.rows.size());
     screen.rows.resize(kMaxPictureRows);
   }
   // A screen in the PC's colours goes as a PC's text-mode memory holds it;
