@@ -182,8 +182,8 @@ int run_preview(int argc, char** argv) {
 extern const Command kPreviewCommand = {
     "preview", "BULLETIN [-o FILE.png]", "show a bulletin as a caller sees it",
     "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
-    "@-codes and a SAUCE record: on this terminal, its screen's rows in UTF-8\n"
-    "and in their colours (no other sequence reaches the terminal), or with -o as a\n"
-    "picture of the 80-column code page 437 screen that qvdb html shows\n"
-    "(when qvdb was built with libansilove).\n",
+    "@-codes and a SAUCE record: on this terminal, the screen that qvdb html\n"
+    "shows, row by row in UTF-8 and its colours (no other sequence reaches the\n"
+    "terminal), or with -o as a picture of that 80-column code page 437\n"
+    "screen (when qvdb was built with libansilove).\n",
     run_preview};
