@@ -397,13 +397,18 @@ void delete_characters(Terminal& t, int n) {
   Row& row = cursor_row(t);
   ScreenCell blank = erased_cell(t);
   size_t column = static_cast<size_t>(t.column);
+  size_t room = kScreenColumns - column;
+  size_t count = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
   if (row.cells.size() > column) {
-    size_t count = std::min(static_cast<size_t>(n), row.cells.size() - column);
-    row.cells.erase(row.cells.begin() + t.column,
-                    row.cells.begin() + t.column + static_cast<long>(count));
+    size_t gone = std::min(count, row.cells.size() - column);
+    row.cells.erase(row.cells.begin() + t.column, row.cells.begin() + t.column + static_cast<long>(gone));
   }
-  if (!is_default(blank) && room_for(t, row, kScreenColumns))
+  // The count cells that come in at the row's end are blanks in the
+  // current colours; those between the row's end and them stay blank.
+  if (!is_default(blank) && room_for(t, row, kScreenColumns)) {
+    if (row.cells.size() < kScreenColumns - count) row.cells.resize(kScreenColumns - count);
     row.cells.resize(kScreenColumns, blank);
+  }
 }
 
 // The last row that insert and delete line move: the scroll region's
