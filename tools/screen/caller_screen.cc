@@ -401,7 +401,8 @@ void delete_characters(Terminal& t, int n) {
   size_t count = static_cast<size_t>(n) < room ? static_cast<size_t>(n) : room;
   if (row.cells.size() > column) {
     size_t gone = std::min(count, row.cells.size() - column);
-    row.cells.erase(row.cells.begin() + t.column, row.cells.begin() + t.column + static_cast<long>(gone));
+    row.cells.erase(row.cells.begin() + t.column,
+                    row.cells.begin() + t.column + static_cast<long>(gone));
   }
   // The count cells that come in at the row's end are blanks in the
   // current colours; those between the row's end and them stay blank.
