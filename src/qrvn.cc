@@ -163,7 +163,7 @@ bool choose_part(Run& run, Generator& generator, int& error) {
     run.r = random_part(head, draw(generator));
     return true;
   }
-  run.r = advance_day(head);
+  run.r = advance_counter(head, run.flags);
   return write_config_file(run, error);
 }
 

@@ -50,6 +50,7 @@ struct RunFlags {
   int16_t ascyes = 1;
   int16_t moreoff = 0;
   int16_t boom = 0;
+  int16_t shuffle = 0;  // -shuffle: the counter walks a shuffled order
 };
 
 #endif
