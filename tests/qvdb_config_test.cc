@@ -15,6 +15,7 @@
 #include "e2e_support.h"
 #include "pty_support.h"
 #include "qvdb_config_review.h"
+#include "selection.h"
 
 namespace {
 
@@ -124,6 +125,37 @@ TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
       EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
+    }
+  }
+}
+
+// Read as qrvn -shuffle reads it, day is a place of the shuffled order, 0
+// and 1 to the last place; read plainly, a place past the last part is a
+// mistake.
+TEST(ConfigReview, ShuffledReviewReadsTheCounterAsAPlace) {
+  struct Case {
+    int day;
+    bool shuffled;
+    std::string warning;  // a part of the one warning, or none when empty
+  };
+  const std::string places = "not a place 1 to " + std::to_string(kLastShufflePlace);
+  const Case cases[] = {
+      {0, true, ""},
+      {5000, true, ""},
+      {kLastShufflePlace, true, ""},
+      {kLastShufflePlace + 1, true, places + " of the shuffled order"},
+      {-3, true, "day is -3, " + places},
+      {5000, false, "day is 5000, not a part number 1 to 455"},
+  };
+  for (const Case& k : cases) {
+    ConfigReview review;
+    review_config(crlf("A B 1 1 1 1 1 1 1 " + std::to_string(k.day) + "\n" + kTable),
+                  exists_but_nodir, review, k.shuffled);
+    SCOPED_TRACE(testing::Message() << k.day << (k.shuffled ? " shuffled" : ""));
+    ASSERT_EQ(review.warnings.size(), k.warning.empty() ? 0u : 1u);
+    if (!k.warning.empty()) {
+      EXPECT_NE(review.warnings[0].message.find(k.warning), std::string::npos)
+          << review.warnings[0].message;
     }
   }
 }

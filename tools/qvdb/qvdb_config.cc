@@ -18,7 +18,11 @@ namespace {
 
 int run_config(int argc, char** argv) {
   const char* path = "QRVN.CFG";
-  if (!read_arguments(argc, argv, {positional("QRVN.CFG", &path, false)})) return 2;
+  bool shuffled = false;
+  if (!read_arguments(argc, argv,
+                      {positional("QRVN.CFG", &path, false), flag("--shuffle", &shuffled)})) {
+    return 2;
+  }
   std::string bytes;
   if (!qvdb_read_input(path, nullptr, bytes)) return 1;
   // qrvn runs in the directory that holds QRVN.CFG: relative bulletin
@@ -32,7 +36,7 @@ int run_config(int argc, char** argv) {
     return stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   };
   auto review = std::make_unique<ConfigReview>();
-  review_config(bytes, directory_exists, *review);
+  review_config(bytes, directory_exists, *review, shuffled);
   const char* term = getenv("TERM");
   bool colour = isatty(STDOUT_FILENO) && term != nullptr && strcmp(term, "dumb") != 0;
   std::string text = describe_config(*review, colour);
@@ -47,11 +51,13 @@ int run_config(int argc, char** argv) {
 }  // namespace
 
 extern const Command kConfigCommand = {
-    "config", "[QRVN.CFG]", "show how qrvn reads QRVN.CFG, and what is amiss",
+    "config", "[--shuffle] [QRVN.CFG]", "show how qrvn reads QRVN.CFG, and what is amiss",
     "Prints how qrvn reads QRVN.CFG (./QRVN.CFG when none is named): the\n"
     "bulletin paths, the volumes in play, the screen codes, the counter and\n"
-    "what the next sequential run shows, then each name record, drawn in its\n"
-    "colours on a terminal. Then one line on standard error for each likely\n"
+    "what the next run shows, and would show with qrvn -shuffle; then each\n"
+    "name record, drawn in its colours on a terminal. With --shuffle, the\n"
+    "file is read as qrvn -shuffle reads it, day a place in the shuffled\n"
+    "order. Then one line on standard error for each likely\n"
     "mistake, QRVN.CFG:LINE:COLUMN: what it is. Exit status 0 when there is\n"
     "nothing to warn of, 1 when there is (or the file cannot be read), 2 for\n"
     "bad usage.\n",

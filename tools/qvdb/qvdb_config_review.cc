@@ -197,7 +197,15 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
       continue;
     }
     int16_t value = head.*field.number;
-    if (field.number == &HeadRecord::day) {
+    if (field.number == &HeadRecord::day && review.shuffled) {
+      if (value < 0 || value > kLastShufflePlace) {
+        warnings.push_back(
+            {found.at, "day is " + std::to_string(value) + ", not a place 1 to " +
+                           std::to_string(kLastShufflePlace) +
+                           " of the shuffled order: the next run starts the order again at "
+                           "place 1"});
+      }
+    } else if (field.number == &HeadRecord::day) {
       if (value < 0 || value > kLastPart) {
         warnings.push_back(
             {found.at, "day is " + std::to_string(value) + ", not a part number " +
@@ -261,7 +269,8 @@ void check_line_ends(const std::string& bytes, std::vector<ConfigWarning>& warni
 }  // namespace
 
 void review_config(const std::string& bytes, const DirectoryExists& directory_exists,
-                   ConfigReview& review) {
+                   ConfigReview& review, bool shuffled) {
+  review.shuffled = shuffled;
   auto reader = std::make_unique<DosReader>();
   dos_reader_open_memory(*reader, bytes.data(), bytes.size());
   read_config(*reader, review.config);
@@ -338,6 +347,22 @@ std::string counter_text(const HeadRecord& head) {
          std::to_string(next.day) + " for the one after";
 }
 
+// What the next run with -shuffle shows, and where in the order it stands.
+std::string shuffled_text(const HeadRecord& head) {
+  ShuffledStep step = shuffled_step(head);
+  std::string stores = " and stores " + std::to_string(step.next_day) + " for the one after";
+  if (parts_in_play(head).empty()) {
+    return "shuffled, but with no volume in play (or a flag neither 0 nor 1) the next run "
+           "shows part 1" +
+           stores;
+  }
+  int shown_at = step.next_day == 1 ? kLastShufflePlace : step.next_day - 1;
+  return "shuffled: the next run shows part " + std::to_string(step.part) + " (place " +
+         std::to_string(shown_at) + ", cycle " +
+         std::to_string((shown_at - 1) / kShufflePlaces + 1) + " of " +
+         std::to_string(kShuffleCycles) + ")" + stores;
+}
+
 std::string head_value(const ConfigReview& review, int i) {
   const HeadField& field = kHeadFields[i];
   const HeadRecord& head = review.config.head;
@@ -375,7 +400,7 @@ std::string head_meaning(const ConfigReview& review, int i) {
     return switch_text(value, "@CLS@ begins the ASCII bulletin");
   if (field.number == &HeadRecord::bbs_more)
     return switch_text(value, "@MOREON@ and @MOREOFF@ in the ASCII bulletin");
-  return counter_text(head);
+  return review.shuffled ? shuffled_text(head) : counter_text(head);
 }
 
 }  // namespace
@@ -385,6 +410,10 @@ std::string describe_config(const ConfigReview& review, bool colour) {
   for (int i = 0; i < kHeadFieldCount; ++i) {
     out += "  " + padded(kHeadFields[i].name, 10) + padded(head_value(review, i), 24) +
            head_meaning(review, i) + "\n";
+  }
+  if (!review.shuffled) {
+    out += "  " + padded("", 10) + padded("with -shuffle", 24) + shuffled_text(review.config.head) +
+           "\n";
   }
   const NameTable& table = review.config.table;
   out += "Name records: " + std::to_string(table.co) + " (at most " + std::to_string(kMaxRecords) +
