@@ -85,6 +85,7 @@ bool read_record(DosReader& in, char* name, int16_t* numbers) {
 
 void read_config(DosReader& in, Config& config) {
   memset(&config, 0, sizeof config);
+  dos_skip_prefix(in, kUtf8ByteOrderMark, sizeof kUtf8ByteOrderMark);
   read_head(in, config.head);
   NameTable& table = config.table;
   while (table.co < kMaxRecords && read_record(in, table.names[table.co], table.namec[table.co])) {

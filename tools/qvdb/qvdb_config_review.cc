@@ -4,18 +4,22 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "colours.h"
 #include "cp437.h"
 #include "dos_stream.h"
 #include "names.h"
 #include "numbering.h"
+#include "qvdb_config_mend.h"
 #include "selection.h"
 
 namespace {
 
-// A character as qrvn's reader hands it out (CRs dropped, nothing after a
-// Ctrl-Z), with its place in the file.
+// A character as qrvn's reader hands it out (a byte-order mark at the start
+// skipped, CRs dropped, nothing after a Ctrl-Z), with its place in the
+// file. A copy of the reader's rules, so that each character keeps its
+// place: the review's fuzzer holds it to qrvn's reader.
 struct Placed {
   unsigned char c;
   ConfigPlace at;
@@ -24,7 +28,9 @@ struct Placed {
 std::vector<Placed> placed_characters(const std::string& bytes) {
   std::vector<Placed> out;
   ConfigPlace at{1, 1};
-  for (char byte : bytes) {
+  size_t from = 0;
+  if (config_encoding(bytes) == ConfigEncoding::kUtf8Mark) from = sizeof kUtf8ByteOrderMark;
+  for (char byte : std::string_view(bytes).substr(from)) {
     unsigned char c = static_cast<unsigned char>(byte);
     if (c == kCtrlZ) break;
     if (c != kCarriageReturn) out.push_back({c, at});
@@ -266,6 +272,69 @@ void check_line_ends(const std::string& bytes, std::vector<ConfigWarning>& warni
                         "as qrvn writes it back"});
 }
 
+// What a file from Windows or DOS brings: a byte-order mark, UTF-16,
+// bulletin paths in DOS form, names in UTF-8. True when the file is UTF-16,
+// which nothing else in the review then makes sense of.
+bool check_windows_habits(const std::string& bytes, const ConfigReview& review,
+                          std::vector<ConfigWarning>& warnings) {
+  const ConfigPlace start{1, 1};
+  ConfigEncoding encoding = config_encoding(bytes);
+  if (encoding == ConfigEncoding::kUtf16Le || encoding == ConfigEncoding::kUtf16Be) {
+    warnings.push_back({start,
+                        "the file is UTF-16 (Windows' \"Unicode\"), two bytes a character: qrvn "
+                        "reads a byte at a time, so the ANSI bulletin is named '" +
+                            printable(review.config.head.ansi) + "' and the ASCII one '" +
+                            printable(review.config.head.ascii) +
+                            "'; save it as plain text in code page 437 (qvdb config --fix does)"});
+    return true;
+  }
+  if (encoding == ConfigEncoding::kUtf8Mark) {
+    warnings.push_back(
+        {start,
+         "the file begins with a UTF-8 byte-order mark, as Windows editors save it: "
+         "qrvn skips it, but DOS programs take it for the start of the ANSI path; save "
+         "the file without it (qvdb config --fix does)"});
+  }
+  for (int i = 0; i < kHeadFieldCount; ++i) {
+    const ConfigField& found = review.head[i];
+    if (kHeadFields[i].path == nullptr || !found.filled) continue;
+    const std::string& path = found.token;
+    std::string what = std::string(kHeadFields[i].name) + ": '" + printable(path) + "' ";
+    size_t name_at = path.find_last_of("\\:");
+    std::string file = name_at == std::string::npos ? path : path.substr(name_at + 1);
+    if (has_drive_letter(path)) {
+      warnings.push_back(
+          {found.at, what +
+                         "is a DOS path: on Linux qrvn makes a file of that very name in "
+                         "its own directory; write the Linux path of the file the board "
+                         "shows, with / between directories (such as /srv/bbs/" +
+                         printable(file) + ")"});
+    } else if (path.find('\\') != std::string::npos) {
+      std::string slashed = path;
+      std::replace(slashed.begin(), slashed.end(), '\\', '/');
+      warnings.push_back({found.at, what +
+                                        "has backslashes, which Linux takes as part of a "
+                                        "file name: write '" +
+                                        printable(slashed) + "' (qvdb config --fix does)"});
+    }
+  }
+  for (size_t r = kFirstNameRecord; r < review.records.size(); ++r) {
+    const ConfigField& found = review.records[r][kRecordName];
+    std::string cp437;
+    std::string missing;
+    if (!name_in_utf8(found.token, cp437, missing)) continue;
+    std::string what = "record " + std::to_string(r) + " (" + shown_text(found.token) +
+                       "): the name is UTF-8, but the bulletin's text is code page 437, where "
+                       "qrvn never finds it";
+    warnings.push_back({found.at, cp437.empty()
+                                      ? what + "; code page 437 has no '" + shown_text(missing) +
+                                            "' that a name can hold, so write the name without it"
+                                      : what + ": write it in code page 437, '" + printable(cp437) +
+                                            "' (qvdb config --fix does)"});
+  }
+  return false;
+}
+
 }  // namespace
 
 void review_config(const std::string& bytes, const DirectoryExists& directory_exists,
@@ -279,8 +348,15 @@ void review_config(const std::string& bytes, const DirectoryExists& directory_ex
   review.warnings.clear();
   std::vector<Placed> chars = placed_characters(bytes);
   scan(chars, review);
-  check_values(review, directory_exists, review.warnings);
-  check_line_ends(bytes, review.warnings);
+  if (check_windows_habits(bytes, review, review.warnings)) {
+    // Only that one: the scan's warnings all follow from the two bytes a
+    // character.
+    ConfigWarning utf16 = review.warnings.back();
+    review.warnings.assign(1, utf16);
+  } else {
+    check_values(review, directory_exists, review.warnings);
+    check_line_ends(bytes, review.warnings);
+  }
   std::stable_sort(review.warnings.begin(), review.warnings.end(),
                    [](const ConfigWarning& a, const ConfigWarning& b) {
                      return a.at.line != b.at.line ? a.at.line < b.at.line
