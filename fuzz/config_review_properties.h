@@ -59,7 +59,7 @@ inline std::string check_config_review(const uint8_t* data, size_t size) {
       return "record " + std::to_string(r) + ": the scan's name is not qrvn's";
     }
     for (int k = 0; k < 3; ++k) {
-      const ConfigField& f = fields[static_cast<size_t>(k + 1)];
+      const ConfigField& f = fields[record_field_of(k)];
       if (f.filled && number_of(f.token) != config.table.namec[r][k]) {
         return "record " + std::to_string(r) + ": the scan's number is not qrvn's";
       }

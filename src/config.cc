@@ -38,9 +38,8 @@ bool read_string(DosReader& in, char* out, int max_length) {
   return true;
 }
 
-// An optional sign and every digit after it. The value is the exact number
-// reduced to its low 16 bits, read as signed; the first non-digit is left
-// for the next field.
+// An optional sign and every digit after it, read as signed_number reads
+// them; the first non-digit is left for the next field.
 bool read_number(DosReader& in, int16_t& out) {
   if (!skip_blanks(in)) return false;
   int c = dos_getc(in);
@@ -54,12 +53,9 @@ bool read_number(DosReader& in, int16_t& out) {
     return false;
   }
   uint16_t value = 0;
-  for (; is_digit(c); c = dos_getc(in)) {
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(c - '0'));
-  }
+  for (; is_digit(c); c = dos_getc(in)) value = with_digit(value, c);
   if (c != kEndOfData) dos_unget(in, c);
-  if (negative) value = static_cast<uint16_t>(0u - value);
-  out = static_cast<int16_t>(value);
+  out = signed_number(value, negative);
   return true;
 }
 
@@ -115,7 +111,9 @@ void write_config(DosWriter& out, const Config& config) {
   }
 }
 
+bool is_no_bulletin(const char* path) { return strcmp(path, kNoBulletin) == 0; }
+
 void apply_none_paths(const HeadRecord& head, int16_t& ansyes, int16_t& ascyes) {
-  if (strcmp(head.ansi, "NONE") == 0) ansyes = 0;
-  if (strcmp(head.ascii, "NONE") == 0) ascyes = 0;
+  if (is_no_bulletin(head.ansi)) ansyes = 0;
+  if (is_no_bulletin(head.ascii)) ascyes = 0;
 }

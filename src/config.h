@@ -16,6 +16,13 @@ struct HeadField {
   int16_t HeadRecord::*number;
 };
 
+// The file's name, in the directory qrvn runs in.
+constexpr const char* kConfigFileName = "QRVN.CFG";
+
+// A bulletin path that means no bulletin (case-sensitive, the whole path).
+constexpr const char* kNoBulletin = "NONE";
+bool is_no_bulletin(const char* path);
+
 // A volume's flag as a head field.
 constexpr HeadField volume_field(int v) { return {kVolumes[v].field, nullptr, kVolumes[v].flag}; }
 

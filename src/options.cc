@@ -163,13 +163,9 @@ int16_t parse_part_number(const char* s) {
   while (is_space(*s)) ++s;
   bool negative = false;
   if (*s == '+' || *s == '-') negative = *s++ == '-';
-  // Unsigned arithmetic wraps exactly as reducing the whole number would.
   uint16_t value = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(*s - '0'));
-  }
-  if (negative) value = static_cast<uint16_t>(0u - value);
-  return static_cast<int16_t>(value);
+  for (; is_digit(*s); ++s) value = with_digit(value, *s);
+  return signed_number(value, negative);
 }
 
 void apply_options(const CommandLine& command_line, RunFlags& flags, HeadRecord& head,

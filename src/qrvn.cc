@@ -158,7 +158,7 @@ bool write_config_file(Run& run, int& error) {
 // Fixed, random or sequential; a sequential run stores the advanced day.
 bool choose_part(Run& run, Generator& generator, int& error) {
   HeadRecord& head = run.config.head;
-  if (run.flags.boom == 1) return true;
+  if (is_fixed(run.flags)) return true;
   if (!is_sequential(head, run.flags)) {
     run.r = random_part(head, draw(generator));
     return true;

@@ -30,19 +30,6 @@ int draw(Generator& generator) {
 
 namespace {
 
-// Which volumes the head record's flags put in play, by volume; false when
-// a flag holds neither 0 nor 1 or none is in play, so that no volume counts.
-bool volumes_in_play(const HeadRecord& h, bool in_play[kVolumeCount]) {
-  bool any = false;
-  for (int i = 0; i < kVolumeCount; ++i) {
-    int16_t flag = h.*kVolumes[i].flag;
-    if (flag != 0 && flag != 1) return false;
-    in_play[i] = flag == 1;
-    any = any || in_play[i];
-  }
-  return any;
-}
-
 // The first volume in play after volume i (-1 to search from the first);
 // kVolumeCount when there is none.
 int next_in_play(const bool in_play[kVolumeCount], int i) {
@@ -111,6 +98,17 @@ int16_t next_place(int16_t place) {
 
 }  // namespace
 
+bool volumes_in_play(const HeadRecord& h, bool in_play[kVolumeCount]) {
+  bool any = false;
+  for (int i = 0; i < kVolumeCount; ++i) {
+    int16_t flag = h.*kVolumes[i].flag;
+    if (flag != 0 && flag != 1) return false;
+    in_play[i] = flag == 1;
+    any = any || in_play[i];
+  }
+  return any;
+}
+
 int16_t random_part(const HeadRecord& h, int v) {
   bool in_play[kVolumeCount];
   if (!volumes_in_play(h, in_play)) return kFirstPart;
@@ -125,8 +123,10 @@ int16_t random_part(const HeadRecord& h, int v) {
   return kFirstPart;  // not reached: k < size
 }
 
+bool is_fixed(const RunFlags& flags) { return flags.boom == 1; }
+
 bool is_sequential(const HeadRecord& head, const RunFlags& flags) {
-  return flags.boom == 0 && (head.day != 0 || flags.shuffle == 1);
+  return !is_fixed(flags) && (head.day != 0 || flags.shuffle == 1);
 }
 
 int16_t advance_day(HeadRecord& h) {

@@ -21,10 +21,19 @@ void seed_generator(Generator& generator, long long seconds);
 // A value 0 to kGeneratorMax.
 int draw(Generator& generator);
 
+// Which volumes the head record's flags put in play, by volume: a flag
+// holding 1 is in play, 0 out of play. False when a flag holds neither 0
+// nor 1 or none is in play: then no volume counts.
+bool volumes_in_play(const HeadRecord& head, bool in_play[kVolumeCount]);
+
 // The part a random run shows for drawn value v (0 to kGeneratorMax): the
 // (v mod size)-th part of the volumes in play, taken in ascending order; 1
 // when no volume is in play or a flag holds neither 0 nor 1.
 int16_t random_part(const HeadRecord& head, int v);
+
+// True when the command line fixed the part (boom), which neither the
+// counter nor the draw then changes.
+bool is_fixed(const RunFlags& flags);
 
 // True when the run is sequential: no fixed part, and day != 0 or
 // -shuffle given.

@@ -55,11 +55,11 @@ int fix_config(const char* path, const std::string& bytes) {
 }
 
 int run_config(int argc, char** argv) {
-  const char* path = "QRVN.CFG";
+  const char* path = kConfigFileName;
   bool shuffled = false;
   bool fix = false;
   if (!read_arguments(argc, argv,
-                      {positional("QRVN.CFG", &path, false), flag("--shuffle", &shuffled),
+                      {positional(kConfigFileName, &path, false), flag("--shuffle", &shuffled),
                        flag("--fix", &fix)})) {
     return 2;
   }

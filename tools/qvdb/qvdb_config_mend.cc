@@ -6,6 +6,7 @@
 
 #include "config.h"
 #include "cp437.h"
+#include "qvdb_problems.h"
 
 namespace {
 
@@ -167,12 +168,11 @@ void mend_config(const std::string& bytes, ConfigMend& mend) {
         utf16_to_cp437(bytes, encoding == ConfigEncoding::kUtf16Be, lacking, first_lacking);
     mend.changes.push_back({start, "turns the file from UTF-16 into code page 437"});
     if (lacking > 0) {
-      mend.left.push_back(
-          {start, std::to_string(lacking) + " character" + (lacking == 1 ? "" : "s") +
-                      " that code page 437 lacks (the first " +
-                      (first_lacking.empty() ? std::string("not a character")
-                                             : quoted(first_lacking)) +
-                      ") written as '?'"});
+      mend.left.push_back({start, counted(static_cast<size_t>(lacking), "character") +
+                                      " that code page 437 lacks (the first " +
+                                      (first_lacking.empty() ? std::string("not a character")
+                                                             : quoted(first_lacking)) +
+                                      ") written as '?'"});
     }
   } else if (encoding == ConfigEncoding::kUtf8Mark) {
     // qrvn skips one mark: a second one after it would then be skipped in

@@ -97,6 +97,8 @@ class Scanner {
   }
 
   // False when the read fills no value: the data ends, or no digit comes.
+  // Where qrvn's read of a number stops, copied so that the scan keeps each
+  // place: the fuzzer holds the token it takes to the value qrvn reads.
   bool read_number(ConfigField& field, const std::string& what, const std::string& stop_note) {
     if (!skip_blanks()) return false;
     field.at = here();
@@ -191,8 +193,8 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
     const ConfigField& found = review.head[i];
     if (!found.filled) continue;
     if (field.path != nullptr) {
+      if (is_no_bulletin(head.*field.path)) continue;
       std::string path = head.*field.path;
-      if (path == "NONE") continue;
       size_t slash = path.rfind('/');
       std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
       if (!directory_exists(dir)) {
@@ -231,16 +233,15 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
   for (int record = 0; record < table.co; ++record) {
     const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(record)];
     struct Range {
-      int field;
-      int index;
+      int index;  // in namec
       int last;
     };
-    for (Range range : {Range{1, kForeground, 15}, Range{2, kBackground, 7}}) {
-      const ConfigField& found = fields[static_cast<size_t>(range.field)];
+    for (Range range : {Range{kForeground, 15}, Range{kBackground, 7}}) {
+      const ConfigField& found = fields[record_field_of(range.index)];
       int16_t value = table.namec[record][range.index];
       if (!found.filled || (value >= 0 && value <= range.last)) continue;
       warnings.push_back({found.at, record_label(review, record) + ": " +
-                                        kRecordFieldNames[range.field] + " " +
+                                        kRecordFieldNames[record_field_of(range.index)] + " " +
                                         std::to_string(value) + " is not a PC colour 0 to " +
                                         std::to_string(range.last)});
     }
@@ -388,6 +389,8 @@ std::string switch_text(int16_t value, const char* on) {
 // "1 to 174, 318 to 455": the parts of the volumes in play, adjoining
 // volumes as one range; "" when a random run shows part 1 alone.
 std::string parts_in_play(const HeadRecord& head) {
+  bool in_play[kVolumeCount];
+  if (!volumes_in_play(head, in_play)) return "";
   std::string pool;
   int first = 0;
   int last = 0;
@@ -396,15 +399,13 @@ std::string parts_in_play(const HeadRecord& head) {
     pool += (pool.empty() ? "" : ", ") + std::to_string(first) + " to " + std::to_string(last);
     first = 0;
   };
-  for (const Volume& volume : kVolumes) {
-    int16_t flag = head.*volume.flag;
-    if (flag != 0 && flag != 1) return "";
-    if (flag == 0) {
+  for (int v = 0; v < kVolumeCount; ++v) {
+    if (!in_play[v]) {
       close_range();
       continue;
     }
-    if (first == 0) first = volume.first;
-    last = volume.last;
+    if (first == 0) first = kVolumes[v].first;
+    last = kVolumes[v].last;
   }
   close_range();
   return pool;
@@ -449,13 +450,27 @@ std::string head_value(const ConfigReview& review, int i) {
   return value;
 }
 
+// What each screen-code switch does when it holds 1.
+struct SwitchMeaning {
+  int16_t HeadRecord::*field;
+  const char* on;
+};
+constexpr SwitchMeaning kSwitchMeanings[] = {
+    {&HeadRecord::ansi_cls, "the ANSI bulletin clears the screen first"},
+    {&HeadRecord::more, "@MOREON@ and @MOREOFF@ in the ANSI bulletin"},
+    {&HeadRecord::cls, "@CLS@ begins the ASCII bulletin"},
+    {&HeadRecord::bbs_more, "@MOREON@ and @MOREOFF@ in the ASCII bulletin"},
+};
+// The meaning shown for a head field none of the above describes, which
+// only a field added to kHeadFields without its meaning here would be.
+constexpr const char* kUndescribedField = "(no description)";
+
 std::string head_meaning(const ConfigReview& review, int i) {
   const HeadField& field = kHeadFields[i];
   const HeadRecord& head = review.config.head;
   if (field.path != nullptr) {
     bool ansi = field.path == &HeadRecord::ansi;
-    if (strcmp(head.*field.path, "NONE") == 0)
-      return ansi ? "no ANSI bulletin" : "no ASCII bulletin";
+    if (is_no_bulletin(head.*field.path)) return ansi ? "no ANSI bulletin" : "no ASCII bulletin";
     return ansi ? "the ANSI bulletin" : "the ASCII bulletin";
   }
   int16_t value = head.*field.number;
@@ -468,15 +483,13 @@ std::string head_meaning(const ConfigReview& review, int i) {
            : value == 0 ? volume + " out of play"
                         : volume + ": neither in play nor out";
   }
-  if (field.number == &HeadRecord::ansi_cls)
-    return switch_text(value, "the ANSI bulletin clears the screen first");
-  if (field.number == &HeadRecord::more)
-    return switch_text(value, "@MOREON@ and @MOREOFF@ in the ANSI bulletin");
-  if (field.number == &HeadRecord::cls)
-    return switch_text(value, "@CLS@ begins the ASCII bulletin");
-  if (field.number == &HeadRecord::bbs_more)
-    return switch_text(value, "@MOREON@ and @MOREOFF@ in the ASCII bulletin");
-  return review.shuffled ? shuffled_text(head) : counter_text(head);
+  for (const SwitchMeaning& meaning : kSwitchMeanings) {
+    if (field.number == meaning.field) return switch_text(value, meaning.on);
+  }
+  if (field.number == &HeadRecord::day) {
+    return review.shuffled ? shuffled_text(head) : counter_text(head);
+  }
+  return kUndescribedField;
 }
 
 }  // namespace
@@ -504,8 +517,7 @@ std::string describe_config(const ConfigReview& review, bool colour) {
     const int16_t* numbers = table.namec[record];
     const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(record)];
     auto number = [&](int k) {
-      return fields[static_cast<size_t>(k + 1)].filled ? std::to_string(numbers[k])
-                                                       : std::string("-");
+      return fields[record_field_of(k)].filled ? std::to_string(numbers[k]) : std::string("-");
     };
     std::string role;
     std::string shown = glyphs(prepared->names[record]);
@@ -515,11 +527,11 @@ std::string describe_config(const ConfigReview& review, bool colour) {
       role = "the colours of words in capitals";
     } else {
       int16_t mode = numbers[kCaseMode];
-      role = !fields[3].filled ? "highlighted as written (no case mode)"
-             : mode == 0       ? "not highlighted"
-             : mode == 2       ? "upper case"
-             : mode == 3       ? "lower case"
-                               : "highlighted as written";
+      role = !fields[record_field_of(kCaseMode)].filled ? "highlighted as written (no case mode)"
+             : mode == 0                                ? "not highlighted"
+             : mode == 2                                ? "upper case"
+             : mode == 3                                ? "lower case"
+                                                        : "highlighted as written";
     }
     out += "  " + padded(std::to_string(record), 4) + padded(glyphs(table.names[record]), 20) +
            padded(number(kForeground), 4) + " on " + padded(number(kBackground), 4) + "case " +

@@ -30,8 +30,12 @@ struct ConfigWarning {
   std::string message;
 };
 
-// The four fields of a name record, in the file's order.
+// The four fields of a name record, in the file's order: the name, then
+// the three numbers of namec in theirs (kForeground, kBackground,
+// kCaseMode).
 enum { kRecordName = 0, kRecordFieldCount = 4 };
+// The field of a record that holds namec number k.
+constexpr size_t record_field_of(int k) { return static_cast<size_t>(kRecordName + 1 + k); }
 
 struct ConfigReview {
   bool shuffled = false;                          // read as qrvn -shuffle reads it

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cp437.h"
+#include "locator.h"
 #include "numbering.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
@@ -41,9 +42,10 @@ void report_no_part(int16_t number) {
 
 int run_show(int argc, char** argv) {
   const char* given = nullptr;
-  const char* path = "DATABASE.QV";
-  if (!read_arguments(argc, argv,
-                      {positional("N", &given, true), positional("DATABASE.QV", &path, false)})) {
+  const char* path = kDatabaseFileName;
+  if (!read_arguments(
+          argc, argv,
+          {positional("N", &given, true), positional(kDatabaseFileName, &path, false)})) {
     return 2;
   }
   int16_t number = 0;
