@@ -187,7 +187,8 @@ void mend_config(const std::string& bytes, ConfigMend& mend) {
 
   // The fields where qrvn's reader finds them, in the file as it now is.
   auto review = std::make_unique<ConfigReview>();
-  review_config(mend.bytes, [](const std::string&) { return true; }, *review);
+  review_config(
+      mend.bytes, [](const std::string&) { return true; }, *review);
   std::vector<Replacement> replacements;
   for (int i = 0; i < kHeadFieldCount; ++i) {
     const ConfigField& field = review->head[i];
@@ -215,8 +216,9 @@ void mend_config(const std::string& bytes, ConfigMend& mend) {
                                          ", as code page 437 has no " + quoted(missing)});
       continue;
     }
-    replacements.push_back({field.at, field.token, cp437,
-                            label + "writes the name " + quoted(field.token) + " in code page 437"});
+    replacements.push_back(
+        {field.at, field.token, cp437,
+         label + "writes the name " + quoted(field.token) + " in code page 437"});
   }
   // From the last, so that the places of the others stay where they were.
   std::vector<bool> done(replacements.size(), false);

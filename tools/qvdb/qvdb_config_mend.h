@@ -37,9 +37,9 @@ struct ConfigChange {
 };
 
 struct ConfigMend {
-  std::string bytes;                 // the mended file
-  std::vector<ConfigChange> changes; // what the mend changed, in order
-  std::vector<ConfigChange> left;    // what it found but cannot mend
+  std::string bytes;                  // the mended file
+  std::vector<ConfigChange> changes;  // what the mend changed, in order
+  std::vector<ConfigChange> left;     // what it found but cannot mend
 };
 
 // Mends bytes, a QRVN.CFG: UTF-16 turned into code page 437 (a character
