@@ -55,7 +55,6 @@ void console_printf(const char* format, ...) {
   va_end(arguments);
 }
 
-
 void console_error_text(const char* text) {
   release();
   // Standard output first, so a terminal shows message and error in order.
