@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr const char* kConfigPath = "QRVN.CFG";
-constexpr const char* kDatabasePath = "DATABASE.QV";
+constexpr const char* kConfigPath = kConfigFileName;
+constexpr const char* kDatabasePath = kDatabaseFileName;
 // Progress that never reached standard output fails the run with this and
 // the reason.
 constexpr const char* kStandardOutputFailure = "Cannot write to standard output";
