@@ -90,6 +90,14 @@ void read_config(DosReader& in, Config& config) {
 }
 
 void write_config(DosWriter& out, const Config& config) {
+  // A first path that begins with the mark's bytes (read from a file that
+  // had two marks) keeps them only behind a mark of its own, which the
+  // reader skips.
+  const char* first = config.head.*kHeadFields[0].path;
+  if (strncmp(first, reinterpret_cast<const char*>(kUtf8ByteOrderMark),
+              sizeof kUtf8ByteOrderMark) == 0) {
+    dos_write(out, kUtf8ByteOrderMark, sizeof kUtf8ByteOrderMark);
+  }
   // Each field and the space or line feed after it.
   char line[kHeadFieldCount * (kMaxPathLength + 2)];
   size_t length = 0;

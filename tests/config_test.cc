@@ -240,6 +240,32 @@ TEST(ConfigWriteTest, WritesTheFileFormatAndReadsBackToTheSameValues) {
   EXPECT_EQ(write(*again), written);
 }
 
+// The write-back drops a byte-order mark; but an ANSI path that itself
+// begins with the mark's bytes (a file with two marks) is written behind a
+// mark of its own, which the reader skips, so that it reads back whole.
+TEST(ConfigWriteTest, AByteOrderMarkIsDroppedUnlessThePathBeginsWithOne) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {bom + "a b 1 1 1 0 0 0 0 5", "a b 1 1 1 0 0 0 0 5\r\n"},
+      {bom + bom + "a b 1 1 1 0 0 0 0 5", bom + bom + "a b 1 1 1 0 0 0 0 5\r\n"},
+      {bom + bom + " b 1 1 1 0 0 0 0 5", bom + bom + " b 1 1 1 0 0 0 0 5\r\n"},
+      {"a " + bom + "b 1 1 1 0 0 0 0 5", "a " + bom + "b 1 1 1 0 0 0 0 5\r\n"},
+  };
+  for (const Case& k : cases) {
+    auto c = read(k.text);
+    std::string written = write(*c);
+    EXPECT_EQ(written, k.written) << testing::PrintToString(k.text);
+    auto again = read(written);
+    EXPECT_EQ(head_of(*again).ansi, head_of(*c).ansi) << testing::PrintToString(k.text);
+    EXPECT_EQ(head_of(*again).ascii, head_of(*c).ascii) << testing::PrintToString(k.text);
+    EXPECT_EQ(head_of(*again).numbers, head_of(*c).numbers) << testing::PrintToString(k.text);
+  }
+}
+
 TEST(ConfigWriteTest, EmptyTableWritesTheHeadLineOnly) {
   auto c = read("x y 1 1 1 0 0 0 0 455");
   EXPECT_EQ(write(*c), "x y 1 1 1 0 0 0 0 455\r\n");
