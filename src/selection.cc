@@ -78,6 +78,7 @@ struct ShuffledOrder {
 
 void shuffled_order(int cycle, ShuffledOrder& order) {
   for (int i = 0; i < kShufflePlaces; ++i) order.part[i] = static_cast<int16_t>(kFirstPart + i);
+  // The golden ratio's 32-bit fraction spreads the cycles' numbers apart.
   uint32_t key = mix(0x9e3779b9u * static_cast<uint32_t>(cycle + 1));
   for (int i = kShufflePlaces - 1; i > 0; --i) {
     int j = static_cast<int>(mix(key + static_cast<uint32_t>(i)) % static_cast<uint32_t>(i + 1));
@@ -91,6 +92,9 @@ void shuffled_order(int cycle, ShuffledOrder& order) {
 // kLastShufflePlace.
 int cycle_of(int16_t place) { return (place - 1) / kShufflePlaces; }
 int index_of(int16_t place) { return (place - 1) % kShufflePlaces; }
+
+// The place a day stands for: itself, or place 1 for one outside.
+int16_t place_of_day(int16_t day) { return day >= 1 && day <= kLastShufflePlace ? day : 1; }
 
 int16_t next_place(int16_t place) {
   return place >= kLastShufflePlace ? 1 : static_cast<int16_t>(place + 1);
@@ -140,13 +144,14 @@ int16_t advance_day(HeadRecord& h) {
 }
 
 int16_t shuffled_part_at(int16_t place) {
+  place = place_of_day(place);
   ShuffledOrder order;
   shuffled_order(cycle_of(place), order);
   return order.part[index_of(place)];
 }
 
 ShuffledStep shuffled_step(const HeadRecord& head) {
-  int16_t place = head.day >= 1 && head.day <= kLastShufflePlace ? head.day : 1;
+  int16_t place = place_of_day(head.day);
   bool in_play[kVolumeCount];
   if (!volumes_in_play(head, in_play)) return {kFirstPart, next_place(place)};
   ShuffledOrder order;

@@ -61,7 +61,8 @@ constexpr int kShufflePlaces = kLastPart - kFirstPart + 1;
 constexpr int kShuffleCycles = INT16_MAX / kShufflePlaces;
 constexpr int16_t kLastShufflePlace = static_cast<int16_t>(kShuffleCycles * kShufflePlaces);
 
-// The part at place 1 to kLastShufflePlace, whatever the volumes.
+// The part at place 1 to kLastShufflePlace, whatever the volumes (at place
+// 1 for a place outside).
 int16_t shuffled_part_at(int16_t place);
 
 // What a shuffled run shows for the head record as it stands, and the day

@@ -226,6 +226,7 @@ TEST(ShuffleTest, WhereTheCounterStandsAndWhatARunShows) {
     ShuffledStep step = shuffled_step(volumes(1, 1, 1, day));
     EXPECT_EQ(step.part, from_one.part) << day;
     EXPECT_EQ(step.next_day, from_one.next_day) << day;
+    EXPECT_EQ(shuffled_part_at(static_cast<int16_t>(day)), from_one.part) << day;
   }
   for (int day : {1, 2, kShufflePlaces, kShufflePlaces + 1, 1000, int{kLastShufflePlace}}) {
     ShuffledStep step = shuffled_step(volumes(1, 1, 1, day));
