@@ -148,6 +148,10 @@ TEST(ConfigReview, ShuffledReviewReadsTheCounterAsAPlace) {
       {kLastShufflePlace + 1, true, places + " of the shuffled order"},
       {-3, true, "day is -3, " + places},
       {5000, false, "day is 5000, not a part number 1 to 455"},
+      {5000, false, "unless qrvn runs with -shuffle"},
+      {-3, false,
+       "day is -3, not a part number 1 to 455: the next sequential run looks for "
+       "part -3, which no database holds, and fails"},
   };
   for (const Case& k : cases) {
     ConfigReview review;

@@ -219,7 +219,11 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
             {found.at, "day is " + std::to_string(value) + ", not a part number " +
                            std::to_string(kFirstPart) + " to " + std::to_string(kLastPart) +
                            ": the next sequential run looks for part " + std::to_string(value) +
-                           ", which no database holds, and fails"});
+                           ", which no database holds, and fails" +
+                           (value > kLastPart && value <= kLastShufflePlace
+                                ? " (unless qrvn runs with -shuffle, where it is a place of the "
+                                  "shuffled order: see qvdb config --shuffle)"
+                                : "")});
       }
     } else if (value != 0 && value != 1) {
       warnings.push_back(
