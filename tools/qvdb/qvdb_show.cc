@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "cp437.h"
 #include "locator.h"
@@ -14,6 +15,7 @@
 #include "qvdb_locate.h"
 #include "qvdb_problems.h"
 #include "standard_streams.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -67,6 +69,9 @@ int run_show(int argc, char** argv) {
     return 1;
   }
   std::string text = cp437_to_source_utf8(part.text);
+  // To a terminal, only the sequences that draw reach it; a file or a pipe
+  // gets the part's own bytes, which build the same part again.
+  if (isatty(STDOUT_FILENO)) text = terminal_safe(text);
   write_standard_output(text.data(), text.size());
   if (!part.ended) {
     fprintf(stderr, "qvdb: %s ends before the end marker of part %d\n", path, number);
@@ -80,5 +85,6 @@ int run_show(int argc, char** argv) {
 extern const Command kShowCommand = {
     "show", "N [DATABASE.QV]", "print part N as qrvn extracts it",
     "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
-    "no database is named).\n",
+    "no database is named). On a terminal, an escape sequence that does more\n"
+    "than draw, and a control byte, shows as \\xNN.\n",
     run_show};
