@@ -428,15 +428,30 @@ TEST(QvdbExampleTest, ShowPrintsPartsAsQrvnExtractsThem) {
   EXPECT_EQ(p33.out.substr(p33.out.size() - p34.out.size() - 3), "34\n" + p34.out);
   EXPECT_EQ(p34.out.find("35"), std::string::npos);
 
-  e2e::RunResult missing = qvdb(dir.path, {"show", "460", database});
+  // Numbers outside the volumes, the end marker 456 among them (found like a
+  // part, but nothing ends its text), are named as such, with the range.
+  struct Outside {
+    const char* number;
+    std::string err;
+  };
+  const Outside outside[] = {
+      {"460", "qvdb: 460 is not a part number: a database holds part 1 to 455\n"},
+      {"456",
+       "qvdb: 456 is not a part number: a database holds part 1 to 455, and 456 is the end "
+       "marker after the last\n"},
+  };
+  for (const Outside& k : outside) {
+    e2e::RunResult run = qvdb(dir.path, {"show", k.number, database});
+    EXPECT_EQ(run.status, 1) << k.number;
+    EXPECT_EQ(run.out, "") << k.number;
+    EXPECT_EQ(run.err, k.err) << k.number;
+  }
+  // A part of the volumes that the database lacks is named as before.
+  std::string short_database = dir / "SHORT.QV";
+  e2e::write_file(short_database, "Base\r\n\r\n1\r\nOne.\r\n");
+  e2e::RunResult missing = qvdb(dir.path, {"show", "2", short_database});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "qvdb: part 460 not found in " + database + "\n");
-  // The end marker 456 is found like a part, but nothing ends its text.
-  e2e::RunResult end = qvdb(dir.path, {"show", "456", database});
-  EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.out, "");
-  EXPECT_EQ(end.err, "qvdb: " + database + " ends before the end marker of part 456\n");
+  EXPECT_EQ(missing.err, "qvdb: part 2 not found in " + short_database + "\n");
 }
 
 // check's report: the problem lines, the volume lines with the advice

@@ -24,11 +24,6 @@ struct BuildArgs {
   bool arrange = false;
 };
 
-// "1 part", "3 parts".
-std::string counted(size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 // "2", "2 and 5", "3 to 9", "2, 4 and 6 to 9".
 std::string number_list(const std::vector<int>& numbers) {
   std::vector<std::string> spans;

@@ -19,7 +19,7 @@
 namespace {
 
 struct ExtractArgs {
-  const char* database = "DATABASE.QV";
+  const char* database = kDatabaseFileName;
   const char* output = nullptr;
   bool cp437 = false;
 };
@@ -82,10 +82,10 @@ std::vector<std::string> carried_texts(const Survey& survey, const char* databas
 
 int run_extract(int argc, char** argv) {
   ExtractArgs args;
-  if (!read_arguments(argc, argv,
-                      {positional("DATABASE.QV", &args.database, false),
-                       with_value("-o", "SOURCE", &args.output, true),
-                       flag("--cp437", &args.cp437)})) {
+  if (!read_arguments(
+          argc, argv,
+          {positional(kDatabaseFileName, &args.database, false),
+           with_value("-o", "SOURCE", &args.output, true), flag("--cp437", &args.cp437)})) {
     return 2;
   }
   Survey survey;
@@ -119,11 +119,11 @@ int run_extract(int argc, char** argv) {
   problems += source_problems.count;
 
   if (!qvdb_write_output(args.output, source_bytes)) return 1;
-  printf("Extracted %zu part%s of %s to %s.\n", texts.size(), texts.size() == 1 ? "" : "s",
-         args.database, args.output);
+  printf("Extracted %s of %s to %s.\n", counted(texts.size(), "part").c_str(), args.database,
+         args.output);
   if (problems == 0) return 0;
-  fprintf(stderr, "qvdb: %zu problem%s: not everything in %s was carried over to %s\n",
-          problems, problems == 1 ? "" : "s", args.database, args.output);
+  fprintf(stderr, "qvdb: %s: not everything in %s was carried over to %s\n",
+          counted(problems, "problem").c_str(), args.database, args.output);
   return 1;
 }
 
