@@ -365,20 +365,29 @@ namespace {
 // The bytes of the texts and the lines they take, so that the source is
 // written into memory reserved once: a UTF-8 source grows only by the
 // characters beyond ASCII.
-size_t source_size(const std::vector<std::string>& texts) {
-  size_t size = 2 * texts.size() + 2;  // the "%" lines
-  for (const std::string& text : texts) size += text.size() + 1;
+size_t source_size(const std::vector<std::string>& texts, const std::vector<size_t>* order) {
+  size_t count = order == nullptr ? texts.size() : order->size();
+  size_t size = 2 * count + 2;  // the "%" lines
+  for (size_t n = 0; n < count; ++n) size += texts[order == nullptr ? n : (*order)[n]].size() + 1;
   return size;
 }
 
 }  // namespace
 
-std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
-                                   BuildProblems& problems) {
+namespace {
+
+// format_database_source of texts[order[0]], texts[order[1]] ..., or of
+// every text in turn when `order` is null: the problems name them 1, 2 ...
+std::string format_texts(const std::vector<std::string>& texts, const std::vector<size_t>* order,
+                         bool cp437, BuildProblems& problems) {
+  size_t count = order == nullptr ? texts.size() : order->size();
+  auto text_at = [&](size_t n) -> const std::string& {
+    return texts[order == nullptr ? n : (*order)[n]];
+  };
   std::string out;
-  out.reserve(source_size(texts));
-  for (size_t n = 0; n < texts.size(); ++n) {
-    const std::string& text = texts[n];
+  out.reserve(source_size(texts, order));
+  for (size_t n = 0; n < count; ++n) {
+    const std::string& text = text_at(n);
     if (n > 0) out += std::string(1, kSeparator) + "\n";
     int line = 1;
     for (size_t pos = 0; pos < text.size();) {
@@ -391,7 +400,7 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
         append_source_utf8(out, text.data() + pos, end - pos);
       }
       if (newline == std::string::npos) {
-        if (n + 1 < texts.size()) {
+        if (n + 1 < count) {
           add_problem(problems, {static_cast<int>(n) + 1, line, static_cast<int>(end - pos) + 1,
                                  "the text ends without a line end; the source gives it one"});
           out += '\n';
@@ -405,8 +414,21 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
   }
   // A "%" on the last line ends the last part, so an empty last part needs
   // one of its own.
-  if (!texts.empty() && texts.back().empty()) out += std::string(1, kSeparator) + "\n";
+  if (count > 0 && text_at(count - 1).empty()) out += std::string(1, kSeparator) + "\n";
   return out;
+}
+
+}  // namespace
+
+std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
+                                   BuildProblems& problems) {
+  return format_texts(texts, nullptr, cp437, problems);
+}
+
+std::string format_database_source(const std::vector<std::string>& texts,
+                                   const std::vector<size_t>& order, bool cp437,
+                                   BuildProblems& problems) {
+  return format_texts(texts, &order, cp437, problems);
 }
 
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "dos_stream.h"
 #include "locator.h"
@@ -15,10 +16,28 @@ unsigned char byte_at(const std::string& bytes, long at) {
 
 }  // namespace
 
-std::string marker_text(int number) {
+namespace {
+
+std::string written_marker(int number) {
   char text[kPartTextSize];
   part_text(static_cast<int16_t>(number), text);
   return text;
+}
+
+// The markers a database holds, written once: the arrangement asks for
+// them at every try of a text.
+constexpr int kTabledMarkers = 1000;
+
+}  // namespace
+
+std::string marker_text(int number) {
+  static const std::vector<std::string> table = [] {
+    std::vector<std::string> markers;
+    for (int n = 0; n < kTabledMarkers; ++n) markers.push_back(written_marker(n));
+    return markers;
+  }();
+  if (number >= 0 && number < kTabledMarkers) return table[static_cast<size_t>(number)];
+  return written_marker(number);
 }
 
 int marker_length(int number) { return static_cast<int>(marker_text(number).size()); }
