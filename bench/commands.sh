@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Whole qvdb commands on large and hostile inputs beside their yardsticks,
 # as instruction counts (callgrind: the same on every run, whatever the
-# machine's load) and as wall time and peak memory (the median of five
-# runs, each command run in turn with its yardstick).
+# machine's load) and as wall time and peak memory (each command run in
+# turn with its yardstick, nine pairs: the medians, and the range of the
+# pairs' ratios).
 #
-#   bench/instructions.sh [QVDB] [WORK_DIR]
+#   bench/commands.sh [QVDB] [WORK_DIR]
 #
 # QVDB defaults to build/tools/qvdb; WORK_DIR (the inputs, made once, and
-# the outputs) to /tmp/qvdb-instructions. Needs valgrind and python3;
+# the outputs) to /tmp/qvdb-commands. Needs valgrind and python3;
 # strfile (fortune-mod) is a second yardstick for build when installed.
 # `QVDB_COUNT=0` skips the callgrind runs, `QVDB_HOSTILE_SIZES="1 4"`
 # limits the database of CRs to those sizes in MiB.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 qvdb=$(realpath "${1:-$root/build/tools/qvdb}")
-work=${2:-/tmp/qvdb-instructions}
+work=${2:-/tmp/qvdb-commands}
 count=${QVDB_COUNT:-1}
 hostile_sizes=${QVDB_HOSTILE_SIZES:-1 4 16}
 mkdir -p "$work"
@@ -73,7 +74,7 @@ timed() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Wall time of a command and of its yardstick run in turn, five pairs:
+# Wall time of a command and of its yardstick run in turn, nine pairs:
 # the median of each and of the pairs' ratios, with the ratios' range,
 # and each one's peak memory. $OUT_C and $OUT_Y take their standard
 # output.
@@ -85,7 +86,7 @@ side_by_side() {
   shift
   yardstick=("$@")
   : > "$work/pairs"
-  for _ in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5 6 7 8 9; do
     local c y
     c=$(OUT=${OUT_C:-/dev/null} wall "${command[@]}")
     y=$(OUT=${OUT_Y:-/dev/null} wall "${yardstick[@]}")
