@@ -261,6 +261,7 @@ int run_build(int argc, char** argv) {
   BuildProblems problems;
   BuildProblems warnings;
   bool parsed = parse_database_source(bytes, args.options, source, problems, warnings);
+  bytes = std::string();  // the texts hold what is needed of it
   size_t given = source.texts.size();
   // An arrangement moves the texts, so a problem names a text by its place
   // in the source, the one place the operator can find it by.
