@@ -80,6 +80,10 @@ struct Arranger {
   LayoutWriter writer;
   std::vector<Scan> scans;  // those that have not stopped yet
   int next_search = 1;      // the lowest number whose search has not started
+  // Room for a try's scans, kept from one try to the next: a source of
+  // millions of texts tries each of them.
+  std::vector<Scan> started;
+  std::vector<Scan> kept;
 };
 
 bool marker_written(const Layout& layout, int number, long& after) {
@@ -142,7 +146,8 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
   int next = part == a.planned ? end_marker_number(static_cast<int16_t>(part)) : part + 1;
   // The scans that start with this text: its copy, and the searches whose
   // band's offset it reaches.
-  std::vector<Scan> started;
+  std::vector<Scan>& started = a.started;
+  started.clear();
   started.push_back(make_scan(end_marker_number(static_cast<int16_t>(part)),
                               end_marker_number(static_cast<int16_t>(part)), true,
                               static_cast<size_t>(layout.after_marker[static_cast<size_t>(part)])));
@@ -158,7 +163,8 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
   }
   // Each scan is followed on a copy, so that a text that does not fit
   // (most tries) costs no more than the scans' steps over it.
-  std::vector<Scan> kept;
+  std::vector<Scan>& kept = a.kept;
+  kept.clear();
   bool fits = true;
   size_t blame = 0;
   for (size_t k = 0; k < a.scans.size() + started.size() && fits; ++k) {
@@ -180,7 +186,7 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
     kept.push_back(scan);
   }
   if (fits) {
-    a.scans = std::move(kept);
+    a.scans.swap(kept);
     a.next_search = next_search;
     return true;
   }
@@ -310,7 +316,7 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
   PendingTexts pending(texts.size());
   std::vector<size_t> given_up;
   if (planned > 0) {
-    Arranger a{texts, planned, {}, {}, 1};
+    Arranger a{texts, planned, {}, {}, 1, {}, {}};
     layout_begin(a.writer, planned);
     layout_write_marker(a.writer, 1);
     size_t tries = 0;
