@@ -47,7 +47,8 @@ inline std::string reads_back(const std::vector<std::string>& texts, bool cp437)
   BuildProblems problems;
   std::string written = format_database_source(texts, cp437, problems);
   DatabaseSource again;
-  if (!parse_database_source(written, cp437, again, problems)) return "the source written back is refused";
+  if (!parse_database_source(written, cp437, again, problems))
+    return "the source written back is refused";
   if (again.texts != texts) return "the source written back reads as other texts";
   return "";
 }

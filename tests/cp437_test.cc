@@ -53,7 +53,8 @@ TEST(Cp437Test, SourceFormOfALineIsThatOfEachByteInTurn) {
       std::string line = printable;
       line[at] = static_cast<char>(c);
       std::string expected;
-      for (char b : line) append_utf8(expected, cp437_to_source_unicode(static_cast<unsigned char>(b)));
+      for (char b : line)
+        append_utf8(expected, cp437_to_source_unicode(static_cast<unsigned char>(b)));
       ASSERT_EQ(cp437_to_source_utf8(line), expected) << "byte " << c << " at " << at;
     }
   }

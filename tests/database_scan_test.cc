@@ -104,7 +104,8 @@ std::vector<Database> databases() {
 // with CRs alone, in pairs and in runs longer than the eight bytes counted
 // together.
 TEST(ScanTest, CharactersOfASpanAreItsBytesWithoutCrs) {
-  const std::string bytes = "ab\r\ncd\r\r\r\r\r\r\r\r\r\re\r\rfghijklmnop\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r";
+  const std::string bytes =
+      "ab\r\ncd\r\r\r\r\r\r\r\r\r\re\r\rfghijklmnop\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r";
   for (long from = 0; from <= static_cast<long>(bytes.size()); ++from) {
     for (long to = from; to <= static_cast<long>(bytes.size()); ++to) {
       std::string expected;

@@ -129,10 +129,10 @@ TEST(ParseSourceTest, LinesWiderThanTheScreenAreWarnedOfAtTheirFirstColumnPast) 
   const std::vector<Case> cases = {
       {std::string(kWidestLine, 'w'), 0},
       {std::string(kWidestLine + 1, 'w'), kWidestLine + 1},
-      {tabs + "1234567", 0},                       // 79 columns in 16 bytes
-      {tabs + "12345678", 9 + 8},                  // 80
-      {"ab" + tabs + "\t", 2 + 10},               // the tenth tab passes column 79
-      {std::string(76, 'w') + "\tx", 77},          // 78 bytes, the tab to column 80
+      {tabs + "1234567", 0},               // 79 columns in 16 bytes
+      {tabs + "12345678", 9 + 8},          // 80
+      {"ab" + tabs + "\t", 2 + 10},        // the tenth tab passes column 79
+      {std::string(76, 'w') + "\tx", 77},  // 78 bytes, the tab to column 80
   };
   for (const Case& c : cases) {
     BuildProblems warnings;

@@ -25,7 +25,7 @@ class TextReasons {
  private:
   std::vector<uint32_t> of_text_;
   std::vector<std::string> distinct_{std::string()};  // [0] the empty one
-  std::unordered_map<std::string, uint32_t> index_;    // into distinct_
+  std::unordered_map<std::string, uint32_t> index_;   // into distinct_
 };
 
 struct Arrangement {

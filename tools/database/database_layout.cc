@@ -103,7 +103,8 @@ namespace {
 // memory reserved once: the title, the padding, the markers with their
 // line ends, the texts and a CR for each of their line ends.
 size_t laid_out_size(const std::vector<std::string>& texts, const std::vector<long>& pad_to) {
-  size_t size = sizeof kTitle + static_cast<size_t>(*std::max_element(pad_to.begin(), pad_to.end()));
+  size_t size =
+      sizeof kTitle + static_cast<size_t>(*std::max_element(pad_to.begin(), pad_to.end()));
   for (const std::string& text : texts) {
     size += text.size() + count_byte(text.data(), text.size(), '\n') +
             static_cast<size_t>(kPartTextSize) + 2;

@@ -320,11 +320,11 @@ void check_line_width(const std::string& text, size_t begin, size_t end, int par
     if (width > kWidestLine && past == 0) past = characters;
   }
   if (width <= kWidestLine) return;
-  add_problem(warnings, {part, line, past,
-                         "warning: a line of " + std::to_string(width) + " columns; an " +
-                             std::to_string(kWidestLine + 1) +
-                             "-column screen wraps it after column " +
-                             std::to_string(kWidestLine)});
+  add_problem(warnings,
+              {part, line, past,
+               "warning: a line of " + std::to_string(width) + " columns; an " +
+                   std::to_string(kWidestLine + 1) + "-column screen wraps it after column " +
+                   std::to_string(kWidestLine)});
 }
 
 }  // namespace
@@ -335,9 +335,9 @@ void check_line_widths(const std::vector<std::string>& texts, BuildProblems& war
     int line = 1;
     for (size_t begin = 0; begin <= text.size(); ++line) {
       const void* newline = memchr(text.data() + begin, '\n', text.size() - begin);
-      size_t end = newline == nullptr ? text.size()
-                                      : static_cast<size_t>(static_cast<const char*>(newline) -
-                                                            text.data());
+      size_t end = newline == nullptr
+                       ? text.size()
+                       : static_cast<size_t>(static_cast<const char*>(newline) - text.data());
       check_line_width(text, begin, end, static_cast<int>(n) + 1, line, warnings);
       begin = end + 1;
     }

@@ -70,8 +70,7 @@ bool carried(const Survey& survey, int n) {
 // The texts of parts 1 to the last one carried. A part that cannot be
 // carried keeps its place, empty, so that the parts after it keep their
 // numbers.
-std::vector<std::string> carried_texts(Survey& survey, const char* database,
-                                       size_t& problems) {
+std::vector<std::string> carried_texts(Survey& survey, const char* database, size_t& problems) {
   int last = 0;
   for (int n = 1; n <= survey.held; ++n) {
     if (carried(survey, n)) last = n;
@@ -131,8 +130,8 @@ int run_extract(int argc, char** argv) {
   problems += source_problems.count;
 
   if (!qvdb_write_output(args.output, source_bytes)) return 1;
-  printf("Extracted %zu part%s of %s to %s.\n", extracted, extracted == 1 ? "" : "s",
-         args.database, args.output);
+  printf("Extracted %zu part%s of %s to %s.\n", extracted, extracted == 1 ? "" : "s", args.database,
+         args.output);
   if (problems == 0) return 0;
   fprintf(stderr, "qvdb: %zu problem%s: not everything in %s was carried over to %s\n",
           problems, problems == 1 ? "" : "s", args.database, args.output);
