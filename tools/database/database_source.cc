@@ -372,10 +372,6 @@ size_t source_size(const std::vector<std::string>& texts, const std::vector<size
   return size;
 }
 
-}  // namespace
-
-namespace {
-
 // format_database_source of texts[order[0]], texts[order[1]] ..., or of
 // every text in turn when `order` is null: the problems name them 1, 2 ...
 std::string format_texts(const std::vector<std::string>& texts, const std::vector<size_t>* order,
