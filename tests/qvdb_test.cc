@@ -9,6 +9,7 @@
 #include "database_layout.h"
 #include "e2e_support.h"
 #include "hand_laid_database.h"
+#include "pty_support.h"
 #include "qvdb_files.h"
 #include "qvdb_survey.h"
 
@@ -77,6 +78,35 @@ TEST(QvdbBuildTest, BuildsAndShowsPartsInUtf8) {
     EXPECT_EQ(shown.status, 0) << n << shown.err;
     EXPECT_EQ(shown.out, texts[n - 1]) << n;
   }
+}
+
+// On a terminal, show passes the sequences that draw and shows the rest
+// as \xNN: a part must not make root's terminal answer into the shell,
+// set its title or write its clipboard. Into a pipe the part is its own
+// bytes, which build it again.
+TEST(QvdbShowTest, OnATerminalOnlyWhatDrawsPasses) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
+  e2e::TempDir dir;
+  // Digit-free fillers ahead of it, so that its digits are harmless where
+  // the arranger puts it.
+  std::vector<std::string> texts(80, "\nfiller text\n");
+  const std::string hostile =
+      "\nclip\x1b]52;c;aGk=\x07 title\x1b]0;t\x1b\\ ask\x1bP$qm\x1b\\ where\x1b[6n report\x1b[21t "
+      "\x1b[1;31mred\x1b[0m\n";
+  texts.push_back(hostile);
+  e2e::write_file(dir / "SOURCE.TXT", join_parts(texts));
+  ASSERT_EQ(qvdb(dir.path, {"build", "--arrange", "SOURCE.TXT", "-o", "DB.QV"}).status, 0);
+  int part = 0;
+  for (int n = 1; n <= 81 && part == 0; ++n) {
+    if (qvdb(dir.path, {"show", std::to_string(n), "DB.QV"}).out == hostile) part = n;
+  }
+  ASSERT_NE(part, 0);
+  pty::Terminal terminal =
+      pty::start(QVDB_BINARY, dir.path, {"show", std::to_string(part), "DB.QV"});
+  EXPECT_EQ(pty::finish(terminal), 0);
+  EXPECT_EQ(terminal.shown,
+            "\nclip\\x1B]52;c;aGk=\\x07 title\\x1B]0;t\\x1B\\ ask\\x1BP$qm\\x1B\\ where\\x1B[6n "
+            "report\\x1B[21t \x1b[1;31mred\x1b[0m\n");
 }
 
 TEST(QvdbBuildTest, Cp437SourcesAreStoredAsTheyAre) {

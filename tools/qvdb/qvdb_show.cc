@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "cp437.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_locate.h"
 #include "standard_streams.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -47,6 +49,9 @@ int run_show(int argc, char** argv) {
     return 1;
   }
   std::string text = cp437_to_source_utf8(part.text);
+  // To a terminal, only the sequences that draw reach it; a file or a pipe
+  // gets the part's own bytes, which build the same part again.
+  if (isatty(STDOUT_FILENO)) text = terminal_safe(text);
   write_standard_output(text.data(), text.size());
   if (!part.ended) {
     fprintf(stderr, "qvdb: %s ends before the end marker of part %d\n", path, number);
@@ -60,5 +65,6 @@ int run_show(int argc, char** argv) {
 extern const Command kShowCommand = {
     "show", "N [DATABASE.QV]", "print part N as qrvn extracts it",
     "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
-    "no database is named).\n",
+    "no database is named). On a terminal, an escape sequence that does more\n"
+    "than draw, and a control byte, shows as \\xNN.\n",
     run_show};
