@@ -287,13 +287,15 @@ int run_build(int argc, char** argv) {
     // With --cycle, the texts again and again in source order, twice as
     // many as the parts, give the arrangement copies to fill every number
     // from; a text is left out only when no copy of it found a place.
-    // Only --cycle needs a copy of the texts to repeat.
+    // Only --cycle needs a copy of the texts to repeat, and only when there
+    // are fewer than it repeats them to.
+    bool repeated = args.cycle && given < 2 * static_cast<size_t>(kLastPart);
     DatabaseSource cycled;
-    if (args.cycle) {
+    if (repeated) {
       cycled = source;
       cycle_parts(cycled, 2 * kLastPart);
     }
-    const DatabaseSource& candidates = args.cycle ? cycled : source;
+    const DatabaseSource& candidates = repeated ? cycled : source;
     if (!build_arranged_database(candidates.texts, arrangement, database, problems)) {
       bool arranged = !arrangement.order.empty();
       int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : source,
