@@ -716,6 +716,7 @@ TEST(QvdbCheckTest, AFileWithoutMarkersDoesNotLookLikeADatabase) {
 TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATimeOrBounded) {
   std::string database(520000, 'x');  // past the offset of the last band
   for (int n = 455; n >= 1; --n) database += std::to_string(n) + "\r\n";
+  size_t markers_end = database.size();
   database.resize(1 << 20, 'a');
   e2e::TempDir dir;
   e2e::write_file(dir / "BAD.QV", database);
@@ -731,18 +732,23 @@ TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATimeOrBounded) {
 
   // extract needs the texts to write them: it holds them up to a bound,
   // then refuses rather than run out of memory. Here they would come to
-  // 455 times 1.5 MB.
-  database.resize(2 << 20, 'a');
-  e2e::write_file(dir / "BAD.QV", database);
+  // 455 times 1.5 MB. A filler of CRs gives texts of nothing, but their
+  // copies would walk as far: the bound counts what they walk.
   if (!kUnderAddressSanitizer) limited.data_limit = 256L << 20;
-  run = e2e::run_program(QVDB_BINARY, dir.path, {"extract", "BAD.QV", "-o", "S.TXT"}, limited);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "qvdb: the texts that qrvn finds in BAD.QV overlap, more than " +
-                         std::to_string(kMaxKeptTextBytes >> 20) +
-                         " MB in all: too much to hold; nothing written (qvdb check names the "
-                         "faults)\n");
-  EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{"BAD.QV"});
+  for (char filler : {'a', '\r'}) {
+    SCOPED_TRACE(filler == 'a' ? "a filler of letters" : "a filler of CRs");
+    database.resize(markers_end);
+    database.resize(2 << 20, filler);
+    e2e::write_file(dir / "BAD.QV", database);
+    run = e2e::run_program(QVDB_BINARY, dir.path, {"extract", "BAD.QV", "-o", "S.TXT"}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "qvdb: the texts that qrvn finds in BAD.QV overlap, more than " +
+                           std::to_string(kMaxKeptTextBytes >> 20) +
+                           " MB in all: too much to hold; nothing written (qvdb check names the "
+                           "faults)\n");
+    EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{"BAD.QV"});
+  }
 }
 
 // Several hundred parts with code page 437 letters and digits no search
