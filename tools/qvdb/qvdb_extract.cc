@@ -130,8 +130,7 @@ int run_extract(int argc, char** argv) {
   problems += source_problems.count;
 
   if (!qvdb_write_output(args.output, source_bytes)) return 1;
-  printf("Extracted %s of %s to %s.
-", counted(extracted, "part").c_str(), args.database,
+  printf("Extracted %s of %s to %s.\n", counted(extracted, "part").c_str(), args.database,
          args.output);
   if (problems == 0) return 0;
   fprintf(stderr, "qvdb: %s: not everything in %s was carried over to %s\n",
