@@ -110,26 +110,12 @@ TEST(CodePageCommandsTest, EveryCommandReadsThePageItIsGiven) {
 
 namespace {
 
-// qvdb config shows the names in the board's code page, and names a record
-// typed in a UTF-8 editor, which never matches, with its code-page form.
-TEST(CodePageCommandsTest, ConfigShowsNamesInThePageAndWarnsOfUtf8Ones) {
+// qvdb config shows the names in the board's code page.
+TEST(CodePageCommandsTest, ConfigShowsNamesInThePage) {
   e2e::TempDir dir;
   const std::string head = "NONE NONE 1 1 1 0 0 0 0 0\r\nDefault 7 0 0\r\nCaps 14 1 0\r\n";
-  e2e::write_file(dir / "UTF8.CFG", head +
-                                        "Gl\xC3\xBC"
-                                        "ck 11 0 1\r\nZ\xC3\xB3\xC5\x82w 11 0 1\r\n");
-  e2e::RunResult utf8 = qvdb(dir.path, {"config", "UTF8.CFG"});
-  EXPECT_EQ(utf8.status, 1);
-  EXPECT_EQ(e2e::lines(utf8.err),
-            (std::vector<std::string>{
-                "UTF8.CFG:4:1: record 2: the name 'Gl\xE2\x94\x9C\xE2\x95\x9D"
-                "ck' is 'Gl\xC3\xBC"
-                "ck' written in UTF-8, which never matches: qrvn compares the bytes of code page "
-                "437, in which it is written \"Gl\\x81ck\"",
-                "UTF8.CFG:5:1: record 3: the name 'Z\xE2\x94\x9C\xE2\x94\x82\xE2\x94\xBC\xC3\xA9w' "
-                "is 'Z\xC3\xB3\xC5\x82w' written in UTF-8, which never matches: qrvn compares the "
-                "bytes of code page 437, which has no form for '\xC5\x82'"}));
-  // Written in code page 852, the same names are sound and shown as such.
+  // Names written in code page 852, shown as such; in 437 they read as
+  // other letters.
   e2e::write_file(dir / "CP852.CFG", head +
                                          "Gl\x81"
                                          "ck 11 0 1\r\nZ\xA2\x88w 11 0 1\r\n");
@@ -140,6 +126,8 @@ TEST(CodePageCommandsTest, ConfigShowsNamesInThePageAndWarnsOfUtf8Ones) {
             std::string::npos)
       << page.out;
   EXPECT_NE(page.out.find("  3   Z\xC3\xB3\xC5\x82w "), std::string::npos) << page.out;
+  EXPECT_EQ(qvdb(dir.path, {"config", "CP852.CFG"}).out.find("  3   Z\xC3\xB3\xC5\x82w "),
+            std::string::npos);
 }
 
 }  // namespace

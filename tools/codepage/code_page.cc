@@ -1,6 +1,11 @@
 #include "code_page.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -84,9 +89,7 @@ std::string page_to_utf8(const CodePage& page, const std::string& bytes) {
 std::string page_to_source_utf8(const CodePage& page, const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) {
-    append_utf8(out, page_to_source_unicode(page, static_cast<unsigned char>(c)));
-  }
+  append_page_source_utf8(out, page, bytes.data(), bytes.size());
   return out;
 }
 
@@ -152,4 +155,38 @@ int decode_utf8(const unsigned char* data, size_t size, size_t& pos) {
   }
   pos += static_cast<size_t>(length);
   return u;
+}
+
+namespace {
+
+// The end of the run of printable ASCII (0x20 to 0x7E) that starts at
+// `pos`, looked at eight bytes at a time: each of them is its own UTF-8.
+size_t printable_run_end(const unsigned char* data, size_t pos, size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  for (uint64_t word; size - pos >= sizeof word; pos += sizeof word) {
+    memcpy(&word, data + pos, sizeof word);
+    // A byte of 0x80 or more, below 0x20, or 0x7F (which becomes zero when
+    // or-ed with 0x80 and xor-ed with 0xFF) ends the run.
+    uint64_t below_space = (word - kOnes * 0x20) & ~word;
+    uint64_t x = (word | kHighBits) ^ ~uint64_t{0};
+    uint64_t delete_byte = (x - kOnes) & ~x;
+    if (((word | below_space | delete_byte) & kHighBits) != 0) break;
+  }
+  while (pos < size && data[pos] >= 0x20 && data[pos] < 0x7F) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+void append_page_source_utf8(std::string& out, const CodePage& page, const char* bytes,
+                             size_t size) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t pos = 0; pos < size;) {
+    size_t run_end = printable_run_end(data, pos, size);
+    out.append(bytes + pos, run_end - pos);
+    if (run_end == size) break;
+    append_utf8(out, page_to_source_unicode(page, data[run_end]));
+    pos = run_end + 1;
+  }
 }

@@ -4,6 +4,7 @@
 #ifndef QRVN_CODE_PAGE_H
 #define QRVN_CODE_PAGE_H
 
+#include <cstddef>
 #include <string>
 
 // One code page: bytes 0x00-0x7F are ASCII, `high` gives the code point of
@@ -42,6 +43,9 @@ int page_to_source_unicode(const CodePage& page, unsigned char c);
 // page_to_source_unicode.
 std::string page_to_utf8(const CodePage& page, const std::string& bytes);
 std::string page_to_source_utf8(const CodePage& page, const std::string& bytes);
+// Appends the `size` bytes at `bytes` as page_to_source_utf8 writes them.
+void append_page_source_utf8(std::string& out, const CodePage& page, const char* bytes,
+                             size_t size);
 
 // Appends code point u (0 to 0x10FFFF) as UTF-8.
 void append_utf8(std::string& out, int u);

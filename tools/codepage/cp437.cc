@@ -19,3 +19,7 @@ std::string cp437_to_utf8(const std::string& bytes) {
 std::string cp437_to_source_utf8(const std::string& bytes) {
   return page_to_source_utf8(default_code_page(), bytes);
 }
+
+void append_source_utf8(std::string& out, const char* bytes, size_t size) {
+  append_page_source_utf8(out, default_code_page(), bytes, size);
+}

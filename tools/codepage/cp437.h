@@ -14,5 +14,7 @@ int unicode_to_cp437(int u);
 int cp437_to_source_unicode(unsigned char c);
 std::string cp437_to_utf8(const std::string& bytes);
 std::string cp437_to_source_utf8(const std::string& bytes);
+// Appends the `size` bytes at `bytes` as cp437_to_source_utf8 writes them.
+void append_source_utf8(std::string& out, const char* bytes, size_t size);
 
 #endif

@@ -142,6 +142,11 @@ void cycle_parts(DatabaseSource& source, int parts);
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
                                    BuildProblems& problems,
                                    const CodePage& page = default_code_page());
+// The same of texts[order[0]], texts[order[1]] ..., without copying them.
+std::string format_database_source(const std::vector<std::string>& texts,
+                                   const std::vector<size_t>& order, bool cp437,
+                                   BuildProblems& problems,
+                                   const CodePage& page = default_code_page());
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
 // first_lines, and the column taken back over longer spellings, when

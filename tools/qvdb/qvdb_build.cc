@@ -28,11 +28,6 @@ struct BuildArgs {
   bool all_problems = false;
 };
 
-// "1 part", "3 parts".
-std::string counted(size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 // "2", "2 and 5", "3 to 9", "2, 4 and 6 to 9".
 std::string number_list(const std::vector<int>& numbers) {
   std::vector<std::string> spans;
@@ -107,6 +102,8 @@ void explain_stop(const Arrangement& arrangement, size_t given, size_t left) {
 // How many of the texts an arrangement without --cycle left out one with
 // it would hold: found by arranging the copies too.
 size_t held_with_cycle(const DatabaseSource& source, size_t left) {
+  // Of twice as many texts as the parts, the copies would repeat none.
+  if (source.texts.size() >= 2 * static_cast<size_t>(kLastPart)) return 0;
   DatabaseSource candidates = source;
   cycle_parts(candidates, 2 * kLastPart);
   Arrangement cycled;
@@ -207,13 +204,16 @@ void list_left_out(const BuildArgs& args, const DatabaseSource& source,
 // a character that cannot be held, as the source writes it.
 std::string rest_source(const DatabaseSource& source, const std::vector<size_t>& left_out,
                         bool cp437, const CodePage& page, BuildProblems& problems) {
+  if (source.unspelled.empty()) {
+    return format_database_source(source.texts, left_out, cp437, problems, page);
+  }
   std::string out;
-  std::vector<std::string> run;  // texts as read, waiting to be written together
+  std::vector<size_t> run;  // texts as read, waiting to be written together
   size_t aside = 0;
   auto flush = [&](bool more) {
     if (run.empty()) return;
     if (!out.empty()) out += "%\n";
-    out += format_database_source(run, cp437, problems, page);
+    out += format_database_source(source.texts, run, cp437, problems, page);
     if (more && out.back() != '\n') out += '\n';
     run.clear();
   };
@@ -221,7 +221,7 @@ std::string rest_source(const DatabaseSource& source, const std::vector<size_t>&
     size_t i = left_out[k];
     while (aside < source.unspelled.size() && source.unspelled[aside].text < i) ++aside;
     if (aside == source.unspelled.size() || source.unspelled[aside].text != i) {
-      run.push_back(source.texts[i]);
+      run.push_back(i);
       continue;
     }
     flush(true);
@@ -237,23 +237,22 @@ std::string rest_source(const DatabaseSource& source, const std::vector<size_t>&
 // order.
 bool write_rest(const BuildArgs& args, const DatabaseSource& source,
                 const Arrangement& arrangement) {
-  std::vector<std::string> rest;
-  for (size_t i : arrangement.left_out) rest.push_back(source.texts[i]);
   BuildProblems problems;
   std::string bytes =
       rest_source(source, arrangement.left_out, args.options.cp437, *args.options.page, problems);
+  size_t written = arrangement.left_out.size();
   if (!qvdb_write_output(args.rest, bytes)) return false;
   // Only a text without a final line end, now followed by another, is
-  // changed: it is given one.
+  // changed: it is given one. The problems are placed by the source's
+  // lines and numbers: its texts are not needed.
   DatabaseSource rest_source;
-  rest_source.texts = rest;
   for (size_t i : arrangement.left_out) {
     rest_source.first_lines.push_back(source.first_lines[i]);
     rest_source.text_numbers.push_back(static_cast<int>(i) + 1);
   }
   for (BuildProblem& p : problems.first) p.message = "warning: " + p.message;
   qvdb_list_problems(args.source, rest_source, problems, "warning");
-  printf("Wrote %s: %s left out of %s.\n", args.rest, counted(rest.size(), "text").c_str(),
+  printf("Wrote %s: %s left out of %s.\n", args.rest, counted(written, "text").c_str(),
          args.output);
   return true;
 }
@@ -274,7 +273,7 @@ void only_originals_left_out(Arrangement& arrangement, size_t given) {
   for (size_t i : arrangement.left_out) {
     for (size_t copy = i; copy < arrangement.refusals.size(); copy += given) {
       if (!arrangement.refusals[copy].empty()) {
-        arrangement.reasons[i] = arrangement.refusals[copy];
+        arrangement.reasons.set(i, arrangement.refusals[copy]);
         break;
       }
     }
@@ -321,13 +320,14 @@ void add_unspelled(Arrangement& arrangement, const DatabaseSource& source,
   size_t placed = map.size();
   for (size_t& i : arrangement.order) i = map[i % placed];
   for (size_t& i : arrangement.holding) i = map[i % placed];
-  std::vector<std::string> reasons(source.texts.size());
-  for (size_t i : arrangement.left_out) reasons[map[i]] = arrangement.reasons[i];
+  TextReasons reasons;
+  reasons.assign(source.texts.size());
+  for (size_t i : arrangement.left_out) reasons.set(map[i], arrangement.reasons[i]);
   std::vector<size_t> left_out;
   for (size_t i : arrangement.left_out) left_out.push_back(map[i]);
   for (const Unspelled& u : source.unspelled) {
     left_out.push_back(u.text);
-    reasons[u.text] = u.problem.message;
+    reasons.set(u.text, u.problem.message);
   }
   std::sort(left_out.begin(), left_out.end());
   arrangement.left_out = std::move(left_out);
@@ -368,6 +368,7 @@ int run_build(int argc, char** argv) {
   BuildProblems warnings;
   if (args.all_problems) problems.keep = warnings.keep = SIZE_MAX;
   bool parsed = parse_database_source(bytes, args.options, source, problems, warnings);
+  bytes = std::string();  // the texts hold what is needed of it
   size_t given = source.texts.size();
   // An arrangement moves the texts, so a problem names a text by its place
   // in the source, the one place the operator can find it by.
@@ -407,8 +408,15 @@ int run_build(int argc, char** argv) {
     // With --cycle, the texts again and again in source order, twice as
     // many as the parts, give the arrangement copies to fill every number
     // from; a text is left out only when no copy of it found a place.
-    DatabaseSource candidates = arranged_from;
-    if (args.cycle) cycle_parts(candidates, 2 * kLastPart);
+    // Only --cycle needs a copy of the texts to repeat, and only when there
+    // are fewer than it repeats them to.
+    bool repeated = args.cycle && placed_given < 2 * static_cast<size_t>(kLastPart);
+    DatabaseSource cycled;
+    if (repeated) {
+      cycled = arranged_from;
+      cycle_parts(cycled, 2 * kLastPart);
+    }
+    const DatabaseSource& candidates = repeated ? cycled : arranged_from;
     // Without --cycle, a short text may be repeated where no text left
     // fits, so that the arrangement goes on to place the others.
     if (!build_arranged_database(candidates.texts, arrangement, database, problems, !args.cycle)) {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,76 +11,65 @@
 
 #include "code_page.h"
 #include "qvdb_commands.h"
+#include "qvdb_config_mend.h"
 #include "qvdb_config_review.h"
 #include "qvdb_files.h"
 #include "standard_streams.h"
 
 namespace {
 
-// Whether the bytes are UTF-8 with a character beyond ASCII in them.
-bool utf8_beyond_ascii(const std::string& bytes) {
-  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  bool beyond = false;
-  for (size_t pos = 0; pos < bytes.size();) {
-    beyond = beyond || data[pos] >= 0x80;
-    if (decode_utf8(data, bytes.size(), pos) < 0) return false;
-  }
-  return beyond;
+// The copy of the old file that --fix keeps, beside it.
+constexpr const char* kConfigBackupSuffix = ".bak";
+
+std::string place_line(const char* path, ConfigPlace at, const std::string& text) {
+  return std::string(path) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+         ": " + text + "\n";
 }
 
-// A name typed in a UTF-8 editor ("Glück") is two or three bytes a letter,
-// which the bulletin's text, in the code page, never holds: it never
-// matches. The warning shows it as qrvn reads it and gives the code page's
-// form.
-void warn_utf8_names(ConfigReview& review, const CodePage& page) {
-  for (size_t record = 0; record < review.records.size(); ++record) {
-    const ConfigField& name = review.records[record][kRecordName];
-    if (!name.filled || !utf8_beyond_ascii(name.token)) continue;
-    std::string shown;
-    for (char c : name.token)
-      append_utf8(shown, page_glyph_to_unicode(page, static_cast<unsigned char>(c)));
-    std::string message = "record " + std::to_string(record) + ": the name '" + shown + "' is '" +
-                          name.token +
-                          "' written in UTF-8, which never matches: qrvn "
-                          "compares the bytes of code page " +
-                          std::to_string(page.number);
-    std::string escaped;
-    const unsigned char* data = reinterpret_cast<const unsigned char*>(name.token.data());
-    for (size_t pos = 0; pos < name.token.size();) {
-      int u = decode_utf8(data, name.token.size(), pos);
-      int c = unicode_to_page(page, u);
-      if (c < 0) {
-        escaped.clear();
-        message += ", which has no form for '";
-        append_utf8(message, u);
-        message += "'";
-        break;
-      }
-      char hex[8];
-      snprintf(hex, sizeof hex, c < 0x80 ? "%c" : "\\x%02X", c);
-      escaped += hex;
-    }
-    if (!escaped.empty()) message += ", in which it is written \"" + escaped + "\"";
-    review.warnings.push_back({name.at, message});
+// --fix: what changes, on standard output, and what cannot, on standard
+// error; then the old file kept as PATH.bak and the mended one written, each
+// through the file layer. Status 0 when nothing is left unmended.
+int fix_config(const char* path, const std::string& bytes) {
+  ConfigMend mend;
+  mend_config(bytes, mend);
+  std::string shown;
+  for (const ConfigChange& change : mend.changes) shown += place_line(path, change.at, change.what);
+  if (mend.changes.empty()) shown = std::string("Nothing in ") + path + " for --fix to change.\n";
+  write_standard_output(shown.data(), shown.size());
+  for (const ConfigChange& left : mend.left) {
+    fputs(place_line(path, left.at, "left as it is: " + left.what).c_str(), stderr);
   }
-  std::stable_sort(review.warnings.begin(), review.warnings.end(),
-                   [](const ConfigWarning& a, const ConfigWarning& b) {
-                     return a.at.line != b.at.line ? a.at.line < b.at.line
-                                                   : a.at.column < b.at.column;
-                   });
+  if (mend.changes.empty()) return mend.left.empty() ? 0 : 1;
+  // A qrvn run may have rewritten the file since it was read: its counter
+  // must not be lost.
+  std::string now;
+  if (!qvdb_read_input(path, nullptr, now)) return 1;
+  if (now != bytes) {
+    fprintf(stderr, "qvdb: %s changed while qvdb read it; nothing written: run it again\n", path);
+    return 1;
+  }
+  const std::string backup = std::string(path) + kConfigBackupSuffix;
+  if (!qvdb_write_output(backup.c_str(), bytes) || !qvdb_write_output(path, mend.bytes)) return 1;
+  shown = std::string("Mended ") + path + "; the old file is kept as " + backup + ".\n";
+  write_standard_output(shown.data(), shown.size());
+  return mend.left.empty() ? 0 : 1;
 }
 
 int run_config(int argc, char** argv) {
-  const char* path = "QRVN.CFG";
+  const char* path = kConfigFileName;
+  bool shuffled = false;
+  bool fix = false;
   const char* code_page = nullptr;
   if (!read_arguments(argc, argv,
-                      {positional("QRVN.CFG", &path, false), code_page_option(&code_page)})) {
+                      {positional(kConfigFileName, &path, false), flag("--shuffle", &shuffled),
+                       flag("--fix", &fix), code_page_option(&code_page)})) {
     return 2;
   }
   const CodePage* page = nullptr;
   if (!read_code_page(argv[0], code_page, page)) return 2;
   std::string bytes;
   if (!qvdb_read_input(path, nullptr, bytes)) return 1;
+  if (fix) return fix_config(path, bytes);
   // qrvn runs in the directory that holds QRVN.CFG: relative bulletin
   // paths are relative to it.
   std::string base = path;
@@ -93,9 +81,8 @@ int run_config(int argc, char** argv) {
     return stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   };
   auto review = std::make_unique<ConfigReview>();
-  review_config(bytes, directory_exists, *review);
+  review_config(bytes, directory_exists, *review, shuffled);
   review->page = page;
-  warn_utf8_names(*review, *page);
   const char* term = getenv("TERM");
   bool colour = isatty(STDOUT_FILENO) && term != nullptr && strcmp(term, "dumb") != 0;
   std::string text = describe_config(*review, colour);
@@ -110,13 +97,22 @@ int run_config(int argc, char** argv) {
 }  // namespace
 
 extern const Command kConfigCommand = {
-    "config", "[QRVN.CFG] [--code-page N]", "show how qrvn reads QRVN.CFG, and what is amiss",
+    "config", "[--shuffle] [--fix] [--code-page N] [QRVN.CFG]",
+    "show how qrvn reads QRVN.CFG, and what is amiss",
     "Prints how qrvn reads QRVN.CFG (./QRVN.CFG when none is named): the\n"
     "bulletin paths, the volumes in play, the screen codes, the counter and\n"
-    "what the next sequential run shows, then each name record, drawn in its\n"
-    "colours on a terminal. Then one line on standard error for each likely\n"
-    "mistake, QRVN.CFG:LINE:COLUMN: what it is. Exit status 0 when there is\n"
-    "nothing to warn of, 1 when there is (or the file cannot be read), 2 for\n"
-    "bad usage. The names are shown in code page 437, or the board's own with\n"
-    "--code-page N (850, 852, 865 or 866).\n",
+    "what the next run shows, and would show with qrvn -shuffle; then each\n"
+    "name record, drawn in its colours on a terminal. With --shuffle, the\n"
+    "file is read as qrvn -shuffle reads it, day a place in the shuffled\n"
+    "order. Then one line on standard error for each likely mistake,\n"
+    "QRVN.CFG:LINE:COLUMN: what it is. Exit status 0 when there is nothing\n"
+    "to warn of, 1 when there is (or the file cannot be read), 2 for bad\n"
+    "usage. The names are shown in code page 437, or the board's own with\n"
+    "--code-page N (850, 852, 865 or 866).\n"
+    "With --fix, mends what a Windows or DOS machine left in it: drops a\n"
+    "UTF-8 byte-order mark, turns UTF-16 into code page 437, writes the\n"
+    "backslashes of a bulletin path as slashes and names in UTF-8 in code\n"
+    "page 437. It shows each change, keeps the old file as QRVN.CFG.bak and\n"
+    "writes the mended one; what it cannot mend (a drive letter, a character\n"
+    "code page 437 lacks) it names on standard error, and the status is 1.\n",
     run_config};
