@@ -510,6 +510,37 @@ TEST(InPlaceRewrite, FullDiskKeepsTheOldContentsWhole) {
   EXPECT_EQ(list_dir(disk.dir.path), (Names{"filler", "other.txt", "out.txt"}));
 }
 
+// An old file of any size costs an in-place rewrite no more memory than the
+// new contents: here the board's account has made the bulletin a sparse
+// file of 8 GB with a second link, and the rewrite runs under a memory
+// limit far below that. Both names get the new contents, cut to length.
+TEST(InPlaceRewrite, HugeSparseOldFileIsRewrittenInBoundedMemory) {
+  TempDir dir;
+  const off_t huge = off_t{8} << 30;
+  write_file(dir / "out.txt", "old head");
+  if (truncate((dir / "out.txt").c_str(), huge) != 0) GTEST_SKIP() << "no sparse file of 8 GB here";
+  ASSERT_EQ(link((dir / "out.txt").c_str(), (dir / "other.txt").c_str()), 0);
+  const std::string bulletin(20000, 'n');
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!e2e::kUnderAddressSanitizer) {
+      struct rlimit limit = {64L << 20, 64L << 20};
+      if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(2);
+    }
+    _exit(replace(dir / "out.txt", bulletin) == 0 ? 0 : 1);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, 0);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "out.txt").c_str(), &st), 0);
+  ASSERT_EQ(st.st_size, static_cast<off_t>(bulletin.size()));  // before reading it whole
+  EXPECT_TRUE(read_file(dir / "other.txt") == bulletin);
+  EXPECT_TRUE(read_file(dir / "out.txt") == bulletin);
+  EXPECT_EQ(list_dir(dir.path), (Names{"other.txt", "out.txt"}));
+}
+
 // A FIFO renamed over an in-place target between the walk and the rewrite
 // is refused at once: no open that waits for a reader, with the signals
 // that would end the wait held off.
