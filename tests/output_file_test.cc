@@ -686,6 +686,46 @@ TEST(OutputFileTest, NewFileHonoursTheDirectorysDefaultAcl) {
             std::string(plain, static_cast<size_t>(plain_size)));
 }
 
+// A file replaced in a directory with a default ACL carries exactly the
+// ACL the old file had, or none when it had none: not the entries its
+// temporary took from the directory, which would let another account in.
+TEST(OutputFileTest, ReplacedFileKeepsItsOwnAclNotTheDirectorysDefault) {
+  if (std::system("command -v setfacl >/dev/null") != 0)
+    GTEST_SKIP() << "setfacl is missing (package acl)";
+  TempDir dir;
+  ASSERT_EQ(std::system(("setfacl -d -m u:12345:rwx '" + dir.path + "'").c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* acl;  // the old file's own entries, or none
+  };
+  const Case cases[] = {{"plain", nullptr}, {"own_acl", "u:23456:r"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string path = dir / k.name;
+    write_file(path, "old");
+    // Without the directory's entries: a file that had none of them.
+    ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+    if (k.acl != nullptr) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(k.acl) + " '" + path + "'").c_str()), 0);
+    }
+    char before[256];
+    ssize_t before_size = getxattr(path.c_str(), "system.posix_acl_access", before, sizeof before);
+    ASSERT_EQ(before_size < 0, k.acl == nullptr);
+    mode_t mode = mode_of(path);
+    ASSERT_EQ(replace(path, "new"), 0);
+    char after[256];
+    ssize_t after_size = getxattr(path.c_str(), "system.posix_acl_access", after, sizeof after);
+    ASSERT_EQ(after_size, before_size);
+    if (after_size > 0) {
+      EXPECT_EQ(std::string(after, static_cast<size_t>(after_size)),
+                std::string(before, static_cast<size_t>(before_size)));
+    }
+    EXPECT_EQ(mode_of(path), mode);
+    EXPECT_EQ(read_file(path), "new");
+  }
+}
+
 // Every name a directory can hold can be written: the temporary of a long
 // name carries as much of it as fits.
 TEST(OutputFileTest, AnyLegalNameGetsATemporary) {

@@ -15,6 +15,8 @@ namespace {
 // The largest list of attribute names the kernel allows (XATTR_LIST_MAX).
 constexpr size_t kMaxAttributeList = 65536;
 
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
 bool may_not_set(int error) { return error == EPERM || error == EACCES || error == ENOTSUP; }
 
 // The name of fd in /proc: what an O_PATH descriptor's attributes are
@@ -30,8 +32,8 @@ ssize_t list_attributes(int fd, char* names, size_t size) {
   return n >= 0 || errno != ENOENT ? n : flistxattr(fd, names, size);
 }
 
-// Copies the old file's extended attributes, POSIX ACLs
-// (system.posix_acl_access) among them, to the temporary: read from the
+// Copies the old file's extended attributes, POSIX ACLs (kAccessAcl)
+// among them, to the temporary: read from the
 // old file the walk found, whatever its name names now. One the caller
 // may not set (trusted.*, say, for a user other than root) is left out.
 bool copy_attributes(const OutputFile& file, int& error) {
@@ -81,6 +83,11 @@ bool set_attributes(OutputFile& file, bool& in_place, int& error) {
     if (errno != EPERM) return fail(error, errno);
     in_place = true;  // the owner could not be kept
     return true;
+  }
+  // The temporary took an access ACL from the directory's default ACL, if
+  // it has one; the new file carries the old file's ACL alone, or none.
+  if (fremovexattr(file.fd, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+    return fail(error, errno);
   }
   if (!copy_attributes(file, error)) return false;
   // After fchown, which clears the set-user-ID and set-group-ID bits, and
