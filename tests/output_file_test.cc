@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -345,26 +346,54 @@ TEST(OutputFileTest, HardLinkedFileIsRewrittenInPlace) {
   EXPECT_EQ(list_dir(dir.path), (Names{"other.txt", "out.txt"}));
 }
 
+// Writes contents to the stream at path through the layer, which gives it
+// milliseconds to take them in; the error, or 0.
+int write_stream(const std::string& path, const std::string& contents, int milliseconds) {
+  auto file = std::make_unique<OutputFile>();
+  file->stream_milliseconds = milliseconds;
+  int error = 0;
+  if (!output_create(*file, path.c_str(), error)) return error;
+  dos_write_raw(file->writer, contents.data(), contents.size());
+  return output_commit(*file, error) ? 0 : error;
+}
+
+long long monotonic_milliseconds() { return monotonic_nanoseconds() / 1'000'000; }
+
 // A FIFO whose reader stays open but reads nothing (another account's,
-// say) fails the write once the stream's time is up, instead of holding
-// the run and its lock for ever; one whose reader keeps reading gets every
-// byte, slow as it is.
+// say) fails the write once the stream's time, counted from the open, is
+// up, instead of holding the run and its lock for ever; one whose reader
+// keeps reading gets every byte, however often the writer must wait for
+// room. A run's streams get kStreamWriteMilliseconds.
 TEST(OutputFileTest, StreamThatTakesNothingFailsInTime) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
   int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  const std::string bulletin(200000, 'x');  // more than any pipe holds unread
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  alarm(kStreamWriteMilliseconds / 1000 + 30);  // a write that waits for ever ends the test
-  EXPECT_EQ(replace(dir / "fifo", bulletin), kErrorStreamStalled);
+  int capacity = fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const std::string bulletin(static_cast<size_t>(capacity) * 3, 'x');  // more than the pipe holds
+
+  auto file = std::make_unique<OutputFile>();
+  int error = 0;
+  long long before = monotonic_nanoseconds();
+  ASSERT_TRUE(output_create(*file, (dir / "fifo").c_str(), error));
+  long long after = monotonic_nanoseconds();
+  const long long run_time = static_cast<long long>(kStreamWriteMilliseconds) * 1'000'000;
+  EXPECT_GE(file->writer.deadline, before + run_time);
+  EXPECT_LE(file->writer.deadline, after + run_time);
+  output_discard(*file);
+
+  const int short_time = 50;
+  alarm(60);  // a write that waits for ever ends the test
+  long long start = monotonic_milliseconds();
+  EXPECT_EQ(write_stream(dir / "fifo", bulletin, short_time), kErrorStreamStalled);
+  long long waited = monotonic_milliseconds() - start;
   alarm(0);
-  timespec end;
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  long long waited = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_nsec - start.tv_nsec) / 1000000;
-  EXPECT_GE(waited, kStreamWriteMilliseconds - 100);
-  EXPECT_LT(waited, kStreamWriteMilliseconds + 5000);
+  EXPECT_GE(waited, short_time);  // it gave up at the deadline, not before
+  std::string text = file_error_text(kErrorStreamStalled);
+  EXPECT_NE(text.find(" " + std::to_string(kStreamWriteMilliseconds / 1000) + " seconds"),
+            std::string::npos)
+      << text;
   close(reader);
 
   reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
@@ -372,20 +401,30 @@ TEST(OutputFileTest, StreamThatTakesNothingFailsInTime) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // Reads in small bites, with pauses, until the writer is done.
-    int flags = fcntl(reader, F_GETFL);
-    fcntl(reader, F_SETFL, flags & ~O_NONBLOCK);
+    // Reads a page only once the pipe is full (or holds the rest), so the
+    // writer waits for room again and again until it has written the
+    // whole bulletin. Whole pages keep the pipe's pages whole, so that
+    // full is the pipe's capacity.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<char> bite(page);
     size_t total = 0;
-    char bite[4096];
-    for (;;) {
-      ssize_t n = read(reader, bite, sizeof bite);
-      if (n <= 0) break;
+    while (total < bulletin.size()) {
+      int queued = 0;
+      if (ioctl(reader, FIONREAD, &queued) != 0) _exit(2);
+      size_t rest = bulletin.size() - total;
+      if (static_cast<size_t>(queued) < std::min(static_cast<size_t>(capacity), rest)) {
+        usleep(100);  // not full yet: the writer is still writing
+        continue;
+      }
+      ssize_t n = read(reader, bite.data(), std::min(page, rest));
+      if (n <= 0) _exit(3);
       total += static_cast<size_t>(n);
-      usleep(200);
     }
-    _exit(total == 200000 ? 0 : 1);
+    char extra;
+    _exit(read(reader, &extra, 1) == 0 || errno == EAGAIN ? 0 : 4);
   }
-  EXPECT_EQ(replace(dir / "fifo", bulletin), 0);
+  // However long a loaded machine makes the reader take.
+  EXPECT_EQ(write_stream(dir / "fifo", bulletin, 24 * 3600 * 1000), 0);
   close(reader);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -121,7 +121,7 @@ bool output_create(OutputFile& file, const char* path, const ProtectedFile* prot
     return false;
   }
   dos_writer_open_fd(file.writer, file.fd);
-  if (file.stream) file.writer.deadline = stream_deadline();
+  if (file.stream) file.writer.deadline = stream_deadline(file.stream_milliseconds);
   return true;
 }
 

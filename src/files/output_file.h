@@ -37,6 +37,7 @@
 
 #include "dos_stream.h"
 #include "safe_path.h"
+#include "special_files.h"
 
 // A file as the system knows it, whatever path names it.
 struct FileId {
@@ -61,6 +62,8 @@ struct OutputFile {
   int fd = -1;
   int old_fd = -1;          // the old file as the walk found it (O_PATH), while it exists
   bool as_account = false;  // every step on the file is done with account's rights
+  // How long a stream may take to take in everything, from its open.
+  int stream_milliseconds = kStreamWriteMilliseconds;
   Account account;
   DosWriter writer;
 };
