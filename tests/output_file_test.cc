@@ -269,9 +269,13 @@ TEST(OutputFileTest, TemporaryIsPrivateRandomAndBesideItsTarget) {
   auto first = std::make_unique<OutputFile>();
   auto second = std::make_unique<OutputFile>();
   int error = 0;
-  bool created = output_create(*first, (dir / "out.txt").c_str(), error) &&
-                 output_create(*second, (dir / "out.txt").c_str(), error);
+  bool created = output_create(*first, (dir / "out.txt").c_str(), error);
+  // Even without the lock that marks it live to other processes, this
+  // process's own open temporary is no stale one to the second create.
+  bool unlocked = created && flock(first->fd, LOCK_UN) == 0;
+  created = created && output_create(*second, (dir / "out.txt").c_str(), error);
   umask(old_mask);
+  ASSERT_TRUE(unlocked);
   ASSERT_TRUE(created);
   struct stat st;
   ASSERT_EQ(fstat(first->fd, &st), 0);
