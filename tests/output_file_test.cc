@@ -332,14 +332,15 @@ TEST(OutputFileTest, ReplacementKeepsOwnerModeAndAttributes) {
 }
 
 // A file with another hard link is rewritten in place: every name shows
-// the new contents, longer or shorter than the old.
+// the new contents, longer or shorter than the old, empty or over an empty
+// file.
 TEST(OutputFileTest, HardLinkedFileIsRewrittenInPlace) {
   TempDir dir;
   write_file(dir / "out.txt", "the old contents");
   ASSERT_EQ(link((dir / "out.txt").c_str(), (dir / "other.txt").c_str()), 0);
   struct stat before;
   ASSERT_EQ(stat((dir / "out.txt").c_str(), &before), 0);
-  for (const std::string contents : {"short", "a good deal longer than what stood there"}) {
+  for (const std::string contents : {"", "short", "a good deal longer than what stood there"}) {
     ASSERT_EQ(replace(dir / "out.txt", contents), 0);
     EXPECT_EQ(read_file(dir / "other.txt"), contents);
     EXPECT_EQ(read_file(dir / "out.txt"), contents);
