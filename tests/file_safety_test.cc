@@ -900,4 +900,40 @@ TEST(SpecialFiles, SocketRenamedOverAfterTheWalkGetsNothing) {
   }
 }
 
+// A run with a library preloaded (built without the sanitizers) and the
+// variables it reads set.
+e2e::RunOptions preloaded(const char* shim, const std::vector<std::pair<std::string, std::string>>& variables) {
+  e2e::RunOptions options;
+  options.before_exec = [shim, variables] {
+    setenv("LD_PRELOAD", shim, 1);
+    for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string value = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", value.c_str(), 1);
+  };
+  return options;
+}
+
+// An in-place rewrite whose writes the file system takes a piece at a
+// time goes on from where each piece ended: both hard-linked bulletins
+// come out as a plain run makes them.
+TEST(Failures, ShortWritesOfAnInPlaceRewriteGoOnWhereTheyStopped) {
+  const std::string config = head("out.ans", "out.asc", 0) + kNames;
+  Board plain(config);
+  expect_run(plain.run({"n7"}), 0, kBanner + completed(7, "out.ans", "out.asc"), "");
+  Board board(config);
+  for (const char* name : {"out.ans", "out.asc"}) {
+    write_file(board.path(name), std::string(5000, 'o'));
+    ASSERT_EQ(link(board.path(name).c_str(), board.path(std::string("linked.") + name).c_str()), 0);
+  }
+  expect_run(board.run({"n7"}, preloaded(SHORT_PWRITE_SHIM, {{"QRVN_PWRITE_MAX", "100"}})), 0,
+             kBanner + completed(7, "out.ans", "out.asc"), "");
+  for (const char* name : {"out.ans", "out.asc"}) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(plain.file(name).size(), 300u);  // three pieces or more
+    EXPECT_EQ(board.file(name), plain.file(name));
+    EXPECT_EQ(board.file(std::string("linked.") + name), plain.file(name));
+  }
+}
+
 }  // namespace
