@@ -936,4 +936,27 @@ TEST(Failures, ShortWritesOfAnInPlaceRewriteGoOnWhereTheyStopped) {
   }
 }
 
+// A FIFO bulletin is opened by its name after the walk (a FIFO cannot be
+// opened through the walk's descriptor) and checked to be the FIFO the walk
+// found: another one renamed over its name in between gets nothing, and
+// the run says why.
+TEST(SpecialFiles, FifoRenamedOverAfterTheWalkGetsNothing) {
+  Board board(head("NONE", "out.fifo", 0) + kNames);
+  int readers[2];
+  const char* names[2] = {"out.fifo", "other.fifo"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(mkfifo(board.path(names[i]).c_str(), 0644), 0);
+    readers[i] = open(board.path(names[i]).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readers[i], 0);
+  }
+  expect_run(board.run({"n7"}, preloaded(SWAP_AT_OPEN_SHIM, {{"QRVN_SWAP_FROM", board.path("other.fifo")},
+                                                              {"QRVN_SWAP_TO", board.path("out.fifo")}})),
+             1, kBanner + kOpenAscii, ": File replaced by another while it was being written\n");
+  for (int i = 0; i < 2; ++i) {
+    char got[16];
+    EXPECT_LT(read(readers[i], got, sizeof got), 1) << names[i] << "'s reader got bytes";
+    close(readers[i]);
+  }
+}
+
 }  // namespace
