@@ -1125,7 +1125,8 @@ TEST(SpecialFiles, SocketRenamedOverAfterTheWalkGetsNothing) {
 
 // A run with a library preloaded (built without the sanitizers) and the
 // variables it reads set.
-e2e::RunOptions preloaded(const char* shim, const std::vector<std::pair<std::string, std::string>>& variables) {
+e2e::RunOptions preloaded(const char* shim,
+                          const std::vector<std::pair<std::string, std::string>>& variables) {
   e2e::RunOptions options;
   options.before_exec = [shim, variables] {
     setenv("LD_PRELOAD", shim, 1);
@@ -1172,9 +1173,10 @@ TEST(SpecialFiles, FifoRenamedOverAfterTheWalkGetsNothing) {
     readers[i] = open(board.path(names[i]).c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(readers[i], 0);
   }
-  expect_run(board.run({"n7"}, preloaded(SWAP_AT_OPEN_SHIM, {{"QRVN_SWAP_FROM", board.path("other.fifo")},
-                                                              {"QRVN_SWAP_TO", board.path("out.fifo")}})),
-             1, kBanner + kOpenAscii, ": File replaced by another while it was being written\n");
+  expect_run(
+      board.run({"n7"}, preloaded(SWAP_AT_OPEN_SHIM, {{"QRVN_SWAP_FROM", board.path("other.fifo")},
+                                                      {"QRVN_SWAP_TO", board.path("out.fifo")}})),
+      1, kBanner + kOpenAscii, ": File replaced by another while it was being written\n");
   for (int i = 0; i < 2; ++i) {
     char got[16];
     EXPECT_LT(read(readers[i], got, sizeof got), 1) << names[i] << "'s reader got bytes";

@@ -265,7 +265,8 @@ TEST(CopyPartTextTest, TextStopsAtCapacityWhileTheAsciiCopyGoesOn) {
   };
   const Case cases[] = {
       {7, letters(kTextCapacity + 10000), "8"},
-      {9, letters(kTextCapacity - 1) + "1x" + letters(100), "10Y"},  // the last byte a failed candidate
+      // The last byte that fits is a candidate whose test fails.
+      {9, letters(kTextCapacity - 1) + "1x" + letters(100), "10Y"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.number);

@@ -131,7 +131,8 @@ TEST(StandardStreams, MissingStreamsAreOpenedOnTheNullDevice) {
     int wstatus = 0;
     ASSERT_EQ(waitpid(child, &wstatus, 0), child);
     EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, 0)
-        << "closed " << testing::PrintToString(closed) << " (1x: stream fd missing, 2x: not /dev/null)";
+        << "closed " << testing::PrintToString(closed)
+        << " (1x: stream fd missing, 2x: not /dev/null)";
   }
 }
 
@@ -145,7 +146,8 @@ TEST(StandardStreams, TheFirstFailedWritesReasonIsReported) {
   if (child == 0) {
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int full = open("/dev/full", O_WRONLY);
-    if (err < 0 || full < 0 || dup2(err, STDERR_FILENO) < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(2);
+    if (err < 0 || full < 0 || dup2(err, STDERR_FILENO) < 0 || dup2(full, STDOUT_FILENO) < 0)
+      _exit(2);
     prepare_standard_streams();
     if (write_standard_output("first", 5)) _exit(3);  // ENOSPC
     pipe_without_reader();

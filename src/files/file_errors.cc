@@ -21,12 +21,15 @@ const NamedTexts& named_texts() {
   static const NamedTexts texts = [] {
     NamedTexts t;
     snprintf(t.unsafe_lock_file, sizeof t.unsafe_lock_file,
-             "The lock file %s is another account's, has other links or is no plain file", kLockFileName);
-    snprintf(t.is_lock_file, sizeof t.is_lock_file, "The lock file %s is never written", kLockFileName);
+             "The lock file %s is another account's, has other links or is no plain file",
+             kLockFileName);
+    snprintf(t.is_lock_file, sizeof t.is_lock_file, "The lock file %s is never written",
+             kLockFileName);
     snprintf(t.lock_file_denied, sizeof t.lock_file_denied,
              "The lock file %s may not be created or opened by this account", kLockFileName);
     snprintf(t.stream_stalled, sizeof t.stream_stalled,
-             "Its reader did not take in the whole file within %d seconds", kStreamWriteMilliseconds / 1000);
+             "Its reader did not take in the whole file within %d seconds",
+             kStreamWriteMilliseconds / 1000);
     return t;
   }();
   return texts;

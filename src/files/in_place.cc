@@ -71,9 +71,11 @@ bool map_images(int temporary, int target, Mapping& fresh, OldContents& old, int
   if (fstat(target, &st) != 0) return fail(error, errno);
   old.length = st.st_size;
   Mapping& covered = old.covered;
-  covered.size = static_cast<off_t>(fresh.size) < old.length ? fresh.size : static_cast<size_t>(old.length);
+  covered.size =
+      static_cast<off_t>(fresh.size) < old.length ? fresh.size : static_cast<size_t>(old.length);
   if (covered.size == 0) return true;
-  covered.data = mmap(nullptr, covered.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  covered.data =
+      mmap(nullptr, covered.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (covered.data == MAP_FAILED) return fail(error, errno);
   return read_at_start(target, static_cast<unsigned char*>(covered.data), covered.size, error);
 }
