@@ -8,7 +8,8 @@
 //   new one, whole. A temporary that a killed run left is recognised by its
 //   name and removed by the next one.
 // - The new file gets the old one's owner, group, mode and extended
-//   attributes, ACLs among them (file_attributes.h).
+//   attributes, ACLs among them, and no ACL entry the old one had not
+//   (file_attributes.h).
 // - Where a rename would lose something that cannot be copied (the owner,
 //   other hard links), or the directory does not let the caller create the
 //   temporary but the file lets them write it, the new contents are
