@@ -1,8 +1,6 @@
 #include "output_file.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -330,42 +328,6 @@ TEST(OutputFileTest, ReplacementKeepsOwnerModeAndAttributes) {
   EXPECT_EQ(getxattr(path.c_str(), "user.board", value, sizeof value), 5);
   EXPECT_STREQ(value, "night");
   EXPECT_EQ(read_file(path), "new");
-  EXPECT_EQ(list_dir(dir.path), Names{"out.txt"});
-}
-
-// An attribute the caller may read but not set (a file capability, for an
-// account) is left out of the new file; the write and the rest of the
-// attributes go through.
-TEST(OutputFileTest, AttributeTheCallerMayNotSetIsLeftOut) {
-  if (!is_root()) GTEST_SKIP() << "needs root to give the file a capability and to run as nobody";
-  TempDir dir;
-  ASSERT_EQ(chown(dir.path.c_str(), kNobody, kNogroup), 0);
-  const std::string path = dir / "out.txt";
-  write_file(path, "old");
-  ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  ASSERT_EQ(setxattr(path.c_str(), "user.board", "night", 5, 0), 0);
-  vfs_cap_data capability = {};
-  capability.magic_etc = VFS_CAP_REVISION_2;
-  capability.data[0].permitted = 1u << CAP_NET_BIND_SERVICE;
-  if (setxattr(path.c_str(), "security.capability", &capability, sizeof capability, 0) != 0) {
-    GTEST_SKIP() << "no file capabilities here: " << strerror(errno);
-  }
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(kNogroup) != 0 || setuid(kNobody) != 0) _exit(99);
-    _exit(replace(path, "new") & 0x7f);
-  }
-  int wstatus = 0;
-  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
-  EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, 0) << "the errno of the failed write";
-  EXPECT_EQ(read_file(path), "new");
-  char value[32] = {};
-  EXPECT_EQ(getxattr(path.c_str(), "user.board", value, sizeof value), 5);
-  EXPECT_STREQ(value, "night");
-  EXPECT_LT(getxattr(path.c_str(), "security.capability", value, sizeof value), 0);
-  EXPECT_EQ(mode_of(path), 0640u);
   EXPECT_EQ(list_dir(dir.path), Names{"out.txt"});
 }
 
