@@ -428,15 +428,30 @@ TEST(QvdbExampleTest, ShowPrintsPartsAsQrvnExtractsThem) {
   EXPECT_EQ(p33.out.substr(p33.out.size() - p34.out.size() - 3), "34\n" + p34.out);
   EXPECT_EQ(p34.out.find("35"), std::string::npos);
 
-  e2e::RunResult missing = qvdb(dir.path, {"show", "460", database});
+  // Numbers outside the volumes, the end marker 456 among them (found like a
+  // part, but nothing ends its text), are named as such, with the range.
+  struct Outside {
+    const char* number;
+    std::string err;
+  };
+  const Outside outside[] = {
+      {"460", "qvdb: 460 is not a part number: a database holds part 1 to 455\n"},
+      {"456",
+       "qvdb: 456 is not a part number: a database holds part 1 to 455, and 456 is the end "
+       "marker after the last\n"},
+  };
+  for (const Outside& k : outside) {
+    e2e::RunResult run = qvdb(dir.path, {"show", k.number, database});
+    EXPECT_EQ(run.status, 1) << k.number;
+    EXPECT_EQ(run.out, "") << k.number;
+    EXPECT_EQ(run.err, k.err) << k.number;
+  }
+  // A part of the volumes that the database lacks is named as before.
+  std::string short_database = dir / "SHORT.QV";
+  e2e::write_file(short_database, "Base\r\n\r\n1\r\nOne.\r\n");
+  e2e::RunResult missing = qvdb(dir.path, {"show", "2", short_database});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "qvdb: part 460 not found in " + database + "\n");
-  // The end marker 456 is found like a part, but nothing ends its text.
-  e2e::RunResult end = qvdb(dir.path, {"show", "456", database});
-  EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.out, "");
-  EXPECT_EQ(end.err, "qvdb: " + database + " ends before the end marker of part 456\n");
+  EXPECT_EQ(missing.err, "qvdb: part 2 not found in " + short_database + "\n");
 }
 
 // check's report: the problem lines, the volume lines with the advice
@@ -701,6 +716,7 @@ TEST(QvdbCheckTest, AFileWithoutMarkersDoesNotLookLikeADatabase) {
 TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATimeOrBounded) {
   std::string database(520000, 'x');  // past the offset of the last band
   for (int n = 455; n >= 1; --n) database += std::to_string(n) + "\r\n";
+  size_t markers_end = database.size();
   database.resize(1 << 20, 'a');
   e2e::TempDir dir;
   e2e::write_file(dir / "BAD.QV", database);
@@ -716,18 +732,23 @@ TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATimeOrBounded) {
 
   // extract needs the texts to write them: it holds them up to a bound,
   // then refuses rather than run out of memory. Here they would come to
-  // 455 times 1.5 MB.
-  database.resize(2 << 20, 'a');
-  e2e::write_file(dir / "BAD.QV", database);
+  // 455 times 1.5 MB. A filler of CRs gives texts of nothing, but their
+  // copies would walk as far: the bound counts what they walk.
   if (!kUnderAddressSanitizer) limited.data_limit = 256L << 20;
-  run = e2e::run_program(QVDB_BINARY, dir.path, {"extract", "BAD.QV", "-o", "S.TXT"}, limited);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "qvdb: the texts that qrvn finds in BAD.QV overlap, more than " +
-                         std::to_string(kMaxKeptTextBytes >> 20) +
-                         " MB in all: too much to hold; nothing written (qvdb check names the "
-                         "faults)\n");
-  EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{"BAD.QV"});
+  for (char filler : {'a', '\r'}) {
+    SCOPED_TRACE(filler == 'a' ? "a filler of letters" : "a filler of CRs");
+    database.resize(markers_end);
+    database.resize(2 << 20, filler);
+    e2e::write_file(dir / "BAD.QV", database);
+    run = e2e::run_program(QVDB_BINARY, dir.path, {"extract", "BAD.QV", "-o", "S.TXT"}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "qvdb: the texts that qrvn finds in BAD.QV overlap, more than " +
+                           std::to_string(kMaxKeptTextBytes >> 20) +
+                           " MB in all: too much to hold; nothing written (qvdb check names the "
+                           "faults)\n");
+    EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{"BAD.QV"});
+  }
 }
 
 // Several hundred parts with code page 437 letters and digits no search

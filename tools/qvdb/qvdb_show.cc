@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include "cp437.h"
+#include "locator.h"
+#include "numbering.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_locate.h"
+#include "qvdb_problems.h"
 #include "standard_streams.h"
 #include "terminal_text.h"
 
@@ -28,11 +31,23 @@ bool parse_number(const char* text, int16_t& number) {
   return true;
 }
 
+// For a number outside the volumes that shows nothing whole: which numbers
+// are parts, and what 456 is.
+void report_no_part(int16_t number) {
+  std::string range = part_range(kFirstPart, kLastPart);
+  std::string end = number == end_marker_number(kLastPart)
+                        ? ", and " + std::to_string(number) + " is the end marker after the last"
+                        : "";
+  fprintf(stderr, "qvdb: %d is not a part number: a database holds %s%s\n", number, range.c_str(),
+          end.c_str());
+}
+
 int run_show(int argc, char** argv) {
   const char* given = nullptr;
-  const char* path = "DATABASE.QV";
-  if (!read_arguments(argc, argv,
-                      {positional("N", &given, true), positional("DATABASE.QV", &path, false)})) {
+  const char* path = kDatabaseFileName;
+  if (!read_arguments(
+          argc, argv,
+          {positional("N", &given, true), positional(kDatabaseFileName, &path, false)})) {
     return 2;
   }
   int16_t number = 0;
@@ -44,6 +59,11 @@ int run_show(int argc, char** argv) {
   auto reader = std::make_unique<DosReader>();
   dos_reader_open_memory(*reader, bytes.data(), bytes.size());
   Extraction part = extract_part(*reader, number);
+  bool in_volumes = number >= kFirstPart && number <= kLastPart;
+  if (!in_volumes && (!part.found || !part.ended)) {
+    report_no_part(number);
+    return 1;
+  }
   if (!part.found) {
     fprintf(stderr, "qvdb: part %d not found in %s\n", number, path);
     return 1;
