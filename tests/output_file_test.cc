@@ -67,12 +67,12 @@ TEST(OutputFileTest, ReplacesTheFileOnlyWhenCommitted) {
   auto file = std::make_unique<OutputFile>();
   int error = 0;
   ASSERT_TRUE(output_create(*file, (dir / "out.txt").c_str(), error));
-  EXPECT_TRUE(output_is_open(*file));
+  EXPECT_GE(file->fd, 0);
   dos_puts(file->writer, "new\nlines\n");
   EXPECT_EQ(read_file(dir / "out.txt"), "old contents");
   EXPECT_EQ(list_dir(dir.path).size(), 2u);  // the temporary sits beside it
   ASSERT_TRUE(output_commit(*file, error));
-  EXPECT_FALSE(output_is_open(*file));
+  EXPECT_EQ(file->fd, -1);
   EXPECT_EQ(read_file(dir / "out.txt"), "new\r\nlines\r\n");
   EXPECT_EQ(mode_of(dir / "out.txt"), 0640u);
   EXPECT_EQ(list_dir(dir.path), Names{"out.txt"});
@@ -170,7 +170,7 @@ TEST(OutputFileTest, PathsThatCannotBeFiles) {
     int error = 0;
     EXPECT_FALSE(output_create(*file, k.path.c_str(), error)) << k.path;
     EXPECT_EQ(error, k.error) << k.path;
-    EXPECT_FALSE(output_is_open(*file)) << k.path;
+    EXPECT_EQ(file->fd, -1) << k.path;
   }
   EXPECT_EQ(list_dir(dir.path), (Names{"adir", "dir.lnk", "file.txt", "loop.lnk"}));
   EXPECT_EQ(list_dir(dir / "adir"), Names{});
@@ -207,7 +207,7 @@ TEST(OutputFileTest, FailedWriteKeepsTheOldFile) {
 
   EXPECT_FALSE(committed);
   EXPECT_EQ(error, EFBIG);
-  EXPECT_FALSE(output_is_open(*file));
+  EXPECT_EQ(file->fd, -1);
   EXPECT_EQ(read_file(dir / "out.txt"), "old contents");
   EXPECT_EQ(list_dir(dir.path), Names{"out.txt"});
 }

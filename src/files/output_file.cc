@@ -39,8 +39,6 @@ void set_new_file_mode(OutputFile& file) {
 
 }  // namespace
 
-bool output_is_open(const OutputFile& file) { return file.fd >= 0; }
-
 bool file_id_of_fd(int fd, FileId& id) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;

@@ -105,8 +105,6 @@ bool output_commit(OutputFile& file, int& error);
 // Removes the temporary, if one is still open; the target is not touched.
 void output_discard(OutputFile& file);
 
-bool output_is_open(const OutputFile& file);
-
 bool file_id_of_fd(int fd, FileId& id);
 bool file_id_of_path(const char* path, FileId& id);
 
