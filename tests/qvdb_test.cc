@@ -15,18 +15,7 @@
 
 namespace {
 
-// AddressSanitizer reserves far more memory than the tests' memory limits.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
+using e2e::kUnderAddressSanitizer;
 
 const std::string kExamples = std::string(QRVN_SOURCE_DIR) + "/examples";
 

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Walks of a path whose file was replaced between the walk and the open.
+constexpr int kWalksOfAReplacedFile = 4;
+
 // Lets go of what the walk and the old file held.
 void finish(OutputFile& file) {
   if (file.old_fd >= 0) close(file.old_fd);
@@ -35,8 +38,6 @@ void set_new_file_mode(OutputFile& file) {
 }
 
 }  // namespace
-
-bool output_is_open(const OutputFile& file) { return file.fd >= 0; }
 
 bool file_id_of_fd(int fd, FileId& id) {
   struct stat st;
@@ -127,7 +128,7 @@ bool create_walked(OutputFile& file, const ProtectedFile* protect, int protect_c
     return false;
   }
   dos_writer_open_fd(file.writer, file.fd);
-  if (file.stream) file.writer.deadline = stream_deadline();
+  if (file.stream) file.writer.deadline = stream_deadline(file.stream_milliseconds);
   return true;
 }
 
@@ -135,9 +136,16 @@ bool create_walked(OutputFile& file, const ProtectedFile* protect, int protect_c
 
 bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect,
                    int protect_count, int& error) {
-  reset(file);
-  if (!resolve_with_rights(path, file.where, file.account, file.as_account, error)) return false;
-  return create_walked(file, protect, protect_count, error);
+  // Another run that writes the same file (two boards sharing a bulletin)
+  // may rename its new file in between the walk and the open: the path is
+  // then walked again, every check with it, a few times before the change
+  // counts as a swap.
+  for (int walk = 0;; ++walk) {
+    reset(file);
+    if (!resolve_with_rights(path, file.where, file.account, file.as_account, error)) return false;
+    if (create_walked(file, protect, protect_count, error)) return true;
+    if (error != kErrorFileReplaced || walk + 1 == kWalksOfAReplacedFile) return false;
+  }
 }
 
 bool output_create_at(OutputFile& file, ResolvedPath& where, int& error) {

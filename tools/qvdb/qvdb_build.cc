@@ -54,7 +54,7 @@ void explain_stop(const Arrangement& arrangement, size_t given, size_t left) {
   std::vector<std::string> unsafe;
   const std::vector<int>& never = arrangement.digits_never;
   if (!never.empty()) {
-    unsafe.push_back((never.size() == 1 ? "the digit " : "the digits ") + number_list(never));
+    unsafe.push_back("the " + plural(never.size(), "digit") + " " + number_list(never));
   }
   if (!arrangement.digits_twice.empty()) {
     unsafe.push_back(number_list(arrangement.digits_twice) + " more than once");
@@ -196,7 +196,7 @@ void list_left_out(const BuildArgs& args, const DatabaseSource& source,
   if (arrangement.left_out.size() > keep) {
     size_t more = arrangement.left_out.size() - keep;
     fprintf(stderr, "qvdb: %zu more %s left out of %s, not listed\n", more,
-            more == 1 ? "text" : "texts", args.output);
+            plural(more, "text").c_str(), args.output);
   }
 }
 

@@ -514,10 +514,8 @@ std::string describe_config(const ConfigReview& review, bool colour) {
          ")\n";
   // What the run does with the table: its colours mapped to the bulletin's
   // codes, and the names as the highlighting matches them.
-  auto mapped = std::make_unique<NameTable>(table);
-  map_colours(*mapped);
-  auto prepared = std::make_unique<NameTable>(table);
-  prepare_names(*prepared);
+  AnsiPalette mapped = map_colours(table);
+  PreparedNames prepared = prepare_names(table);
   for (int record = 0; record < table.co; ++record) {
     const int16_t* numbers = table.namec[record];
     const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(record)];
@@ -525,7 +523,7 @@ std::string describe_config(const ConfigReview& review, bool colour) {
       return fields[record_field_of(k)].filled ? std::to_string(numbers[k]) : std::string("-");
     };
     std::string role;
-    std::string shown = glyphs(prepared->names[record], review.page);
+    std::string shown = glyphs(prepared.text[record], review.page);
     if (record == 0) {
       role = "the default colours";
     } else if (record == 1) {
@@ -544,7 +542,7 @@ std::string describe_config(const ConfigReview& review, bool colour) {
            padded(role, 34);
     if (colour) {
       unsigned char sequence[kSequenceLength];
-      record_sequence(*mapped, record, sequence);
+      record_sequence(mapped, record, sequence);
       out.append(reinterpret_cast<const char*>(sequence), kSequenceLength);
       out += shown + "\x1b[0m";
     } else {
