@@ -23,7 +23,7 @@ std::vector<std::string> parsed_texts(int count) {
   BuildProblems warnings;
   parse_database_source(collection::source(collection::texts(count, 500)), options, source,
                         problems, warnings);
-  return source.texts;
+  return part_texts(source);
 }
 
 void BM_Arrange(benchmark::State& state) {

@@ -174,7 +174,7 @@ bool extract(const std::string& path, const std::string& output) {
   DatabaseSource parsed;
   std::string rebuilt;
   parse_database_source(source, false, parsed, problems);
-  build_database(parsed.texts, rebuilt, problems);
+  build_database(part_texts(parsed), rebuilt, problems);
   if (!write_bytes(output, source)) abort();
   return true;
 }
@@ -190,8 +190,8 @@ void build(const std::string& path, const std::string& output) {
   BuildProblems warnings;
   std::string database;
   parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
-  check_line_widths(source.texts, warnings);
-  if (!build_database(source.texts, database, problems) || !write_bytes(output, database)) abort();
+  check_line_widths(source, warnings);
+  if (!build_database(part_texts(source), database, problems) || !write_bytes(output, database)) abort();
 }
 
 // What qvdb build --arrange --rest does: read the source, arrange its texts,
@@ -206,8 +206,8 @@ void build_arranged(const std::string& path, const std::string& output, const st
   parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
   Arrangement arrangement;
   std::string database;
-  if (!build_arranged_database(source.texts, arrangement, database, problems)) abort();
-  std::string left = format_database_source(source.texts, arrangement.left_out, false, problems);
+  if (!build_arranged_database(part_texts(source), arrangement, database, problems)) abort();
+  std::string left = format_database_source(source, arrangement.left_out, false, problems);
   if (!write_bytes(output, database) || !write_bytes(rest, left)) abort();
 }
 

@@ -49,7 +49,7 @@ inline std::string reads_back(const std::vector<std::string>& texts, bool cp437)
   DatabaseSource again;
   if (!parse_database_source(written, cp437, again, problems))
     return "the source written back is refused";
-  if (again.texts != texts) return "the source written back reads as other texts";
+  if (part_texts(again) != texts) return "the source written back reads as other texts";
   return "";
 }
 
@@ -69,26 +69,30 @@ inline std::string check_build(const uint8_t* data, size_t size) {
   BuildProblems problems;
   BuildProblems warnings;
   bool parsed = parse_database_source(bytes, options, source, problems, warnings);
-  std::string unread = reads_back(source.texts, options.cp437);
+  std::vector<std::string> texts = part_texts(source);
+  std::string unread = reads_back(texts, options.cp437);
   if (parsed && !unread.empty()) return unread;
-  if (cycle) cycle_parts(source, kLastPart);
+  if (cycle) {
+    cycle_parts(source, kLastPart);
+    texts = part_texts(source);
+  }
   std::string database;
   std::vector<std::string> held;
   if (arrange) {
     Arrangement a;
-    if (!build_arranged_database(source.texts, a, database, problems) || !parsed) return "";
+    if (!build_arranged_database(texts, a, database, problems) || !parsed) return "";
     std::vector<size_t> all = a.order;
     all.insert(all.end(), a.left_out.begin(), a.left_out.end());
     std::sort(all.begin(), all.end());
     for (size_t i = 0; i < all.size(); ++i) {
       if (all[i] != i) return "a text is neither held nor left out, or both";
     }
-    if (all.size() != source.texts.size()) return "texts lost by the arrangement";
+    if (all.size() != texts.size()) return "texts lost by the arrangement";
     if (!std::is_sorted(a.left_out.begin(), a.left_out.end())) return "rest out of order";
-    for (size_t i : a.order) held.push_back(source.texts[i]);
+    for (size_t i : a.order) held.push_back(texts[i]);
   } else {
-    if (!build_database(source.texts, database, problems) || !parsed) return "";
-    held = source.texts;
+    if (!build_database(texts, database, problems) || !parsed) return "";
+    held = texts;
   }
   int parts = static_cast<int>(held.size());
   for (int n = 1; n <= kLastPart; ++n) {

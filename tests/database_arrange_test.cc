@@ -70,14 +70,15 @@ TEST(ArrangeTest, CollectionsAreProvenTheSameEveryTimeAndTheRestKeepsSourceOrder
     BuildProblems warnings;
     ASSERT_TRUE(parse_database_source(collection::source(collection::texts(count)), options, source,
                                       problems, warnings));
+    std::vector<std::string> texts = part_texts(source);
     Arrangement a;
     std::string database;
-    ASSERT_TRUE(build_arranged_database(source.texts, a, database, problems)) << count;
-    expect_proven(source.texts, a, database);
+    ASSERT_TRUE(build_arranged_database(texts, a, database, problems)) << count;
+    expect_proven(texts, a, database);
     // The arrangement follows qrvn's search exactly: the proof finds
     // nothing to send back.
     EXPECT_EQ(a.sent_back, 0) << count;
-    EXPECT_EQ(a.order.size() + a.left_out.size(), source.texts.size());
+    EXPECT_EQ(a.order.size() + a.left_out.size(), texts.size());
     EXPECT_TRUE(std::is_sorted(a.left_out.begin(), a.left_out.end()));
     for (size_t i : a.left_out) EXPECT_FALSE(a.reasons[i].empty()) << i;
     if (count > kLastPart) {
@@ -86,7 +87,7 @@ TEST(ArrangeTest, CollectionsAreProvenTheSameEveryTimeAndTheRestKeepsSourceOrder
     }
     Arrangement again;
     std::string same;
-    ASSERT_TRUE(build_arranged_database(source.texts, again, same, problems));
+    ASSERT_TRUE(build_arranged_database(texts, again, same, problems));
     EXPECT_EQ(again.order, a.order);
     EXPECT_EQ(same, database);
   }

@@ -10,6 +10,12 @@
 
 namespace {
 
+std::vector<int> first_lines(const DatabaseSource& source) {
+  std::vector<int> lines;
+  for (const SourceText& text : source.texts) lines.push_back(text.first_line);
+  return lines;
+}
+
 TEST(BuildProblemsTest, KeepsTheFirstByPlaceWhateverTheOrderAndCountsAll) {
   BuildProblems problems;
   const size_t total = kKeptProblems + 10;
@@ -33,11 +39,10 @@ TEST(BuildProblemsTest, KeepsTheFirstByPlaceWhateverTheOrderAndCountsAll) {
 
 TEST(ParseSourceTest, CycleRepeatsThePartsWithTheirSourceLines) {
   DatabaseSource source;
-  source.texts = {"a\n", "b\n", "c\n"};
-  source.first_lines = {1, 3, 5};
+  source.texts = {{"a\n", 1, 0, false, {}}, {"b\n", 3, 0, false, {}}, {"c\n", 5, 0, false, {}}};
   cycle_parts(source, 7);
-  EXPECT_EQ(source.texts, (std::vector<std::string>{"a\n", "b\n", "c\n", "a\n", "b\n", "c\n", "a\n"}));
-  EXPECT_EQ(source.first_lines, (std::vector<int>{1, 3, 5, 1, 3, 5, 1}));
+  EXPECT_EQ(part_texts(source), (std::vector<std::string>{"a\n", "b\n", "c\n", "a\n", "b\n", "c\n", "a\n"}));
+  EXPECT_EQ(first_lines(source), (std::vector<int>{1, 3, 5, 1, 3, 5, 1}));
   cycle_parts(source, 2);  // never cut
   EXPECT_EQ(source.texts.size(), 7u);
   DatabaseSource empty;
@@ -66,8 +71,8 @@ TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
     DatabaseSource source;
     BuildProblems problems;
     EXPECT_TRUE(parse_database_source(c.source, false, source, problems)) << c.name;
-    EXPECT_EQ(source.texts, c.texts) << c.name;
-    EXPECT_EQ(source.first_lines, c.first_lines) << c.name;
+    EXPECT_EQ(part_texts(source), c.texts) << c.name;
+    EXPECT_EQ(first_lines(source), c.first_lines) << c.name;
   }
 }
 
@@ -76,7 +81,7 @@ TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
   BuildProblems problems;
   ASSERT_TRUE(parse_database_source("caf\xC3\xA9 \xE2\x95\x94\xE2\x95\x90\n", false, source,
                                     problems));
-  EXPECT_EQ(source.texts[0], "caf\x82 \xC9\xCD\n");
+  EXPECT_EQ(source.texts[0].text, "caf\x82 \xC9\xCD\n");
 
   const std::string bad = "a\n%\nfine\nan \xE2\x82\xAC sign\nbad \xC3( byte\n";
   EXPECT_FALSE(parse_database_source(bad, false, source, problems));
@@ -87,7 +92,7 @@ TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
   EXPECT_EQ(format_problem(problems.first[1], &source),
             "5:5: part 2: malformed UTF-8 (a source in code page 437 is read with --cp437)");
   // Each unreadable character holds its column, so later places stay right.
-  EXPECT_EQ(source.texts[1], "fine\nan ? sign\nbad ?( byte\n");
+  EXPECT_EQ(source.texts[1].text, "fine\nan ? sign\nbad ?( byte\n");
 }
 
 // ASCII is read a run at a time: whatever the run's length against the
@@ -102,7 +107,7 @@ TEST(ParseSourceTest, AsciiRunsKeepTheCharactersAndColumnsBehindThem) {
     // An e acute, then a lone continuation byte, then ASCII again.
     EXPECT_FALSE(parse_database_source(run + "\xC3\xA9\x80x\n", false, source, problems));
     ASSERT_EQ(source.texts.size(), 1u);
-    EXPECT_EQ(source.texts[0], run + "\x82?x\n") << length;
+    EXPECT_EQ(source.texts[0].text, run + "\x82?x\n") << length;
     ASSERT_EQ(problems.count, 1u) << length;
     EXPECT_EQ(problems.first[0].column, static_cast<int>(length) + 2) << length;
   }
@@ -114,7 +119,7 @@ TEST(ParseSourceTest, AsciiRunsKeepTheCharactersAndColumnsBehindThem) {
   DatabaseSource source;
   BuildProblems problems;
   ASSERT_TRUE(parse_database_source(every + "\n", false, source, problems));
-  EXPECT_EQ(source.texts, std::vector<std::string>{every + "\n"});
+  EXPECT_EQ(part_texts(source), std::vector<std::string>{every + "\n"});
 }
 
 // A line is warned of past kWidestLine columns, counted with tabs moving
@@ -136,7 +141,9 @@ TEST(ParseSourceTest, LinesWiderThanTheScreenAreWarnedOfAtTheirFirstColumnPast) 
   };
   for (const Case& c : cases) {
     BuildProblems warnings;
-    check_line_widths({"first\n" + c.line + "\nlast"}, warnings);
+    DatabaseSource source;
+    source.texts.push_back({"first\n" + c.line + "\nlast", 1, 0, false, {}});
+    check_line_widths(source, warnings);
     if (c.past == 0) {
       EXPECT_EQ(warnings.count, 0u) << c.line;
       continue;
@@ -151,7 +158,7 @@ TEST(ParseSourceTest, Cp437SourcesPassThroughByteForByte) {
   DatabaseSource source;
   BuildProblems problems;
   ASSERT_TRUE(parse_database_source("\xC9\xCD\xBB\x82\r\n%\n\xFF", true, source, problems));
-  EXPECT_EQ(source.texts, (std::vector<std::string>{"\xC9\xCD\xBB\x82\n", "\xFF"}));
+  EXPECT_EQ(part_texts(source), (std::vector<std::string>{"\xC9\xCD\xBB\x82\n", "\xFF"}));
 }
 
 TEST(FormatSourceTest, ParsesBackToTheSameTexts) {
@@ -175,7 +182,7 @@ TEST(FormatSourceTest, ParsesBackToTheSameTexts) {
       for (const std::string& text : texts) {
         if (!text.empty()) parts.push_back(text);
       }
-      EXPECT_EQ(source.texts, parts) << written;
+      EXPECT_EQ(part_texts(source), parts) << written;
     }
   }
 }
@@ -201,7 +208,7 @@ TEST(ParseSourceTest, TranslitSpellsWhatTheCodePageLacksAndCountsEachKind) {
       "\n\xE2\x80\x9CHi,\xE2\x80\x9D she said \xE2\x80\x94 \xE2\x80\x98twice\xE2\x80\x99\xE2\x80\xA6\n"
       "\xE2\x80\x9E" "a\xC2\xA0" "b \xE2\x80\x93 \xE2\x82\xAC" "5 caf\xC3\xA9\n",
       options, source, problems, warnings));
-  EXPECT_EQ(source.texts[0], "\n\"Hi,\" she said - 'twice'...\n\"a b - EUR5 caf\x82\n");
+  EXPECT_EQ(source.texts[0].text, "\n\"Hi,\" she said - 'twice'...\n\"a b - EUR5 caf\x82\n");
   std::vector<std::string> listed;
   for (const BuildProblem& p : warnings.first) listed.push_back(format_problem(p, &source));
   EXPECT_EQ(listed, (std::vector<std::string>{
@@ -227,7 +234,7 @@ TEST(ParseSourceTest, TranslitSpellsWhatTheCodePageLacksAndCountsEachKind) {
   ASSERT_TRUE(parse_database_source("\nWait\xE2\x80\xA6 \xE2\x80\xA6 3 cats\n%\n\nTwo.\n%\n\nThree.\n",
                                     options, source, problems, warnings));
   std::string database;
-  EXPECT_FALSE(build_database(source.texts, database, problems));
+  EXPECT_FALSE(build_database(part_texts(source), database, problems));
   ASSERT_EQ(problems.count, 1u);
   EXPECT_EQ(format_problem(problems.first[0], &source),
             "2:9: part 1: digit run \"3\" would be taken for the marker of part 3");
@@ -241,12 +248,13 @@ TEST(ParseSourceTest, OwnLineStartsATextBelowTheUnderlineAndKeepsItsSourceLines)
   BuildProblems warnings;
   ASSERT_TRUE(parse_database_source("first\nline\n%\n\nalready\n%\n", options, source, problems,
                                     warnings));
-  EXPECT_EQ(source.texts, (std::vector<std::string>{"\nfirst\nline\n", "\nalready\n"}));
+  EXPECT_EQ(part_texts(source), (std::vector<std::string>{"\nfirst\nline\n", "\nalready\n"}));
   EXPECT_EQ(warnings.count, 0u);
   // A place in the first text's second line is still the source's line 1.
   EXPECT_EQ(format_problem({1, 2, 3, "here"}, &source), "1:3: part 1: here");
   EXPECT_EQ(format_problem({2, 2, 1, "here"}, &source), "5:1: part 2: here");
-  EXPECT_EQ(source.line_put_before, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(source.texts[0].line_put_before);
+  EXPECT_FALSE(source.texts[1].line_put_before);
   // What reading finds in such a text (a character spelled otherwise, one
   // with no spelling) is named at its source line too.
   options.translit = true;

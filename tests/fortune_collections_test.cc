@@ -62,7 +62,7 @@ std::vector<std::string> texts_of(const std::string& bytes, const SourceOptions&
   BuildProblems problems;
   BuildProblems warnings;
   parse_database_source(bytes, options, source, problems, warnings);
-  return source.texts;
+  return part_texts(source);
 }
 
 std::vector<std::string> sorted(std::vector<std::string> texts) {

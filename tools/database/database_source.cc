@@ -42,6 +42,13 @@ struct Spelled {
   BuildProblem first;
 };
 
+// Parts read first to end - 1 that were empty, after `before` others.
+struct EmptyRun {
+  size_t first;
+  size_t end;
+  size_t before;
+};
+
 struct SourceReader {
   const std::string& bytes;
   SourceOptions options;
@@ -52,7 +59,16 @@ struct SourceReader {
   std::map<int, Spelled> spelled;         // by code point
   std::vector<Respelled> respelled;       // of the part being read
   int line_extra = 0;                     // columns the line's spellings added so far
+  size_t parts_read = 0;                  // the parts ended so far, empty ones too
+  // The empty texts taken out as read (a bulletin of the title alone is no
+  // part), as runs of parts read, how many, and the source lines of the
+  // first kNamedEmpty, which the warning names.
+  std::vector<EmptyRun> empty_runs;
+  size_t empty = 0;
+  std::vector<int> empty_lines;
 };
+
+constexpr size_t kNamedEmpty = 10;
 
 void hex_code_point(std::string& out, int u) {
   char hex[16];
@@ -132,7 +148,7 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(reader.bytes.data());
   const CodePage& page = page_of(reader.options);
   bool translit = reader.options.translit;
-  int part = static_cast<int>(reader.source.texts.size()) + 1;
+  int part = static_cast<int>(reader.parts_read) + 1;
   int column = 1;
   reader.line_extra = 0;
   // A non-breaking space has a CP437 form that many terminals draw as
@@ -292,56 +308,71 @@ namespace {
 // Only blanks and line ends.
 bool blank(const std::string& text) { return text.find_first_not_of(" \t\n") == std::string::npos; }
 
-// Takes the empty texts out (a bulletin of the title alone is no part),
-// with one warning naming their lines; what reading found is renumbered.
-void drop_empty_texts(DatabaseSource& source, BuildProblems& problems, BuildProblems& warnings) {
-  std::vector<int> number(source.texts.size() + 1, 0);
-  std::vector<int> lines;
-  size_t kept = 0;
-  for (size_t n = 0; n < source.texts.size(); ++n) {
-    if (blank(source.texts[n])) {
-      lines.push_back(source.first_lines[n]);
-      continue;
+// Ends the part being read, which starts on source line `first_line`: kept
+// unless it is empty.
+void end_part(SourceReader& reader, int first_line) {
+  if (blank(reader.text)) {
+    std::vector<EmptyRun>& runs = reader.empty_runs;
+    if (runs.empty() || runs.back().end != reader.parts_read) {
+      runs.push_back({reader.parts_read, reader.parts_read, reader.empty});
     }
-    if (kept != n) {
-      source.texts[kept] = std::move(source.texts[n]);
-      source.first_lines[kept] = source.first_lines[n];
-      source.respelled[kept] = std::move(source.respelled[n]);
-    }
-    number[n + 1] = static_cast<int>(++kept);
+    ++runs.back().end;
+    ++reader.empty;
+    if (reader.empty_lines.size() < kNamedEmpty) reader.empty_lines.push_back(first_line);
+  } else {
+    reader.source.texts.push_back({reader.text, first_line, 0, false, std::move(reader.respelled)});
   }
-  if (lines.empty()) return;
-  source.texts.resize(kept);
-  source.first_lines.resize(kept);
-  source.respelled.resize(kept);
-  for (Unspelled& u : source.unspelled) {
-    u.problem.part = number[u.text + 1];
+  ++reader.parts_read;
+  reader.respelled.clear();
+  reader.text.clear();
+  reader.part_lines = 0;
+}
+
+// What reading found is numbered by the parts read: renumbered by the
+// texts kept, with one warning naming the empty texts' lines. What was
+// found in an empty text goes with it.
+void renumber_after_empty(SourceReader& reader, BuildProblems& problems, BuildProblems& warnings) {
+  const std::vector<EmptyRun>& runs = reader.empty_runs;
+  size_t empty = reader.empty;
+  if (empty == 0) return;
+  // The part number among those kept of part `part` as read, 0 for an
+  // empty one.
+  auto kept_number = [&runs](int part) {
+    size_t index = static_cast<size_t>(part) - 1;
+    auto after = std::upper_bound(runs.begin(), runs.end(), index,
+                                  [](size_t i, const EmptyRun& run) { return i < run.first; });
+    if (after == runs.begin()) return part;
+    const EmptyRun& run = *(after - 1);
+    if (index < run.end) return 0;
+    return part - static_cast<int>(run.before + (run.end - run.first));
+  };
+  for (Unspelled& u : reader.source.unspelled) {
+    u.problem.part = kept_number(static_cast<int>(u.text) + 1);
     u.text = static_cast<size_t>(u.problem.part) - 1;
   }
   for (BuildProblems* found : {&problems, &warnings}) {
     std::vector<BuildProblem> renumbered;
     for (BuildProblem& p : found->first) {
-      if (p.part > 0 && static_cast<size_t>(p.part) < number.size() &&
-          number[static_cast<size_t>(p.part)] == 0) {
+      bool read = p.part > 0 && static_cast<size_t>(p.part) <= reader.parts_read;
+      if (read && kept_number(p.part) == 0) {
         --found->count;
         continue;
       }
-      if (p.part > 0 && static_cast<size_t>(p.part) < number.size())
-        p.part = number[static_cast<size_t>(p.part)];
+      if (read) p.part = kept_number(p.part);
       renumbered.push_back(p);
     }
     found->first = std::move(renumbered);
   }
+  const std::vector<int>& lines = reader.empty_lines;
   std::string where;
-  constexpr size_t kNamed = 10;
-  for (size_t k = 0; k < lines.size() && k < kNamed; ++k) {
-    if (k > 0) where += k + 1 == lines.size() ? " and " : ", ";
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (k > 0) where += k + 1 == empty ? " and " : ", ";
     where += std::to_string(lines[k]);
   }
-  if (lines.size() > kNamed) where += " ...";
-  std::string message = lines.size() == 1
+  if (empty > kNamedEmpty) where += " ...";
+  std::string message = empty == 1
                             ? "warning: the empty text at line " + where + " is no part: left out"
-                            : "warning: " + std::to_string(lines.size()) +
+                            : "warning: " + std::to_string(empty) +
                                   " empty texts, at lines " + where + ", are no parts: left out";
   add_problem(warnings, {0, 1, 1, message});
 }
@@ -350,9 +381,10 @@ void drop_empty_texts(DatabaseSource& source, BuildProblems& problems, BuildProb
 
 // The source bytes from begin to end of the text being read, when it has a
 // character that cannot be held.
-void keep_original(DatabaseSource& source, const std::string& bytes, size_t begin, size_t end) {
-  if (source.unspelled.empty() || source.unspelled.back().text != source.texts.size()) return;
-  source.unspelled.back().original = bytes.substr(begin, end - begin);
+void keep_original(SourceReader& reader, size_t begin, size_t end) {
+  std::vector<Unspelled>& unspelled = reader.source.unspelled;
+  if (unspelled.empty() || unspelled.back().text != reader.parts_read) return;
+  unspelled.back().original = reader.bytes.substr(begin, end - begin);
 }
 
 bool parse_database_source(const std::string& bytes, const SourceOptions& options,
@@ -361,7 +393,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   source = DatabaseSource{};
   bool cp437 = options.cp437;
   size_t first_problem = problems.count;
-  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, 0};
+  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, 0, 0, {}, 0, {}};
   size_t pos = 0;
   if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   int line = 1;
@@ -378,14 +410,9 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
     // "%%" stands for a text line "%", "%%%" for "%%".
     if (!separator_last && only_separators(bytes, pos, content_end)) ++pos;
     if (separator_last) {
-      keep_original(source, bytes, part_begin, line_begin);
+      keep_original(reader, part_begin, line_begin);
       part_begin = has_end ? newline + 1 : bytes.size();
-      source.first_lines.push_back(part_first_line);
-      source.texts.push_back(reader.text);
-      source.respelled.push_back(std::move(reader.respelled));
-      reader.respelled.clear();
-      reader.text.clear();
-      reader.part_lines = 0;
+      end_part(reader, part_first_line);
       part_first_line = line + 1;
     } else {
       add_line(reader, pos, content_end);
@@ -396,11 +423,9 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
     ++line;
   }
   // A "%" on the last line ends the last part; an empty source has none.
-  if (!separator_last && (reader.part_lines > 0 || !source.texts.empty())) {
-    keep_original(source, bytes, part_begin, bytes.size());
-    source.first_lines.push_back(part_first_line);
-    source.texts.push_back(reader.text);
-    source.respelled.push_back(std::move(reader.respelled));
+  if (!separator_last && (reader.part_lines > 0 || reader.parts_read > 0)) {
+    keep_original(reader, part_begin, bytes.size());
+    end_part(reader, part_first_line);
   }
   // The letters of a Greek or Cyrillic text are warned of together, one
   // warning for each alphabet at its first letter: one for each letter
@@ -446,17 +471,17 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
                            "warning: it reads as UTF-8, whose letters --cp437 takes for pairs "
                            "and triples of CP437 characters; a UTF-8 source is read without it"});
   }
-  drop_empty_texts(source, problems, warnings);
+  renumber_after_empty(reader, problems, warnings);
   size_t run_in = 0;
-  source.line_put_before.assign(source.texts.size(), false);
   for (size_t n = 0; n < source.texts.size(); ++n) {
-    std::string& text = source.texts[n];
+    SourceText& read = source.texts[n];
+    std::string& text = read.text;
     if (text[0] != '\n' && options.own_line) {
       // The line end put before it is the line before the source's first.
       text.insert(text.begin(), '\n');
-      --source.first_lines[n];
-      source.line_put_before[n] = true;
-      for (Respelled& r : source.respelled[n]) ++r.line;
+      --read.first_line;
+      read.line_put_before = true;
+      for (Respelled& r : read.respelled) ++r.line;
       // What reading found in the text moves down with it.
       for (BuildProblems* found : {&problems, &warnings}) {
         for (BuildProblem& p : found->first) {
@@ -510,9 +535,9 @@ void check_line_width(const std::string& text, size_t begin, size_t end, int par
 
 }  // namespace
 
-void check_line_widths(const std::vector<std::string>& texts, BuildProblems& warnings) {
-  for (size_t n = 0; n < texts.size(); ++n) {
-    const std::string& text = texts[n];
+void check_line_widths(const DatabaseSource& source, BuildProblems& warnings) {
+  for (size_t n = 0; n < source.texts.size(); ++n) {
+    const std::string& text = source.texts[n].text;
     int line = 1;
     for (size_t begin = 0; begin <= text.size(); ++line) {
       const void* newline = memchr(text.data() + begin, '\n', text.size() - begin);
@@ -527,18 +552,17 @@ void check_line_widths(const std::vector<std::string>& texts, BuildProblems& war
 
 void cycle_parts(DatabaseSource& source, int parts) {
   size_t given = source.texts.size();
-  if (given < static_cast<size_t>(parts)) {
-    source.texts.reserve(static_cast<size_t>(parts));
-    source.first_lines.reserve(static_cast<size_t>(parts));
-  }
-  bool respelled = source.respelled.size() == given;
-  bool numbered = source.text_numbers.size() == given;
+  if (given < static_cast<size_t>(parts)) source.texts.reserve(static_cast<size_t>(parts));
   for (size_t n = given; given > 0 && n < static_cast<size_t>(parts); ++n) {
     source.texts.push_back(source.texts[n % given]);
-    source.first_lines.push_back(source.first_lines[n % given]);
-    if (respelled) source.respelled.push_back(source.respelled[n % given]);
-    if (numbered) source.text_numbers.push_back(source.text_numbers[n % given]);
   }
+}
+
+std::vector<std::string> part_texts(const DatabaseSource& source) {
+  std::vector<std::string> texts;
+  texts.reserve(source.texts.size());
+  for (const SourceText& text : source.texts) texts.push_back(text.text);
+  return texts;
 }
 
 namespace {
@@ -546,23 +570,20 @@ namespace {
 // The bytes of the texts and the lines they take, so that the source is
 // written into memory reserved once: a UTF-8 source grows only by the
 // characters beyond ASCII.
-size_t source_size(const std::vector<std::string>& texts, const std::vector<size_t>* order) {
-  size_t count = order == nullptr ? texts.size() : order->size();
+template <class TextAt>
+size_t source_size(size_t count, const TextAt& text_at) {
   size_t size = 2 * count + 2;  // the "%" lines
-  for (size_t n = 0; n < count; ++n) size += texts[order == nullptr ? n : (*order)[n]].size() + 1;
+  for (size_t n = 0; n < count; ++n) size += text_at(n).size() + 1;
   return size;
 }
 
-// format_database_source of texts[order[0]], texts[order[1]] ..., or of
-// every text in turn when `order` is null: the problems name them 1, 2 ...
-std::string format_texts(const std::vector<std::string>& texts, const std::vector<size_t>* order,
-                         bool cp437, BuildProblems& problems, const CodePage& page) {
-  size_t count = order == nullptr ? texts.size() : order->size();
-  auto text_at = [&](size_t n) -> const std::string& {
-    return texts[order == nullptr ? n : (*order)[n]];
-  };
+// format_database_source of the `count` texts text_at(0), text_at(1) ...:
+// the problems name them 1, 2 ...
+template <class TextAt>
+std::string format_texts(size_t count, const TextAt& text_at, bool cp437, BuildProblems& problems,
+                         const CodePage& page) {
   std::string out;
-  out.reserve(source_size(texts, order));
+  out.reserve(source_size(count, text_at));
   for (size_t n = 0; n < count; ++n) {
     const std::string& text = text_at(n);
     if (n > 0) out += std::string(1, kSeparator) + "\n";
@@ -599,21 +620,31 @@ std::string format_texts(const std::vector<std::string>& texts, const std::vecto
 
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
                                    BuildProblems& problems, const CodePage& page) {
-  return format_texts(texts, nullptr, cp437, problems, page);
+  auto text_at = [&texts](size_t n) -> const std::string& { return texts[n]; };
+  return format_texts(texts.size(), text_at, cp437, problems, page);
 }
 
 std::string format_database_source(const std::vector<std::string>& texts,
                                    const std::vector<size_t>& order, bool cp437,
                                    BuildProblems& problems, const CodePage& page) {
-  return format_texts(texts, &order, cp437, problems, page);
+  auto text_at = [&](size_t n) -> const std::string& { return texts[order[n]]; };
+  return format_texts(order.size(), text_at, cp437, problems, page);
+}
+
+std::string format_database_source(const DatabaseSource& source,
+                                   const std::vector<size_t>& order, bool cp437,
+                                   BuildProblems& problems, const CodePage& page) {
+  auto text_at = [&](size_t n) -> const std::string& { return source.texts[order[n]].text; };
+  return format_texts(order.size(), text_at, cp437, problems, page);
 }
 
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {
   if (problem.part == 0) return problem.message;
   size_t index = static_cast<size_t>(problem.part) - 1;
-  bool numbered = source != nullptr && index < source->text_numbers.size();
+  bool numbered =
+      source != nullptr && index < source->texts.size() && source->texts[index].number != 0;
   return problem_place(problem, source) +
-         (numbered ? ": text " + std::to_string(source->text_numbers[index])
+         (numbered ? ": text " + std::to_string(source->texts[index].number)
                    : ": part " + std::to_string(problem.part)) +
          ": " + problem.message;
 }
@@ -622,11 +653,10 @@ std::string problem_place(const BuildProblem& problem, const DatabaseSource* sou
   int line = problem.line;
   int column = problem.column;
   size_t index = static_cast<size_t>(problem.part) - 1;
-  if (source != nullptr && index < source->first_lines.size()) {
-    line += source->first_lines[index] - 1;
-  }
-  if (source != nullptr && index < source->respelled.size()) {
-    for (const Respelled& r : source->respelled[index]) {
+  if (source != nullptr && index < source->texts.size()) {
+    const SourceText& text = source->texts[index];
+    line += text.first_line - 1;
+    for (const Respelled& r : text.respelled) {
       if (r.line == problem.line && r.column <= problem.column) column -= r.extra;
     }
   }

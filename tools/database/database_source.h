@@ -60,10 +60,6 @@ struct Respelled {
   int extra;
 };
 
-// Part texts as read from a source file: CP437 bytes with LF line ends,
-// the source line on which each part's text begins, and, by part, the
-// spellings longer than their characters (none unless read with
-// --translit), so that a place in a text is named by its source column.
 // A text that holds a character the code page cannot hold nor --translit
 // spell: its first such problem, and the text as the source writes it (its
 // lines, "%%" lines and line ends as they are), so that it can be set aside
@@ -74,20 +70,36 @@ struct Unspelled {
   std::string original;
 };
 
+// One part text as read from a source file: CP437 bytes with LF line ends,
+// with where it stands in the source, so that a place in the text is named
+// by its source line and column.
+struct SourceText {
+  std::string text;
+  // The source line on which the text begins; the one before, when
+  // --own-line put a line end before the text.
+  int first_line = 1;
+  // When given, the text's place in the operator's source, which a problem
+  // then names ("text 4") in place of the part number, for texts that do
+  // not keep the source's order. 0: named by its part.
+  int number = 0;
+  // Whether --own-line put a line end before the text.
+  bool line_put_before = false;
+  // The spellings longer than their characters (none unless read with
+  // --translit).
+  std::vector<Respelled> respelled;
+};
+
+// The source line of a text's first line as the source writes it.
+inline int source_line(const SourceText& text) { return text.first_line + text.line_put_before; }
+
 struct DatabaseSource {
-  std::vector<std::string> texts;
-  std::vector<int> first_lines;
-  std::vector<std::vector<Respelled>> respelled;
-  // By part, as read: whether --own-line put a line end before the text, so
-  // that its first source line is the one after first_lines.
-  std::vector<bool> line_put_before;
-  // By part, when given: the place of the text in the operator's source,
-  // which a problem then names ("text 4") in place of the part number, for
-  // texts that do not keep the source's order.
-  std::vector<int> text_numbers;
+  std::vector<SourceText> texts;
   // The texts with a character that cannot be held, in order.
   std::vector<Unspelled> unspelled;
 };
+
+// The bytes of the texts, part 1 first, as the layout takes them.
+std::vector<std::string> part_texts(const DatabaseSource& source);
 
 // Splits a source file into parts at lines holding a lone "%" (part 1
 // first; a "%" on the last line ends the last part rather than starting an
@@ -126,7 +138,7 @@ std::string cp437_spelling(int u);
 
 // A warning for each line of the texts wider than kWidestLine columns (a
 // tab moves to the next multiple of 8), at its first column past it.
-void check_line_widths(const std::vector<std::string>& texts, BuildProblems& warnings);
+void check_line_widths(const DatabaseSource& source, BuildProblems& warnings);
 
 // Repeats the parts in order, with the source lines they came from, until
 // there are `parts` of them. An empty source stays empty.
@@ -147,10 +159,15 @@ std::string format_database_source(const std::vector<std::string>& texts,
                                    const std::vector<size_t>& order, bool cp437,
                                    BuildProblems& problems,
                                    const CodePage& page = default_code_page());
+std::string format_database_source(const DatabaseSource& source,
+                                   const std::vector<size_t>& order, bool cp437,
+                                   BuildProblems& problems,
+                                   const CodePage& page = default_code_page());
 
-// "LINE:COLUMN: part N: message" (with line made absolute by the source's
-// first_lines, and the column taken back over longer spellings, when
-// given; "text N" with its text_numbers), or "message" for part 0.
+// "LINE:COLUMN: part N: message" (with line made absolute by the text's
+// first_line, and the column taken back over its longer spellings, when
+// the source holds the part; "text N" with its number), or "message" for
+// part 0.
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source);
 // The "LINE:COLUMN" of format_problem.
 std::string problem_place(const BuildProblem& problem, const DatabaseSource* source);

@@ -109,7 +109,7 @@ size_t held_with_cycle(const DatabaseSource& source, size_t left) {
   Arrangement cycled;
   std::string database;
   BuildProblems problems;
-  if (!build_arranged_database(candidates.texts, cycled, database, problems)) return 0;
+  if (!build_arranged_database(part_texts(candidates), cycled, database, problems)) return 0;
   size_t given = source.texts.size();
   std::vector<bool> placed(given, false);
   for (size_t i : cycled.order) placed[i % given] = true;
@@ -146,9 +146,10 @@ bool digit_problem(const BuildProblems& problems) {
 bool within_capacity(const DatabaseSource& source, BuildProblems& problems) {
   bool within = true;
   for (size_t n = 0; n < source.texts.size(); ++n) {
-    if (source.texts[n].size() <= kTextCapacity) continue;
+    size_t size = source.texts[n].text.size();
+    if (size <= kTextCapacity) continue;
     add_problem(problems, {static_cast<int>(n) + 1, 1, 1,
-                           "its text of " + std::to_string(source.texts[n].size()) +
+                           "its text of " + std::to_string(size) +
                                " bytes is over the capacity of " + std::to_string(kTextCapacity)});
     within = false;
   }
@@ -189,8 +190,7 @@ void list_left_out(const BuildArgs& args, const DatabaseSource& source,
               arrangement.reasons[i].c_str());
       continue;
     }
-    bool put_before = i < source.line_put_before.size() && source.line_put_before[i];
-    fprintf(stderr, "%s:%d: left out: %s\n", args.source, source.first_lines[i] + put_before,
+    fprintf(stderr, "%s:%d: left out: %s\n", args.source, source_line(source.texts[i]),
             arrangement.reasons[i].c_str());
   }
   if (arrangement.left_out.size() > keep) {
@@ -205,7 +205,7 @@ void list_left_out(const BuildArgs& args, const DatabaseSource& source,
 std::string rest_source(const DatabaseSource& source, const std::vector<size_t>& left_out,
                         bool cp437, const CodePage& page, BuildProblems& problems) {
   if (source.unspelled.empty()) {
-    return format_database_source(source.texts, left_out, cp437, problems, page);
+    return format_database_source(source, left_out, cp437, problems, page);
   }
   std::string out;
   std::vector<size_t> run;  // texts as read, waiting to be written together
@@ -213,7 +213,7 @@ std::string rest_source(const DatabaseSource& source, const std::vector<size_t>&
   auto flush = [&](bool more) {
     if (run.empty()) return;
     if (!out.empty()) out += "%\n";
-    out += format_database_source(source.texts, run, cp437, problems, page);
+    out += format_database_source(source, run, cp437, problems, page);
     if (more && out.back() != '\n') out += '\n';
     run.clear();
   };
@@ -244,14 +244,16 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
   if (!qvdb_write_output(args.rest, bytes)) return false;
   // Only a text without a final line end, now followed by another, is
   // changed: it is given one. The problems are placed by the source's
-  // lines and numbers: its texts are not needed.
-  DatabaseSource rest_source;
-  for (size_t i : arrangement.left_out) {
-    rest_source.first_lines.push_back(source.first_lines[i]);
-    rest_source.text_numbers.push_back(static_cast<int>(i) + 1);
+  // lines and numbers, each listed one given a place of its own: the texts
+  // are not needed.
+  DatabaseSource places;
+  for (BuildProblem& p : problems.first) {
+    size_t i = arrangement.left_out[static_cast<size_t>(p.part) - 1];
+    places.texts.push_back({{}, source.texts[i].first_line, static_cast<int>(i) + 1, false, {}});
+    p.part = static_cast<int>(places.texts.size());
+    p.message = "warning: " + p.message;
   }
-  for (BuildProblem& p : problems.first) p.message = "warning: " + p.message;
-  qvdb_list_problems(args.source, rest_source, problems, "warning");
+  qvdb_list_problems(args.source, places, problems, "warning");
   printf("Wrote %s: %s left out of %s.\n", args.rest, counted(written, "text").c_str(),
          args.output);
   return true;
@@ -284,12 +286,7 @@ void only_originals_left_out(Arrangement& arrangement, size_t given) {
 // lines, so that a problem is placed where the operator finds it.
 DatabaseSource arranged_source(const DatabaseSource& source, const Arrangement& arrangement) {
   DatabaseSource arranged;
-  for (size_t i : arrangement.order) {
-    arranged.texts.push_back(source.texts[i]);
-    arranged.first_lines.push_back(source.first_lines[i]);
-    if (i < source.respelled.size()) arranged.respelled.push_back(source.respelled[i]);
-    if (i < source.text_numbers.size()) arranged.text_numbers.push_back(source.text_numbers[i]);
-  }
+  for (size_t i : arrangement.order) arranged.texts.push_back(source.texts[i]);
   return arranged;
 }
 
@@ -305,10 +302,6 @@ DatabaseSource without_unspelled(const DatabaseSource& source, std::vector<size_
     }
     map.push_back(i);
     placed.texts.push_back(source.texts[i]);
-    placed.first_lines.push_back(source.first_lines[i]);
-    placed.respelled.push_back(source.respelled[i]);
-    placed.line_put_before.push_back(source.line_put_before[i]);
-    if (i < source.text_numbers.size()) placed.text_numbers.push_back(source.text_numbers[i]);
   }
   return placed;
 }
@@ -373,10 +366,10 @@ int run_build(int argc, char** argv) {
   // An arrangement moves the texts, so a problem names a text by its place
   // in the source, the one place the operator can find it by.
   if (args.arrange) {
-    for (size_t i = 0; i < given; ++i) source.text_numbers.push_back(static_cast<int>(i) + 1);
+    for (size_t i = 0; i < given; ++i) source.texts[i].number = static_cast<int>(i) + 1;
   }
   // Before the parts repeat, so that each line is warned of once.
-  check_line_widths(source.texts, warnings);
+  check_line_widths(source, warnings);
   qvdb_list_problems(args.source, source, warnings, "warning");
   std::string database;
   Arrangement arrangement;
@@ -400,7 +393,7 @@ int run_build(int argc, char** argv) {
     // would move the texts the source's own problems name.
     if (!args.arrange) {
       if (args.cycle) cycle_parts(source, kLastPart);
-      build_database(source.texts, database, problems);
+      build_database(part_texts(source), database, problems);
     }
     return refuse(args, source, problems, given);
   }
@@ -419,7 +412,8 @@ int run_build(int argc, char** argv) {
     const DatabaseSource& candidates = repeated ? cycled : arranged_from;
     // Without --cycle, a short text may be repeated where no text left
     // fits, so that the arrangement goes on to place the others.
-    if (!build_arranged_database(candidates.texts, arrangement, database, problems, !args.cycle)) {
+    if (!build_arranged_database(part_texts(candidates), arrangement, database, problems,
+                                 !args.cycle)) {
       bool arranged = !arrangement.order.empty();
       int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : arranged_from,
                           problems, placed_given);
@@ -430,7 +424,7 @@ int run_build(int argc, char** argv) {
     if (set_aside) add_unspelled(arrangement, source, placed_map);
   } else {
     if (args.cycle) cycle_parts(source, kLastPart);
-    if (!build_database(source.texts, database, problems)) {
+    if (!build_database(part_texts(source), database, problems)) {
       return refuse(args, source, problems, given);
     }
   }
@@ -450,9 +444,8 @@ int run_build(int argc, char** argv) {
          counted(database.size(), "byte").c_str());
   for (int part : arrangement.repeats) {
     size_t i = arrangement.order[static_cast<size_t>(part) - 1];
-    bool put_before = i < source.line_put_before.size() && source.line_put_before[i];
     printf("Part %d repeats text %zu (%s:%d): no text left fits there.\n", part, i + 1, args.source,
-           source.first_lines[i] + put_before);
+           source_line(source.texts[i]));
   }
   int status = 0;
   list_left_out(args, source, arrangement, warnings.keep);
