@@ -206,7 +206,7 @@ void build_arranged(const std::string& path, const std::string& output, const st
   parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
   Arrangement arrangement;
   std::string database;
-  if (!build_arranged_database(part_texts(source), arrangement, database, problems)) abort();
+  if (!build_arranged_database(text_list(source), arrangement, database, problems)) abort();
   std::string left = format_database_source(source, arrangement.left_out, false, problems);
   if (!write_bytes(output, database) || !write_bytes(rest, left)) abort();
 }

@@ -75,7 +75,7 @@ bool advance(Scan& scan, const std::string& bytes, size_t& after) {
 }
 
 struct Arranger {
-  const std::vector<std::string>& texts;
+  TextList texts;
   int planned;  // the parts the layout is planned for
   LayoutWriter writer;
   std::vector<Scan> scans;  // those that have not stopped yet
@@ -316,7 +316,7 @@ namespace {
 
 // One filling of parts 1 to `planned` (see arrange_texts), trying the
 // texts in `order`.
-Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool reuse,
+Arrangement fill_parts(const TextList& texts, int planned, bool reuse,
                        const std::vector<size_t>& order) {
   Arrangement result;
   result.reasons.assign(texts.size());
@@ -392,7 +392,7 @@ Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool 
 
 }  // namespace
 
-Arrangement arrange_texts(const std::vector<std::string>& texts, bool reuse) {
+Arrangement arrange_texts(const TextList& texts, bool reuse) {
   int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
   std::vector<size_t> in_order(texts.size());
   for (size_t i = 0; i < texts.size(); ++i) in_order[i] = i;

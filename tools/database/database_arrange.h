@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "text_list.h"
+
 // Why each text was left out, by index in the source: a number per text
 // into the few distinct reasons, so that a source of millions of texts
 // (most of them left out for one of a handful of reasons) costs a few
@@ -75,6 +77,6 @@ bool holds_unsafe_digits(const Arrangement& arrangement, const std::string& text
 // full, is given a copy of a text already placed that fits there, the
 // shortest first, and the filling goes on: it then stops only when every
 // text is placed, the volumes are full, or not even a copy fits.
-Arrangement arrange_texts(const std::vector<std::string>& texts, bool reuse = false);
+Arrangement arrange_texts(const TextList& texts, bool reuse = false);
 
 #endif

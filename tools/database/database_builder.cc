@@ -56,7 +56,7 @@ constexpr int kTextsSentBack = kSeekBandCount + 1;
 
 }  // namespace
 
-bool build_arranged_database(const std::vector<std::string>& texts, Arrangement& arrangement,
+bool build_arranged_database(const TextList& texts, Arrangement& arrangement,
                              std::string& database, BuildProblems& problems, bool reuse) {
   database.clear();
   arrangement = Arrangement{};

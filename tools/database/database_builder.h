@@ -27,7 +27,7 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
 // refused first, with the source's numbers).
 // With `reuse`, arrange_texts may repeat a short text where no text left
 // fits.
-bool build_arranged_database(const std::vector<std::string>& texts, Arrangement& arrangement,
+bool build_arranged_database(const TextList& texts, Arrangement& arrangement,
                              std::string& database, BuildProblems& problems, bool reuse = false);
 
 #endif

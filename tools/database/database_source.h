@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "code_page.h"
+#include "text_list.h"
 
 // A text that cannot be stored, located in the text of `part`: `line` and
 // `column` count from 1 within that part's text (columns in characters).
@@ -98,8 +99,10 @@ struct DatabaseSource {
   std::vector<Unspelled> unspelled;
 };
 
-// The bytes of the texts, part 1 first, as the layout takes them.
+// The bytes of the texts, part 1 first, as the layout takes them: a copy,
+// or read in place.
 std::vector<std::string> part_texts(const DatabaseSource& source);
+inline TextList text_list(const DatabaseSource& source) { return {source.texts, &SourceText::text}; }
 
 // Splits a source file into parts at lines holding a lone "%" (part 1
 // first; a "%" on the last line ends the last part rather than starting an

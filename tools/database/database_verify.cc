@@ -372,7 +372,7 @@ void verify_absent(Verifier& v, int number, std::vector<BuildProblem>& problems)
 
 }  // namespace
 
-bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& problems) {
+bool check_text_bytes(const TextList& texts, BuildProblems& problems) {
   size_t first_problem = problems.count;
   for (size_t n = 0; n < texts.size(); ++n) {
     const std::string& text = texts[n];

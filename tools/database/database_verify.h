@@ -9,10 +9,11 @@
 
 #include "database_layout.h"
 #include "database_source.h"
+#include "text_list.h"
 
 // One problem for each carriage return outside a line end and each Ctrl-Z
 // in the texts, which no layout can store. True when there are none.
-bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& problems);
+bool check_text_bytes(const TextList& texts, BuildProblems& problems);
 
 // Runs the locator for every part on the layout of `texts` and adds one
 // problem per unsafe place: a part not found, found at the wrong place,

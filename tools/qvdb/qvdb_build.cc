@@ -109,7 +109,7 @@ size_t held_with_cycle(const DatabaseSource& source, size_t left) {
   Arrangement cycled;
   std::string database;
   BuildProblems problems;
-  if (!build_arranged_database(part_texts(candidates), cycled, database, problems)) return 0;
+  if (!build_arranged_database(text_list(candidates), cycled, database, problems)) return 0;
   size_t given = source.texts.size();
   std::vector<bool> placed(given, false);
   for (size_t i : cycled.order) placed[i % given] = true;
@@ -412,7 +412,7 @@ int run_build(int argc, char** argv) {
     const DatabaseSource& candidates = repeated ? cycled : arranged_from;
     // Without --cycle, a short text may be repeated where no text left
     // fits, so that the arrangement goes on to place the others.
-    if (!build_arranged_database(part_texts(candidates), arrangement, database, problems,
+    if (!build_arranged_database(text_list(candidates), arrangement, database, problems,
                                  !args.cycle)) {
       bool arranged = !arrangement.order.empty();
       int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : arranged_from,
