@@ -4,6 +4,7 @@
 #define QVDB_DATABASE_SOURCE_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,33 @@ struct Respelled {
   int extra;
 };
 
+// A text's spellings longer than their characters, held behind one
+// pointer: most texts have none, and a source of millions of texts holds
+// one of these for each.
+class Respellings {
+ public:
+  Respellings() = default;
+  Respellings(std::vector<Respelled> list)
+      : list_(list.empty() ? nullptr : std::make_unique<std::vector<Respelled>>(std::move(list))) {}
+  Respellings(const Respellings& other) { *this = other; }
+  Respellings& operator=(const Respellings& other) {
+    if (this != &other) {
+      list_ = other.list_ ? std::make_unique<std::vector<Respelled>>(*other.list_) : nullptr;
+    }
+    return *this;
+  }
+  Respellings(Respellings&&) = default;
+  Respellings& operator=(Respellings&&) = default;
+
+  Respelled* begin() { return list_ ? list_->data() : nullptr; }
+  Respelled* end() { return list_ ? list_->data() + list_->size() : nullptr; }
+  const Respelled* begin() const { return list_ ? list_->data() : nullptr; }
+  const Respelled* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+
+ private:
+  std::unique_ptr<std::vector<Respelled>> list_;
+};
+
 // A text that holds a character the code page cannot hold nor --translit
 // spell: its first such problem, and the text as the source writes it (its
 // lines, "%%" lines and line ends as they are), so that it can be set aside
@@ -87,7 +115,7 @@ struct SourceText {
   bool line_put_before = false;
   // The spellings longer than their characters (none unless read with
   // --translit).
-  std::vector<Respelled> respelled;
+  Respellings respelled;
 };
 
 // The source line of a text's first line as the source writes it.
