@@ -157,8 +157,8 @@ bool within_capacity(const DatabaseSource& source, BuildProblems& problems) {
 }
 
 // The lines that say why nothing was written, and what would help.
-int refuse(const BuildArgs& args, const DatabaseSource& source, const BuildProblems& problems,
-           size_t texts) {
+void refuse(const BuildArgs& args, const DatabaseSource& source, const BuildProblems& problems,
+            size_t texts) {
   qvdb_list_problems(args.source, source, problems, "problem");
   fprintf(stderr, "qvdb: %s in %s; %s not written\n", counted(problems.count, "problem").c_str(),
           args.source, args.output);
@@ -171,7 +171,6 @@ int refuse(const BuildArgs& args, const DatabaseSource& source, const BuildProbl
     fprintf(stderr,
             "qvdb: --arrange gives each text a part number where its digits are harmless\n");
   }
-  return 1;
 }
 
 // "SOURCE:LINE: left out: why" for the first kKeptProblems texts left out,
@@ -338,8 +337,31 @@ bool rest_path_free(const BuildArgs& args) {
          !qvdb_refuse_same_file(args.output, args.rest);
 }
 
-int run_build(int argc, char** argv) {
-  BuildArgs args;
+// What a build holds once the source is read: the source and what was
+// found in it, and then the database and, with --arrange, where each text
+// went.
+struct Build {
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  bool parsed = false;
+  size_t given = 0;  // the texts of the source
+  std::string database;
+  Arrangement arrangement;
+  // With --rest, the texts with a character that cannot be held are set
+  // aside for the rest file, and the others (`placed`, at `placed_map` in
+  // the source) are arranged.
+  bool set_aside = false;
+  DatabaseSource placed;
+  std::vector<size_t> placed_map;
+
+  const DatabaseSource& arranged_from() const { return set_aside ? placed : source; }
+};
+
+// The command line read and checked: false, with the exit status, when it
+// is refused.
+bool read_build_arguments(int argc, char** argv, BuildArgs& args, int& status) {
+  status = 2;
   if (!read_arguments(
           argc, argv,
           {positional("SOURCE", &args.source, true),
@@ -348,131 +370,166 @@ int run_build(int argc, char** argv) {
            flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
            flag("--translit", &args.options.translit), flag("--own-line", &args.options.own_line),
            flag("--all-problems", &args.all_problems), code_page_option(&args.code_page)})) {
-    return 2;
+    return false;
   }
-  if (!read_code_page(argv[0], args.code_page, args.options.page)) return 2;
+  if (!read_code_page(argv[0], args.code_page, args.options.page)) return false;
   // Only an arrangement leaves texts out.
-  if (args.rest != nullptr && !args.arrange) return usage_error(argv[0], "--rest needs --arrange");
-  if (!rest_path_free(args)) return 1;
+  if (args.rest != nullptr && !args.arrange) {
+    status = usage_error(argv[0], "--rest needs --arrange");
+    return false;
+  }
+  status = 1;
+  return rest_path_free(args);
+}
+
+// Reads the source into `b`, and lists its warnings. False when the file
+// cannot be read.
+bool read_source(const BuildArgs& args, Build& b) {
   std::string bytes;
-  if (!qvdb_read_input(args.source, args.output, bytes)) return 1;
-  DatabaseSource source;
-  BuildProblems problems;
-  BuildProblems warnings;
-  if (args.all_problems) problems.keep = warnings.keep = SIZE_MAX;
-  bool parsed = parse_database_source(bytes, args.options, source, problems, warnings);
-  bytes = std::string();  // the texts hold what is needed of it
-  size_t given = source.texts.size();
+  if (!qvdb_read_input(args.source, args.output, bytes)) return false;
+  if (args.all_problems) b.problems.keep = b.warnings.keep = SIZE_MAX;
+  // The texts hold what is needed of the bytes, which go on return.
+  b.parsed = parse_database_source(bytes, args.options, b.source, b.problems, b.warnings);
+  b.given = b.source.texts.size();
   // An arrangement moves the texts, so a problem names a text by its place
   // in the source, the one place the operator can find it by.
   if (args.arrange) {
-    for (size_t i = 0; i < given; ++i) source.texts[i].number = static_cast<int>(i) + 1;
+    for (size_t i = 0; i < b.given; ++i) b.source.texts[i].number = static_cast<int>(i) + 1;
   }
   // Before the parts repeat, so that each line is warned of once.
-  check_line_widths(source, warnings);
-  qvdb_list_problems(args.source, source, warnings, "warning");
-  std::string database;
-  Arrangement arrangement;
-  if (args.cycle && !within_capacity(source, problems))
-    return refuse(args, source, problems, given);
-  // With --rest, a text with a character that cannot be held is set aside
-  // for the rest file, and the others are arranged.
-  bool set_aside = !parsed && args.arrange && args.rest != nullptr;
-  std::vector<size_t> placed_map;
-  DatabaseSource placed = set_aside ? without_unspelled(source, placed_map) : DatabaseSource{};
-  if (set_aside) {
-    problems = BuildProblems{};
-    problems.keep = warnings.keep;
-    parsed = true;
+  check_line_widths(b.source, b.warnings);
+  qvdb_list_problems(args.source, b.source, b.warnings, "warning");
+  return true;
+}
+
+// The texts laid out in source order (repeated with --cycle). False, with
+// the problems listed, when they cannot be.
+bool lay_out_in_order(const BuildArgs& args, Build& b) {
+  if (args.cycle) cycle_parts(b.source, kLastPart);
+  // Every problem in one pass: those of the layout too, with the characters
+  // that could not be read as placeholders.
+  bool built = build_database(part_texts(b.source), b.database, b.problems);
+  if (built && b.parsed) return true;
+  refuse(args, b.source, b.problems, b.given);
+  return false;
+}
+
+// The texts given part numbers where their digits are harmless and laid
+// out. False, with the problems listed, when no database is made.
+bool lay_out_arranged(const BuildArgs& args, Build& b) {
+  b.set_aside = !b.parsed && args.rest != nullptr;
+  if (b.set_aside) {
+    b.placed = without_unspelled(b.source, b.placed_map);
+    b.problems = BuildProblems{};
+    b.problems.keep = b.warnings.keep;
+    b.parsed = true;
   }
-  DatabaseSource& arranged_from = set_aside ? placed : source;
-  size_t placed_given = arranged_from.texts.size();
-  if (!parsed) {
-    // Every problem in one pass: those of the layout too, with the
-    // characters that could not be read as placeholders. An arrangement
-    // would move the texts the source's own problems name.
-    if (!args.arrange) {
-      if (args.cycle) cycle_parts(source, kLastPart);
-      build_database(part_texts(source), database, problems);
-    }
-    return refuse(args, source, problems, given);
+  if (!b.parsed) {
+    // An arrangement would move the texts the source's own problems name.
+    refuse(args, b.source, b.problems, b.given);
+    return false;
   }
-  if (args.arrange) {
-    // With --cycle, the texts again and again in source order, twice as
-    // many as the parts, give the arrangement copies to fill every number
-    // from; a text is left out only when no copy of it found a place.
-    // Only --cycle needs a copy of the texts to repeat, and only when there
-    // are fewer than it repeats them to.
-    bool repeated = args.cycle && placed_given < 2 * static_cast<size_t>(kLastPart);
-    DatabaseSource cycled;
-    if (repeated) {
-      cycled = arranged_from;
-      cycle_parts(cycled, 2 * kLastPart);
-    }
-    const DatabaseSource& candidates = repeated ? cycled : arranged_from;
-    // Without --cycle, a short text may be repeated where no text left
-    // fits, so that the arrangement goes on to place the others.
-    if (!build_arranged_database(text_list(candidates), arrangement, database, problems,
-                                 !args.cycle)) {
-      bool arranged = !arrangement.order.empty();
-      int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : arranged_from,
-                          problems, placed_given);
-      if (!arranged) explain_stop(arrangement, placed_given, placed_given);
-      return status;
-    }
-    if (args.cycle) only_originals_left_out(arrangement, placed_given);
-    if (set_aside) add_unspelled(arrangement, source, placed_map);
-  } else {
-    if (args.cycle) cycle_parts(source, kLastPart);
-    if (!build_database(part_texts(source), database, problems)) {
-      return refuse(args, source, problems, given);
-    }
+  const DatabaseSource& from = b.arranged_from();
+  size_t given = from.texts.size();
+  // With --cycle, the texts again and again in source order, twice as many
+  // as the parts, give the arrangement copies to fill every number from; a
+  // text is left out only when no copy of it found a place. Only --cycle
+  // needs a copy of the texts to repeat, and only when there are fewer
+  // than it repeats them to.
+  bool repeated = args.cycle && given < 2 * static_cast<size_t>(kLastPart);
+  DatabaseSource cycled;
+  if (repeated) {
+    cycled = from;
+    cycle_parts(cycled, 2 * kLastPart);
   }
-  if (!qvdb_write_output(args.output, database)) return 1;
-  size_t held = args.arrange ? arrangement.order.size() : source.texts.size();
+  const DatabaseSource& candidates = repeated ? cycled : from;
+  // Without --cycle, a short text may be repeated where no text left fits,
+  // so that the arrangement goes on to place the others.
+  Arrangement& arrangement = b.arrangement;
+  if (!build_arranged_database(text_list(candidates), arrangement, b.database, b.problems,
+                               !args.cycle)) {
+    bool arranged = !arrangement.order.empty();
+    refuse(args, arranged ? arranged_source(candidates, arrangement) : from, b.problems, given);
+    if (!arranged) explain_stop(arrangement, given, given);
+    return false;
+  }
+  if (args.cycle) only_originals_left_out(arrangement, given);
+  if (b.set_aside) add_unspelled(arrangement, b.source, b.placed_map);
+  return true;
+}
+
+// "Built DATABASE: N parts ...", and the parts that repeat a text. The
+// parts held.
+size_t report_built(const BuildArgs& args, const Build& b) {
+  const Arrangement& arrangement = b.arrangement;
+  size_t held = args.arrange ? arrangement.order.size() : b.source.texts.size();
   std::string parts = counted(held, "part");
   std::string notes;
-  if (args.cycle && held > given) notes += ", repeated in order";
+  if (args.cycle && held > b.given) notes += ", repeated in order";
   if (!arrangement.repeats.empty()) {
     notes += ", " + std::to_string(arrangement.repeats.size()) + " repeated";
   }
   if (!arrangement.left_out.empty()) {
     notes += ", " + std::to_string(arrangement.left_out.size()) + " left out";
   }
-  if (!notes.empty()) parts += " (" + std::to_string(given) + " given" + notes + ")";
+  if (!notes.empty()) parts += " (" + std::to_string(b.given) + " given" + notes + ")";
   printf("Built %s: %s, %s.\n", args.output, parts.c_str(),
-         counted(database.size(), "byte").c_str());
+         counted(b.database.size(), "byte").c_str());
   for (int part : arrangement.repeats) {
     size_t i = arrangement.order[static_cast<size_t>(part) - 1];
     printf("Part %d repeats text %zu (%s:%d): no text left fits there.\n", part, i + 1, args.source,
-           source_line(source.texts[i]));
+           source_line(b.source.texts[i]));
   }
+  return held;
+}
+
+// The texts left out: listed, why the arrangement stopped, the rest file
+// or the advice to keep them, and whether --cycle would hold them. The
+// exit status: 1 when texts are lost or the rest file is not written.
+int report_left_out(const BuildArgs& args, const Build& b) {
+  const Arrangement& arrangement = b.arrangement;
   int status = 0;
-  list_left_out(args, source, arrangement, warnings.keep);
-  size_t unplaced = arrangement.left_out.size() - source.unspelled.size() * set_aside;
-  explain_stop(arrangement, given, unplaced);
+  list_left_out(args, b.source, arrangement, b.warnings.keep);
+  size_t unplaced = arrangement.left_out.size() - b.source.unspelled.size() * b.set_aside;
+  explain_stop(arrangement, b.given, unplaced);
   size_t cycle_holds = 0;
   if (!args.cycle && arrangement.stopped_at > 0 && unplaced > 0) {
-    cycle_holds = held_with_cycle(arranged_from, unplaced);
+    cycle_holds = held_with_cycle(b.arranged_from(), unplaced);
   }
   // The rest file is written even empty, so that none from an earlier
   // build is taken for this one's.
   if (args.rest != nullptr) {
-    if (!write_rest(args, source, arrangement)) status = 1;
+    if (!write_rest(args, b.source, arrangement)) status = 1;
   } else if (!arrangement.left_out.empty()) {
     fprintf(stderr, "qvdb: %s left out of %s; --rest FILE keeps them for another database\n",
             counted(arrangement.left_out.size(), "text").c_str(), args.output);
     status = 1;
   }
   if (cycle_holds > 0) {
-    size_t left = unplaced;
-    std::string which = cycle_holds == left ? (left == 1 ? "it" : "all of them")
-                                            : std::to_string(cycle_holds) + " of them";
+    std::string which = cycle_holds == unplaced ? (unplaced == 1 ? "it" : "all of them")
+                                                : std::to_string(cycle_holds) + " of them";
     fprintf(stderr,
             "qvdb: --cycle would hold %s: it repeats the texts that fit the low parts there, so "
             "that the texts with digits reach parts where the digits are harmless\n",
             which.c_str());
   }
+  return status;
+}
+
+int run_build(int argc, char** argv) {
+  BuildArgs args;
+  int status = 0;
+  if (!read_build_arguments(argc, argv, args, status)) return status;
+  Build b;
+  if (!read_source(args, b)) return 1;
+  if (args.cycle && !within_capacity(b.source, b.problems)) {
+    refuse(args, b.source, b.problems, b.given);
+    return 1;
+  }
+  if (!(args.arrange ? lay_out_arranged(args, b) : lay_out_in_order(args, b))) return 1;
+  if (!qvdb_write_output(args.output, b.database)) return 1;
+  size_t held = report_built(args, b);
+  status = report_left_out(args, b);
   if (!args.cycle || held < static_cast<size_t>(kLastPart)) {
     warn_missing(args.output, static_cast<int>(held));
   }
