@@ -377,8 +377,6 @@ void renumber_after_empty(SourceReader& reader, BuildProblems& problems, BuildPr
   add_problem(warnings, {0, 1, 1, message});
 }
 
-}  // namespace
-
 // The source bytes from begin to end of the text being read, when it has a
 // character that cannot be held.
 void keep_original(SourceReader& reader, size_t begin, size_t end) {
@@ -387,15 +385,11 @@ void keep_original(SourceReader& reader, size_t begin, size_t end) {
   unspelled.back().original = reader.bytes.substr(begin, end - begin);
 }
 
-bool parse_database_source(const std::string& bytes, const SourceOptions& options,
-                           DatabaseSource& source, BuildProblems& problems,
-                           BuildProblems& warnings) {
-  source = DatabaseSource{};
-  bool cp437 = options.cp437;
-  size_t first_problem = problems.count;
-  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, 0, 0, {}, 0, {}};
+// Reads the source line by line into its parts.
+void read_parts(SourceReader& reader) {
+  const std::string& bytes = reader.bytes;
   size_t pos = 0;
-  if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
+  if (!reader.options.cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   int line = 1;
   int part_first_line = 1;
   bool separator_last = false;
@@ -427,9 +421,14 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
     keep_original(reader, part_begin, bytes.size());
     end_part(reader, part_first_line);
   }
-  // The letters of a Greek or Cyrillic text are warned of together, one
-  // warning for each alphabet at its first letter: one for each letter
-  // would list the alphabet.
+}
+
+// A warning for each kind of character spelled otherwise, at its first
+// place. The letters of a Greek or Cyrillic text are warned of together,
+// one warning for each alphabet at its first letter: one for each letter
+// would list the alphabet.
+void warn_of_spellings(SourceReader& reader, BuildProblems& warnings) {
+  const CodePage& page = page_of(reader.options);
   struct Alphabet {
     const char* name;
     size_t letters = 0;
@@ -450,7 +449,7 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
     }
     BuildProblem warning = kind.first;
     hex_code_point(warning.message, u);
-    warning.message += ") written as \"" + page_to_utf8(page_of(options), kind.spelling) + "\"";
+    warning.message += ") written as \"" + page_to_utf8(page, kind.spelling) + "\"";
     if (kind.count > 1) warning.message += " (" + std::to_string(kind.count) + " times)";
     add_problem(warnings, warning);
   }
@@ -463,20 +462,20 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
                       (a.letters == 1 ? "" : "s") + " romanised, word by word (" +
                       std::to_string(a.kinds) + (a.kinds == 1 ? " kind" : " kinds") +
                       "), the first " + letter + " as \"" +
-                      page_to_utf8(page_of(options), reader.spelled[a.u].spelling) + "\"";
+                      page_to_utf8(page, reader.spelled[a.u].spelling) + "\"";
     add_problem(warnings, warning);
   }
-  if (cp437 && looks_like_utf8(bytes)) {
-    add_problem(warnings, {0, 1, 1,
-                           "warning: it reads as UTF-8, whose letters --cp437 takes for pairs "
-                           "and triples of CP437 characters; a UTF-8 source is read without it"});
-  }
-  renumber_after_empty(reader, problems, warnings);
+}
+
+// With --own-line, a line end before each text whose first line is not
+// empty; without it, one warning for those texts.
+void start_texts_on_own_line(DatabaseSource& source, bool own_line, BuildProblems& problems,
+                             BuildProblems& warnings) {
   size_t run_in = 0;
   for (size_t n = 0; n < source.texts.size(); ++n) {
     SourceText& read = source.texts[n];
     std::string& text = read.text;
-    if (text[0] != '\n' && options.own_line) {
+    if (text[0] != '\n' && own_line) {
       // The line end put before it is the line before the source's first.
       text.insert(text.begin(), '\n');
       --read.first_line;
@@ -503,6 +502,25 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
                      " first line, which a caller sees run into the title's underline; "
                      "--own-line starts every text on the line below it"});
   }
+}
+
+}  // namespace
+
+bool parse_database_source(const std::string& bytes, const SourceOptions& options,
+                           DatabaseSource& source, BuildProblems& problems,
+                           BuildProblems& warnings) {
+  source = DatabaseSource{};
+  size_t first_problem = problems.count;
+  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, 0, 0, {}, 0, {}};
+  read_parts(reader);
+  warn_of_spellings(reader, warnings);
+  if (options.cp437 && looks_like_utf8(bytes)) {
+    add_problem(warnings, {0, 1, 1,
+                           "warning: it reads as UTF-8, whose letters --cp437 takes for pairs "
+                           "and triples of CP437 characters; a UTF-8 source is read without it"});
+  }
+  renumber_after_empty(reader, problems, warnings);
+  start_texts_on_own_line(source, options.own_line, problems, warnings);
   return problems.count == first_problem;
 }
 
