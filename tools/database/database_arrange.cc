@@ -114,14 +114,12 @@ std::string reason_at(const Arranger& a, int part, const std::string& text, size
          "\" would be taken for a marker in every free part";
 }
 
-// Writes `text` as part `part` and the marker behind it, and follows every
-// scan over the new bytes. True, with the bytes and scans kept, when each
-// scan that meets its own marker stops there and none stops anywhere else;
-// otherwise the bytes are taken back and `reason` says why.
-bool try_text(Arranger& a, int part, const std::string& text, std::string& reason) {
-  Layout& layout = a.writer.layout;
-  // The part before, when its text runs on through this part's marker and
-  // text (33, which ends at the marker 35): this text is part of its copy.
+// Why `text` cannot stand at `part` whatever the scans meet, or empty: over
+// the capacity, alone or as the rest of the copy of the part before that
+// runs on through it (33, which ends at the marker 35), or holding the
+// marker of either.
+std::string refused_unscanned(const Arranger& a, int part, const std::string& text) {
+  const Layout& layout = a.writer.layout;
   int outer = part - 1;
   bool inside = outer >= 1 && end_marker_number(static_cast<int16_t>(outer)) > part;
   long outer_copy = 0;  // its text, this marker and what its test consumes, and this text
@@ -132,20 +130,21 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
                  marker_test_consumes(length) + static_cast<long>(text.size());
   }
   if (text.size() > kTextCapacity || outer_copy > static_cast<long>(kTextCapacity)) {
-    reason = "over the text capacity of " + std::to_string(kTextCapacity) + " bytes";
-    return false;
+    return "over the text capacity of " + std::to_string(kTextCapacity) + " bytes";
   }
   size_t own = find_own_marker(text, part);
   if (own == std::string::npos && inside) own = find_own_marker(text, outer);
-  if (own != std::string::npos) {
-    reason = "its digit run \"" + text.substr(own, text.find('\n', own) - own) +
-             "\" would be taken for a marker in every free part";
-    return false;
-  }
-  size_t snapshot = layout.bytes.size();
-  int next = part == a.planned ? end_marker_number(static_cast<int16_t>(part)) : part + 1;
-  // The scans that start with this text: its copy, and the searches whose
-  // band's offset it reaches.
+  if (own == std::string::npos) return "";
+  return "its digit run \"" + text.substr(own, text.find('\n', own) - own) +
+         "\" would be taken for a marker in every free part";
+}
+
+// Writes `text` as part `part` and the marker `next` behind it, and starts
+// the scans that begin with it (into a.started): its copy, and the
+// searches whose band's offset the layout now reaches. The number of the
+// first search not started.
+int write_and_start(Arranger& a, int part, const std::string& text, int next) {
+  Layout& layout = a.writer.layout;
   std::vector<Scan>& started = a.started;
   started.clear();
   started.push_back(make_scan(end_marker_number(static_cast<int16_t>(part)),
@@ -161,39 +160,63 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
         make_scan(next_search, next_search, false,
                   static_cast<size_t>(seek_band_offset(static_cast<int16_t>(next_search)))));
   }
-  // Each scan is followed on a copy, so that a text that does not fit
-  // (most tries) costs no more than the scans' steps over it.
+  return next_search;
+}
+
+// Follows the scans under way and those started over the new bytes, each
+// on a copy (into a.kept), so that a text that does not fit (most tries)
+// costs no more than the scans' steps over it. True when each scan that
+// meets its own marker stops there and none stops anywhere else;
+// otherwise `blame` is the raw offset of the candidate that went wrong.
+bool scans_fit(Arranger& a, size_t& blame) {
+  const Layout& layout = a.writer.layout;
   std::vector<Scan>& kept = a.kept;
   kept.clear();
-  bool fits = true;
-  size_t blame = 0;
-  for (size_t k = 0; k < a.scans.size() + started.size() && fits; ++k) {
-    Scan scan = k < a.scans.size() ? a.scans[k] : started[k - a.scans.size()];
+  size_t count = a.scans.size() + a.started.size();
+  for (size_t k = 0; k < count; ++k) {
+    Scan scan = k < a.scans.size() ? a.scans[k] : a.started[k - a.scans.size()];
     size_t after = 0;
     long expected_after = 0;
     bool written = marker_written(layout, scan.expected, expected_after);
-    if (advance(scan, layout.bytes, after)) {
-      if (written && static_cast<long>(after) == expected_after)
-        continue;  // stopped where it should
-      fits = false;
-    } else if (written) {  // passed its marker without stopping
-      fits = false;
+    bool stopped = advance(scan, layout.bytes, after);
+    if (stopped && written && static_cast<long>(after) == expected_after) {
+      continue;  // stopped where it should
     }
-    if (!fits) {
+    if (stopped || written) {  // stopped elsewhere, or passed its marker without stopping
       blame = scan.last_candidate;
-      break;
+      return false;
     }
     kept.push_back(scan);
   }
-  if (fits) {
-    a.scans.swap(kept);
+  return true;
+}
+
+// Takes back a try: the bytes from `size` on and the marker `next`.
+void take_back(Arranger& a, size_t size, int next) {
+  Layout& layout = a.writer.layout;
+  layout.bytes.resize(size);
+  layout.marker_at[static_cast<size_t>(next)] = -1;
+  layout.after_marker[static_cast<size_t>(next)] = -1;
+}
+
+// Writes `text` as part `part` and the marker behind it, and follows every
+// scan over the new bytes. True, with the bytes and scans kept, when each
+// scan that meets its own marker stops there and none stops anywhere else;
+// otherwise the bytes are taken back and `reason` says why.
+bool try_text(Arranger& a, int part, const std::string& text, std::string& reason) {
+  reason = refused_unscanned(a, part, text);
+  if (!reason.empty()) return false;
+  size_t snapshot = a.writer.layout.bytes.size();
+  int next = part == a.planned ? end_marker_number(static_cast<int16_t>(part)) : part + 1;
+  int next_search = write_and_start(a, part, text, next);
+  size_t blame = 0;
+  if (scans_fit(a, blame)) {
+    a.scans.swap(a.kept);
     a.next_search = next_search;
     return true;
   }
   reason = reason_at(a, part, text, blame);
-  layout.bytes.resize(snapshot);
-  layout.marker_at[static_cast<size_t>(next)] = -1;
-  layout.after_marker[static_cast<size_t>(next)] = -1;
+  take_back(a, snapshot, next);
   return false;
 }
 
