@@ -112,6 +112,47 @@ TEST(ArrangeTest, TextsThatFitNowhereAreGivenUpOnceTheTriesPassTheirBudget) {
   EXPECT_EQ(a.reasons[texts.size() - 1], "no room, 455 parts are full");
 }
 
+// A part's text may fill the text buffer to the last byte, one more does
+// not fit; part 33's copy runs on through the marker 34, the line end its
+// test reads and the text of part 34, and that whole copy is held to the
+// same capacity. Each row: the text of part 1 (or of 33 ahead of a short
+// 34), its size against the capacity, and whether it keeps its place.
+TEST(ArrangeTest, TextsUpToTheCapacityKeepTheirPlacesAndOneByteMoreDoesNot) {
+  const std::string short_text = "\nx\n";
+  auto filled = [](size_t size) { return "\n" + std::string(size - 2, 'a') + "\n"; };
+  // What part 33's copy holds besides its own text: "34\n" and part 34.
+  const size_t run_on = 3 + short_text.size();
+  struct Case {
+    const char* name;
+    size_t part;  // the part whose copy reaches the capacity
+    size_t size;  // the size of that part's own text
+    bool held;    // whether the texts keep their places
+  };
+  const Case cases[] = {
+      {"part 1 at the capacity", 1, kTextCapacity, true},
+      {"part 1 a byte over", 1, kTextCapacity + 1, false},
+      {"part 33 with 34 at the capacity", 33, kTextCapacity - run_on, true},
+      {"part 33 with 34 a byte over", 33, kTextCapacity - run_on + 1, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts(36, short_text);
+    texts[c.part - 1] = filled(c.size);
+    Arrangement a;
+    std::string database;
+    BuildProblems problems;
+    ASSERT_TRUE(build_arranged_database(texts, a, database, problems)) << c.name;
+    // The arrangement alone saw where the copy ends: the proof sent
+    // nothing back.
+    EXPECT_EQ(a.sent_back, 0) << c.name;
+    expect_proven(texts, a, database);
+    bool in_place = a.order.size() == texts.size() && a.order == identity(texts.size());
+    EXPECT_EQ(in_place, c.held) << c.name;
+    if (c.part == 1 && !c.held) {
+      EXPECT_NE(std::find(a.left_out.begin(), a.left_out.end(), 0u), a.left_out.end()) << c.name;
+    }
+  }
+}
+
 }  // namespace
 
 // Where no text left fits the next number, the arrangement says what a text
