@@ -153,6 +153,53 @@ TEST(ArrangeTest, TextsUpToTheCapacityKeepTheirPlacesAndOneByteMoreDoesNot) {
   }
 }
 
+// What the arrangement could not foresee, the proof of its layout finds:
+// it sends the last texts back among those left out, in source order,
+// until the rest is sound, and past a few it gives up with every problem
+// counted, not only those kept.
+TEST(ArrangeTest, TheProofSendsBackTheLastTextsInSourceOrderAndCountsEveryProblem) {
+  // Part 4 of these ends early at the "5" of text 2.
+  const std::vector<std::string> texts = {"\nOne.\n", "\nTwo.\n", "\nthe 5 winds\n",
+                                          "\nThree.\n", "\nFive.\n"};
+  Arrangement a;
+  a.order = {0, 1, 3, 2};
+  a.left_out = {4};
+  a.reasons.assign(texts.size());
+  a.reasons.set(4, "no room");
+  std::string database;
+  BuildProblems problems;
+  ASSERT_TRUE(prove_arrangement(texts, a, database, problems));
+  EXPECT_EQ(a.sent_back, 1);
+  EXPECT_EQ(a.order, (std::vector<size_t>{0, 1, 3}));
+  EXPECT_EQ(a.left_out, (std::vector<size_t>{2, 4}));
+  EXPECT_FALSE(a.reasons[2].empty());
+  expect_proven(texts, a, database);
+
+  // A fault of part 1 with more problems than are kept: sending back
+  // mends nothing.
+  std::string twos = "\n";  // each "2" would end part 1 early
+  for (size_t k = 0; k <= kKeptProblems; ++k) twos += "a 2 ";
+  std::vector<std::string> many(12, "\nsound\n");
+  many[0] = twos + "\n";
+  Arrangement b;
+  b.order = identity(many.size());
+  b.reasons.assign(many.size());
+  BuildProblems given_up;
+  EXPECT_FALSE(prove_arrangement(many, b, database, given_up));
+  EXPECT_EQ(database, "");
+  EXPECT_TRUE(std::is_sorted(b.left_out.begin(), b.left_out.end()));
+  EXPECT_EQ(b.order.size() + b.left_out.size(), many.size());
+  // The problems of the texts it kept, every one counted.
+  std::vector<std::string> kept;
+  for (size_t i : b.order) kept.push_back(many[i]);
+  std::string unused;
+  BuildProblems expected;
+  EXPECT_FALSE(build_database(kept, unused, expected));
+  ASSERT_GT(expected.count, kKeptProblems);
+  EXPECT_EQ(given_up.count, expected.count);
+  EXPECT_EQ(given_up.first.size(), kKeptProblems);
+}
+
 }  // namespace
 
 // Where no text left fits the next number, the arrangement says what a text

@@ -209,18 +209,30 @@ TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   EXPECT_EQ(format_problem(problems.first[0], nullptr), "the source holds no part");
 }
 
+// A byte no layout stores is named, and the layout is still proven around
+// it: the digit run behind it is found, and nothing else (a Ctrl-Z left in
+// would end the reading there, and every part after it with it).
 TEST(BuildDatabaseTest, FindsDigitProblemsBesideBytesThatCannotBeStored) {
-  std::vector<std::string> texts = uniform(20, "a text\n");
-  texts[4] = "a\rb and 6 more\n";  // part 5
-  std::string database;
-  BuildProblems problems;
-  EXPECT_FALSE(build_database(texts, database, problems));
-  ASSERT_EQ(problems.count, 2u);
-  EXPECT_EQ(format_problem(problems.first[0], nullptr),
-            "1:2: part 5: a carriage return outside a line end would be lost");
-  EXPECT_EQ(format_problem(problems.first[1], nullptr),
-            "1:9: part 5: digit run \"6\" would end part 5 early");
-  EXPECT_EQ(database, "");
+  struct Case {
+    const char* text;
+    const char* byte_problem;
+  };
+  const Case cases[] = {
+      {"a\rb and 6 more\n", "1:2: part 5: a carriage return outside a line end would be lost"},
+      {"a\x1a" "b and 6 more\n", "1:2: part 5: a Ctrl-Z would end the database here"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts = uniform(20, "a text\n");
+    texts[4] = c.text;  // part 5
+    std::string database;
+    BuildProblems problems;
+    EXPECT_FALSE(build_database(texts, database, problems));
+    ASSERT_EQ(problems.count, 2u) << c.byte_problem;
+    EXPECT_EQ(format_problem(problems.first[0], nullptr), c.byte_problem);
+    EXPECT_EQ(format_problem(problems.first[1], nullptr),
+              "1:9: part 5: digit run \"6\" would end part 5 early");
+    EXPECT_EQ(database, "");
+  }
 }
 
 }  // namespace
