@@ -196,6 +196,21 @@ TEST(BuildDatabaseTest, ListsEveryUnsafeDigitRunInOnePass) {
                     }));
 }
 
+// A text of part 2 that is "2" on a line of its own, right behind its
+// marker: the search for 22 takes the two for its marker, and the own
+// marker's check blames the same place. The place is listed once.
+TEST(BuildDatabaseTest, APlaceBlamedByTwoChecksIsListedOnce) {
+  std::vector<std::string> texts = uniform(30, "a text\n");
+  texts[1] = "2\n";
+  std::string database;
+  BuildProblems problems;
+  EXPECT_FALSE(build_database(texts, database, problems));
+  ASSERT_EQ(problems.count, 1u);
+  ASSERT_EQ(problems.first.size(), 1u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr),
+            "1:1: part 2: digit run \"2\" would be taken for the marker of part 22");
+}
+
 TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   std::string database;
   BuildProblems problems;
