@@ -61,16 +61,22 @@ TEST(QvdbLockTest, TwentyBuildsOfOneOutputAtOnceAllSucceed) {
 // A write waits while the directory's lock is held (by a nightly run, say)
 // and is made once it is free.
 TEST(QvdbLockTest, WriteWaitsForTheDirectorysLock) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   TempDir dir;
   write_file(dir / "DATABASE.TXT", example_source());
   int held = -1;
   int error = 0;
   ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, held, error));
-  e2e::Started build = e2e::start_program(QVDB_BINARY, dir.path, {"build", "DATABASE.TXT", "-o", "DATABASE.QV"});
-  usleep(1500000);  // the build itself takes a tenth of that
+  const std::string log = dir.path + "/../.qvdb-lock-trace-" + std::to_string(getpid());
+  e2e::Started build = strace::start_traced(
+      QVDB_BINARY, dir.path, {"build", "DATABASE.TXT", "-o", "DATABASE.QV"}, "flock", log);
+  // It found the lock held, and tried again: it waits rather than write.
+  bool refused = strace::wait_for_traced(log, "EAGAIN", 2);
+  EXPECT_TRUE(refused) << read_file(log);
   EXPECT_FALSE(e2e::file_exists(dir / "DATABASE.QV"));
   close(held);
   RunResult got = e2e::finish_program(build);
+  unlink(log.c_str());
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(read_file(dir / "DATABASE.QV"), example_database());
 }
