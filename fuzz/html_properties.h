@@ -12,6 +12,7 @@
 
 #include "caller_screen.h"
 #include "html_page.h"
+#include "../tests/screen_text_support.h"
 
 namespace fuzz {
 

@@ -23,6 +23,7 @@
 #include "e2e_support.h"
 #include "html_page.h"
 #include "screen_samples.h"
+#include "screen_text_support.h"
 #if QVDB_HAVE_PNG
 #include "png_support.h"
 #endif

@@ -108,20 +108,10 @@ void qvdb_report_read_error(const char* path, int error) {
   fprintf(stderr, "qvdb: cannot read %s: %s\n", path, file_error_text(error));
 }
 
-// The lock of the directory written, which qrvn takes too: qvdb commands
-// writing there at once, or beside a nightly run, take turns.
-bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
-  return write_whole_file(path, bytes.data(), bytes.size(), error);
-}
-
-void qvdb_report_write_error(const char* path, int error) {
-  fprintf(stderr, "qvdb: cannot write %s: %s\n", path, file_error_text(error));
-}
-
 bool qvdb_write_output(const char* path, const std::string& bytes) {
   int error = 0;
-  if (qvdb_replace_file(path, bytes, error)) return true;
-  qvdb_report_write_error(path, error);
+  if (write_whole_file(path, bytes.data(), bytes.size(), error)) return true;
+  fprintf(stderr, "qvdb: cannot write %s: %s\n", path, file_error_text(error));
   return false;
 }
 

@@ -760,12 +760,3 @@ std::string tundra_cells(const Screen& screen) {
 }
 
 int screen_glyph(const ScreenCell& cell) { return cp437_glyph_to_unicode(cell.byte); }
-
-std::string screen_text(const Screen& screen) {
-  std::string text;
-  for (size_t r = 0; r < screen.rows.size(); ++r) {
-    if (r > 0) text += '\n';
-    for (const ScreenCell& cell : screen.rows[r]) append_utf8(text, screen_glyph(cell));
-  }
-  return text;
-}
