@@ -122,3 +122,13 @@ bool lock_directory(const char* path, int wait_milliseconds, int& fd, int& error
   close(dir_fd);
   return locked;
 }
+
+bool lock_directory_itself_at(int dir_fd, int wait_milliseconds, int& fd, int& error) {
+  // The walk may hold the directory as O_PATH, which flock refuses.
+  fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(error, errno);
+  if (wait_for_lock(fd, wait_milliseconds, error)) return true;
+  close(fd);
+  fd = -1;
+  return false;
+}

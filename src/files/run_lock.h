@@ -34,4 +34,12 @@ bool lock_directory_at(int dir_fd, int wait_milliseconds, int& fd, int& error);
 // The same for the directory at path.
 bool lock_directory(const char* path, int wait_milliseconds, int& fd, int& error);
 
+// Takes a lock on the directory open at dir_fd itself, with no lock file:
+// for a directory whose every file is served to others (a web root, a
+// board's display files), where a lock file would be published too. Only
+// writers that lock the same way take turns on it; each file is still
+// replaced whole. True with fd set (kept open to hold the lock); false
+// with error set, kErrorLockTimeout when the wait ran out.
+bool lock_directory_itself_at(int dir_fd, int wait_milliseconds, int& fd, int& error);
+
 #endif

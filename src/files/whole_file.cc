@@ -19,33 +19,44 @@ namespace {
 // The directory is walked, and its lock file made, with the rights the
 // file itself is written with: a root run in another account's directory
 // makes the lock file as that account.
-bool lock_for(const char* path, int& lock_fd, int& error) {
+bool lock_for(const char* path, bool served, int& lock_fd, int& error) {
   lock_fd = -1;
   ResolvedPath where;
   Account account;
   bool lent = false;
   if (!resolve_with_rights(path, where, account, lent, error)) return false;
   bool stream = where.exists && !S_ISREG(where.st.st_mode);
-  bool ok = stream || lock_directory_at(where.dir_fd, kLockWaitMilliseconds, lock_fd, error);
+  bool ok = stream || (served ? lock_directory_itself_at(where.dir_fd, kLockWaitMilliseconds, lock_fd, error)
+                              : lock_directory_at(where.dir_fd, kLockWaitMilliseconds, lock_fd, error));
   if (lent) act_as_root();
   release_path(where);
   return ok;
 }
 
-}  // namespace
-
-bool write_whole_file(const char* path, const void* data, size_t size, int& error) {
+bool write_locked(const char* path, const void* data, size_t size, bool served, int& error) {
   // Holds a 16 KB buffer and two paths: static, as OutputFile asks.
   static OutputFile file;
   int lock_fd = -1;
-  if (!lock_for(path, lock_fd, error)) return false;
+  if (!lock_for(path, served, lock_fd, error)) return false;
   ProtectedFile lock_file = {{}, kErrorIsLockFile};
-  bool ok = lock_fd < 0 || file_id_of_fd(lock_fd, lock_file.id) || fail(error, errno);
-  ok = ok && output_create(file, path, &lock_file, lock_fd >= 0 ? 1 : 0, error);
+  // A lock file is never written over; a directory locked itself is no file to protect.
+  bool has_lock_file = lock_fd >= 0 && !served;
+  bool ok = !has_lock_file || file_id_of_fd(lock_fd, lock_file.id) || fail(error, errno);
+  ok = ok && output_create(file, path, &lock_file, has_lock_file ? 1 : 0, error);
   if (ok) {
     dos_write_raw(file.writer, data, size);
     ok = output_commit(file, error);
   }
   if (lock_fd >= 0) close(lock_fd);
   return ok;
+}
+
+}  // namespace
+
+bool write_whole_file(const char* path, const void* data, size_t size, int& error) {
+  return write_locked(path, data, size, false, error);
+}
+
+bool write_whole_file_served(const char* path, const void* data, size_t size, int& error) {
+  return write_locked(path, data, size, true, error);
 }

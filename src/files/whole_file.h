@@ -14,4 +14,9 @@
 // could not be; the old file is then as it was.
 bool write_whole_file(const char* path, const void* data, size_t size, int& error);
 
+// The same, locking the directory itself rather than through a lock file
+// kept in it (lock_directory_itself_at): for directories whose every file
+// is served to callers or a web server.
+bool write_whole_file_served(const char* path, const void* data, size_t size, int& error);
+
 #endif

@@ -9,6 +9,7 @@
 
 void print_command_help(const Command& command, FILE* stream) {
   fprintf(stream, "usage: qvdb %s %s\n%s", command.name, command.synopsis, command.details);
+  if (command.more_help != nullptr) command.more_help(stream);
 }
 
 int usage_error(const char* command, const char* format, ...) {

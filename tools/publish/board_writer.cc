@@ -1,0 +1,202 @@
+#include <cstring>
+
+#include "board.h"
+#include "caller_screen.h"
+#include "cp437.h"
+#include "dos_stream.h"
+
+namespace {
+
+constexpr unsigned char kEscape = 0x1B;
+// ANSI colour n (30 + n, 40 + n) is PC colour kPcColour[n], and back.
+constexpr unsigned char kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+enum class BbsCode { kNone, kClear, kPauseOn, kPauseOff };
+
+struct BbsCodeName {
+  const char* text;
+  BbsCode code;
+};
+
+// The bulletins' own codes, which a DOS board acted on.
+constexpr BbsCodeName kBbsCodes[] = {
+    {"@CLS@", BbsCode::kClear}, {"@MOREON@", BbsCode::kPauseOn}, {"@MOREOFF@", BbsCode::kPauseOff}};
+
+BbsCode bbs_code_at(std::string_view bytes, size_t pos, size_t& length) {
+  for (const BbsCodeName& name : kBbsCodes) {
+    length = strlen(name.text);
+    if (bytes.compare(pos, length, name.text) == 0) return name.code;
+  }
+  length = 0;
+  return BbsCode::kNone;
+}
+
+// The colour parameters as the screen model obeys them: 0 reset, 1 bold,
+// 5 blink, 7 reverse, 30-37 and 40-47; no parameter means 0.
+void follow_sgr(Colours& c, const int* params, int count) {
+  if (count == 0) c = Colours{};
+  for (int i = 0; i < count; ++i) {
+    int p = params[i] < 0 ? 0 : params[i];
+    if (p == 0) {
+      c = Colours{};
+    } else if (p == 1) {
+      c.bold = true;
+    } else if (p == 5) {
+      c.blink = true;
+    } else if (p == 7) {
+      c.reverse = true;
+    } else if (p >= 30 && p <= 37) {
+      c.ink = kPcColour[p - 30];
+    } else if (p >= 40 && p <= 47) {
+      c.paper = kPcColour[p - 40];
+    }
+  }
+}
+
+// A control sequence at bytes[pos] (ESC "["): its length up to and with its
+// final byte, or up to the byte that breaks it (which is not part of it),
+// with its final byte and parameters.
+size_t sequence_at(std::string_view bytes, size_t pos, unsigned char& final, int* params,
+                   int& count) {
+  size_t at = pos + 2;
+  int value = -1;
+  count = 0;
+  final = 0;
+  for (; at < bytes.size(); ++at) {
+    auto c = static_cast<unsigned char>(bytes[at]);
+    if (c >= '0' && c <= '9') {
+      value = value < 0 ? c - '0' : value * 10 + (c - '0');
+      if (value > kMaxSequenceParameter) value = kMaxSequenceParameter;
+    } else if (c == ';') {
+      if (count < kMaxSequenceParameters) params[count++] = value;
+      value = -1;
+    } else if (c >= 0x20 && c <= 0x3F) {
+      // private markers and intermediate bytes
+    } else if (c >= 0x40 && c <= 0x7E) {
+      if ((value >= 0 || count > 0) && count < kMaxSequenceParameters) params[count++] = value;
+      final = c;
+      return at + 1 - pos;
+    } else {
+      break;
+    }
+  }
+  return at - pos;
+}
+
+void append_text_byte(BoardOutput& out, const BoardCodes& codes, unsigned char c) {
+  if (!codes.utf8) {
+    out.bytes.push_back(static_cast<char>(c));
+    return;
+  }
+  // The bytes a terminal obeys stay themselves; every other one is the
+  // picture a CP437 screen shows for it.
+  switch (c) {
+    case '\n':
+    case '\r':
+    case '\t':
+    case '\b':
+    case '\a': out.bytes.push_back(static_cast<char>(c)); return;
+    default: append_utf8(out.bytes, cp437_glyph_to_unicode(c)); return;
+  }
+}
+
+void write_bbs_code(BoardOutput& out, const BoardCodes& codes, BbsCode code) {
+  switch (code) {
+    case BbsCode::kClear:
+      if (codes.clear != nullptr) {
+        codes.clear(out);
+      } else {
+        warn_once(out, "has no screen clear of its own: @CLS@ is left out");
+      }
+      return;
+    case BbsCode::kPauseOn:
+    case BbsCode::kPauseOff: {
+      void (*write)(BoardOutput&) = code == BbsCode::kPauseOn ? codes.pause_on : codes.pause_off;
+      if (write != nullptr) {
+        write(out);
+      } else {
+        warn_once(out, code == BbsCode::kPauseOn
+                           ? "has no code that turns the pause on: @MOREON@ is left out"
+                           : "has no code that turns the pause off: @MOREOFF@ is left out");
+      }
+      return;
+    }
+    case BbsCode::kNone: return;
+  }
+}
+
+}  // namespace
+
+void warn_once(BoardOutput& out, const char* message) {
+  for (const std::string& seen : out.warnings)
+    if (seen == message) return;
+  out.warnings.emplace_back(message);
+}
+
+void append_sgr(std::string& out, const Colours& c) {
+  constexpr unsigned char kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  out += "\x1b[0";
+  if (c.bold) out += ";1";
+  if (c.blink) out += ";5";
+  if (c.reverse) out += ";7";
+  out += ";3";
+  out.push_back(static_cast<char>('0' + kAnsiColour[c.ink & 7]));
+  out += ";4";
+  out.push_back(static_cast<char>('0' + kAnsiColour[c.paper & 7]));
+  out.push_back('m');
+}
+
+void append_pipe_colour(std::string& out, int code) {
+  out.push_back('|');
+  out.push_back(static_cast<char>('0' + code / 10));
+  out.push_back(static_cast<char>('0' + code % 10));
+}
+
+size_t pipe_digits_at(std::string_view text, size_t pos) {
+  auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
+  return text[pos] == '|' && digit(pos + 1) && digit(pos + 2) ? 3 : 0;
+}
+
+BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
+  const BoardCodes& codes = *file.codes;
+  BoardOutput out;
+  out.kind = file.from;
+  out.colour = file.from == BulletinKind::kAnsi;
+  std::string_view bytes = without_sauce(bulletin);
+  out.bytes.reserve(bytes.size() + bytes.size() / 8 + 64);
+  int params[kMaxSequenceParameters];
+  for (size_t pos = 0; pos < bytes.size();) {
+    auto c = static_cast<unsigned char>(bytes[pos]);
+    // A Ctrl-Z ends the data, as it does on the screen.
+    if (c == kCtrlZ) break;
+    if (c == '@') {
+      size_t length = 0;
+      BbsCode code = bbs_code_at(bytes, pos, length);
+      if (code != BbsCode::kNone) {
+        write_bbs_code(out, codes, code);
+        pos += length;
+        continue;
+      }
+    }
+    if (c == kEscape && pos + 1 < bytes.size() && bytes[pos + 1] == '[') {
+      unsigned char final = 0;
+      int count = 0;
+      size_t length = sequence_at(bytes, pos, final, params, count);
+      out.bytes.append(bytes.substr(pos, length));
+      if (final == 'm') follow_sgr(out.colours, params, count);
+      // A VT terminal clears without moving the cursor; a DOS driver homes it.
+      if (final == 'J' && codes.vt_terminal && count > 0 && params[0] == 2) out.bytes += "\x1b[H";
+      pos += length;
+      continue;
+    }
+    if (codes.literal != nullptr && codes.literal(out, c)) {
+      ++pos;
+      continue;
+    }
+    size_t code = codes.code_at != nullptr ? codes.code_at(bytes, pos) : 0;
+    append_text_byte(out, codes, c);
+    if (code > 0) codes.break_code(out);
+    ++pos;
+  }
+  return out;
+}

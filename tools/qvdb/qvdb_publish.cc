@@ -1,0 +1,188 @@
+// qvdb publish: the two bulletins as the display files of a board in use
+// today, with its names, colour and screen codes and code page.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board.h"
+#include "caller_screen.h"
+#include "config.h"
+#include "dos_stream.h"
+#include "qvdb_commands.h"
+#include "qvdb_config_review.h"
+#include "qvdb_files.h"
+#include "whole_file.h"
+
+namespace {
+
+struct PublishArgs {
+  const char* board = nullptr;
+  const char* dir = nullptr;
+  const char* name = nullptr;
+  const char* ansi = nullptr;
+  const char* ascii = nullptr;
+  bool setup = false;
+};
+
+// A bulletin to publish: its path and bytes.
+struct Source {
+  BulletinKind kind;
+  std::string path;
+  std::string bytes;
+};
+
+struct Planned {
+  std::string path;
+  const Source* source;
+  BoardOutput output;
+};
+
+// The bulletins QRVN.CFG in the current directory names, as qrvn reads it;
+// a path "NONE" is a bulletin switched off. False after saying why.
+bool configured_bulletins(std::vector<Source>& sources) {
+  std::string bytes;
+  if (!qvdb_read_input("QRVN.CFG", nullptr, bytes)) return false;
+  auto review = std::make_unique<ConfigReview>();
+  review_config(bytes, [](const std::string&) { return true; }, *review);
+  const HeadRecord& head = review->config.head;
+  int16_t ansyes = 1;
+  int16_t ascyes = 1;
+  apply_none_paths(head, ansyes, ascyes);
+  if (ansyes == 1 && head.ansi[0] != '\0') sources.push_back({BulletinKind::kAnsi, head.ansi, {}});
+  if (ascyes == 1 && head.ascii[0] != '\0')
+    sources.push_back({BulletinKind::kAscii, head.ascii, {}});
+  if (sources.empty()) {
+    fputs("qvdb: publish: QRVN.CFG names no bulletin (both paths are NONE or empty)\n", stderr);
+    return false;
+  }
+  return true;
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directory as the board's configuration needs it: absolute.
+std::string absolute(const std::string& dir) {
+  char resolved[PATH_MAX];
+  if (realpath(dir.c_str(), resolved) != nullptr) return resolved;
+  return dir;
+}
+
+// A bulletin is text: CP437 bytes, controls and escape sequences, never a
+// NUL before its end (a Ctrl-Z or a SAUCE record). A picture, an archive or
+// a program has NULs within its first bytes.
+bool looks_like_bulletin(const Source& source) {
+  std::string_view bytes = without_sauce(source.bytes);
+  size_t end = bytes.find(static_cast<char>(kCtrlZ));
+  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
+  size_t nul = bytes.find('\0');
+  if (nul == std::string_view::npos) return true;
+  fprintf(stderr, "qvdb: publish: %s is not a bulletin: byte %zu is a NUL, which no text holds\n",
+          source.path.c_str(), nul);
+  return false;
+}
+
+void print_boards(FILE* stream) {
+  fputs("\nBoards:\n", stream);
+  int count = 0;
+  const Board* const* table = boards(count);
+  for (int i = 0; i < count; ++i) fprintf(stream, "  %-11s %s\n", table[i]->name, table[i]->summary);
+}
+
+int run_publish(int argc, char** argv) {
+  PublishArgs args;
+  if (!read_arguments(argc, argv,
+                      {with_value("--board", "BOARD", &args.board, true),
+                       with_value("-o", "DIR", &args.dir, false),
+                       with_value("--name", "NAME", &args.name, false),
+                       flag("--setup", &args.setup), positional("ANSI", &args.ansi, false),
+                       positional("ASCII", &args.ascii, false)})) {
+    return 2;
+  }
+  const Board* board = board_named(args.board);
+  if (board == nullptr) {
+    return usage_error(argv[0], "unknown board '%s' (the boards: %s)", args.board,
+                       board_names().c_str());
+  }
+  std::string name = args.name != nullptr ? args.name : board->default_name;
+  if (name.find('/') != std::string::npos) {
+    return usage_error(argv[0], "--name %s: a file name, without a directory", name.c_str());
+  }
+  std::vector<Source> sources;
+  if (args.ansi != nullptr) {
+    sources.push_back({BulletinKind::kAnsi, args.ansi, {}});
+    if (args.ascii != nullptr) sources.push_back({BulletinKind::kAscii, args.ascii, {}});
+  } else if (!configured_bulletins(sources)) {
+    return 1;
+  }
+  if (args.setup) {
+    std::string dir = absolute(args.dir != nullptr ? args.dir : directory_of(sources[0].path));
+    std::string text = board->setup(dir, name);
+    fputs(text.c_str(), stdout);
+    return 0;
+  }
+  // Everything is read and made before anything is written: a missing or
+  // wrong input leaves every board file as it was.
+  std::vector<Planned> planned;
+  for (Source& source : sources) {
+    if (!qvdb_read_input(source.path.c_str(), nullptr, source.bytes)) return 1;
+    if (!looks_like_bulletin(source)) return 1;
+  }
+  for (const Source& source : sources) {
+    std::string dir = args.dir != nullptr ? args.dir : directory_of(source.path);
+    for (int i = 0; i < board->file_count; ++i) {
+      const BoardFile& file = board->files[i];
+      if (file.from != source.kind) continue;
+      std::string path = dir + "/" + name + file.suffix;
+      for (const Source& other : sources)
+        if (qvdb_refuse_same_file(other.path.c_str(), path.c_str())) return 1;
+      planned.push_back({path, &source, write_board_file(file, source.bytes)});
+    }
+  }
+  for (const Planned& file : planned) {
+    int error = 0;
+    const std::string& bytes = file.output.bytes;
+    if (!write_whole_file_served(file.path.c_str(), bytes.data(), bytes.size(), error)) {
+      qvdb_report_write_error(file.path.c_str(), error);
+      return 1;
+    }
+    printf("Published %s for %s (%zu bytes, from %s)\n", file.path.c_str(), board->title,
+           bytes.size(), file.source->path.c_str());
+  }
+  // Each thing the board cannot show, once, with the files it concerns.
+  std::vector<std::string> said;
+  for (const Planned& file : planned) {
+    for (const std::string& warning : file.output.warnings) {
+      bool seen = false;
+      for (const std::string& s : said) seen = seen || s == warning;
+      if (seen) continue;
+      said.push_back(warning);
+      fprintf(stderr, "qvdb: publish: %s %s (qvdb publish --board %s --setup)\n", board->title,
+              warning.c_str(), board->name);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern const Command kPublishCommand = {
+    "publish", "--board BOARD [-o DIR] [--name NAME] [--setup] [ANSI [ASCII]]",
+    "make a board's display files of the bulletins",
+    "Makes the display files BOARD reads of the two bulletins that ./QRVN.CFG\n"
+    "names (or of ANSI and ASCII): the board's file names, colour codes, screen\n"
+    "clear and pause codes and code page, in DIR (by default beside each\n"
+    "bulletin) and named NAME (by default qrvn). The bulletins stay as they are.\n"
+    "Text the board would read as a code of its own is kept from being read so;\n"
+    "a code the board has no equivalent for is left out, with a warning. Each\n"
+    "file is replaced whole, and no lock file is left in DIR. One line for each\n"
+    "file written. With --setup, prints what the board's configuration needs to\n"
+    "show the files, DIR filled in, and writes nothing.\n",
+    run_publish, print_boards};
