@@ -31,7 +31,7 @@ struct BoardOutput {
   std::string bytes;
   BulletinKind kind = BulletinKind::kAnsi;
   Colours colours;      // set by the bulletin so far
-  bool colour = false;  // the file carries colours (an ANSI bulletin's file)
+  bool colour = false;  // the file carries colours: an ANSI bulletin's, or one with sequences
   // Things this board cannot show, one line each, said once per file.
   std::vector<std::string> warnings;
 };

@@ -183,6 +183,8 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
       int count = 0;
       size_t length = sequence_at(bytes, pos, final, params, count);
       out.bytes.append(bytes.substr(pos, length));
+      // A file with escape sequences of its own is for ANSI terminals.
+      out.colour = true;
       if (final == 'm') follow_sgr(out.colours, params, count);
       // A VT terminal clears without moving the cursor; a DOS driver homes it.
       if (final == 'J' && codes.vt_terminal && count > 0 && params[0] == 2) out.bytes += "\x1b[H";
