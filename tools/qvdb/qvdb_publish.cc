@@ -75,13 +75,11 @@ std::string absolute(const std::string& dir) {
   return dir;
 }
 
-// A bulletin is text: CP437 bytes, controls and escape sequences, never a
-// NUL before its end (a Ctrl-Z or a SAUCE record). A picture, an archive or
-// a program has NULs within its first bytes.
+// A bulletin is text: CP437 bytes, controls and escape sequences, and
+// never a NUL outside its SAUCE record (whose fields NULs may pad). A
+// picture, an archive or a program has NULs within its first bytes.
 bool looks_like_bulletin(const Source& source) {
   std::string_view bytes = without_sauce(source.bytes);
-  size_t end = bytes.find(static_cast<char>(kCtrlZ));
-  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
   size_t nul = bytes.find('\0');
   if (nul == std::string_view::npos) return true;
   fprintf(stderr, "qvdb: publish: %s is not a bulletin: byte %zu is a NUL, which no text holds\n",
