@@ -98,6 +98,7 @@ TEST(PublishCommand, LeavesNoLockFileWhereTheFilesAreServed) {
   RunResult r = run_qvdb(dir, {"publish", "--board", "utf8", "-o", "www"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(e2e::list_dir(dir / "www"), (std::vector<std::string>{"qrvn.txt", "qrvn.utf8.ans"}));
+  EXPECT_FALSE(e2e::file_exists(dir / ("www/" + std::string(e2e::kLockFile))));
 }
 
 // Root publishing into a board account's tree writes with the account's
