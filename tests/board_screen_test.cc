@@ -141,28 +141,36 @@ TEST(BoardScreenTest, EverySequenceAndEveryBoardsCodesInTextDrawTheSame) {
   }
 }
 
-// Synchronet's pause codes toggle: the bulletin's pause is on while its
-// text shows and, after the file, the flags are as they were before it.
+// Synchronet's pause codes toggle: while the text shows the bulletin's
+// pause is on where the board had not forced it off, and after the file the
+// pause is what it was before, whatever that was.
 TEST(BoardScreenTest, SynchronetPausesThroughTheTextAndRestoresItsFlags) {
   const Board* sbbs = board_named("synchronet");
   ASSERT_NE(sbbs, nullptr);
   struct Case {
     const char* bulletin;
     bool pause_in_text;
+    bool closed;  // the bulletin turns the pause off again
   } cases[] = {
-      {"@CLS@@MOREON@Title\r\ntext@MOREOFF@\r\n", true},
-      {"@MOREON@Title\r\ntext\r\n", true},  // -moreoff: no closing code
-      {"Title\r\ntext\r\n", false},
+      {"@CLS@@MOREON@Title\r\ntext@MOREOFF@\r\n", true, true},
+      {"@MOREON@Title\r\ntext\r\n", true, false},  // -moreoff: no closing code
+      {"Title\r\ntext\r\n", false, true},
   };
   for (const Case& c : cases) {
     for (int k = 0; k < sbbs->file_count; ++k) {
       BoardOutput out = write_board_file(sbbs->files[k], c.bulletin);
-      readers::View view = readers::read_synchronet(out.bytes);
-      EXPECT_EQ(view.pause_at_first_text, c.pause_in_text) << c.bulletin;
-      bool closed = std::string(c.bulletin).find("@MOREOFF@") != std::string::npos ||
-                    !c.pause_in_text;
-      if (closed) {
-        EXPECT_FALSE(view.pause_at_end) << c.bulletin;
+      for (int state = 0; state < 4; ++state) {
+        readers::SynchronetState before;
+        before.user_pause = (state & 1) != 0;
+        before.pause_off = (state & 2) != 0;
+        readers::View view = readers::read_synchronet(out.bytes, before);
+        bool was = readers::synchronet_pause(before);
+        std::string what = std::string(c.bulletin) + " state " + std::to_string(state);
+        EXPECT_EQ(view.pause_at_first_text, before.pause_off ? false : c.pause_in_text || was)
+            << what;
+        if (c.closed) {
+          EXPECT_EQ(view.pause_at_end, was) << what;
+        }
       }
     }
   }
