@@ -47,6 +47,6 @@ extern const Board kTalismanBoard = {
     {{".ans", BulletinKind::kAnsi, &kCodes}, {".asc", BulletinKind::kAscii, &kCodes}},
     2,
     setup,
-    false,
+    true,
     false,
 };
