@@ -144,3 +144,29 @@ TEST(PublishCommand, HelpListsTheBoardsAndSetupFillsInTheDirectory) {
 }
 
 }  // namespace
+
+namespace {
+
+// The service's way: the board, directory and name from the operator's
+// settings file; none named, or no file, publishes nothing and succeeds.
+TEST(PublishCommand, SettingsFileNamesTheBoardTheDirectoryAndTheName) {
+  TempDir dir;
+  make_bulletins(dir);
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+  e2e::write_file(dir / "defaults", "# board\nQRVN_BOARD=\"wwiv\"\n  QRVN_PUBLISH_DIR=out \n"
+                                    "#QRVN_PUBLISH_NAME=wrong\nQRVN_PUBLISH_NAME='bull'\n");
+  RunResult r = run_qvdb(dir, {"publish", "--settings", "defaults"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(e2e::list_dir(dir / "out"), (std::vector<std::string>{"bull.ans", "bull.msg"}));
+  for (const char* text : {"QRVN_BOARD=\nQRVN_PUBLISH_DIR=out\n", ""}) {
+    TempDir empty;
+    make_bulletins(empty);
+    if (*text != '\0') e2e::write_file(empty / "defaults", text);
+    RunResult none = run_qvdb(empty, {"publish", "--settings", "defaults"});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_NE(none.out.find("nothing published"), std::string::npos) << none.out;
+  }
+  EXPECT_EQ(run_qvdb(dir, {"publish", "--settings", "defaults", "--board", "wwiv"}).status, 2);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 // qvdb publish: the two bulletins as the display files of a board in use
 // today, with its names, colour and screen codes and code page.
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 namespace {
 
 struct PublishArgs {
+  const char* settings = nullptr;
   const char* board = nullptr;
   const char* dir = nullptr;
   const char* name = nullptr;
@@ -87,6 +89,29 @@ bool looks_like_bulletin(const Source& source) {
   return false;
 }
 
+// The value of KEY=VALUE lines as /etc/default files hold them: blanks
+// around, one pair of quotes, # comments.
+std::string setting(const std::string& bytes, const std::string& key) {
+  std::string value;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(start, end - start);
+    start = end + 1;
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] == '#') continue;
+    line = line.substr(first);
+    if (line.compare(0, key.size() + 1, key + "=") != 0) continue;
+    value = line.substr(key.size() + 1);
+    size_t last = value.find_last_not_of(" \t\r");
+    value = last == std::string::npos ? "" : value.substr(0, last + 1);
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+      value = value.substr(1, value.size() - 2);
+  }
+  return value;
+}
+
 void print_boards(FILE* stream) {
   fputs("\nBoards:\n", stream);
   int count = 0;
@@ -97,13 +122,38 @@ void print_boards(FILE* stream) {
 int run_publish(int argc, char** argv) {
   PublishArgs args;
   if (!read_arguments(argc, argv,
-                      {with_value("--board", "BOARD", &args.board, true),
+                      {with_value("--settings", "FILE", &args.settings, false),
+                       with_value("--board", "BOARD", &args.board, false),
                        with_value("-o", "DIR", &args.dir, false),
                        with_value("--name", "NAME", &args.name, false),
                        flag("--setup", &args.setup), positional("ANSI", &args.ansi, false),
                        positional("ASCII", &args.ascii, false)})) {
     return 2;
   }
+  // The package's service names the board, the directory and the name in a
+  // file the operator edits; with no board named there, there is nothing to do.
+  std::string board_setting, dir_setting, name_setting;
+  if (args.settings != nullptr) {
+    if (args.board != nullptr) return usage_error(argv[0], "--board and --settings both given");
+    std::string bytes;
+    int error = 0;
+    if (qvdb_read_file(args.settings, bytes, error)) {
+      board_setting = setting(bytes, "QRVN_BOARD");
+      dir_setting = setting(bytes, "QRVN_PUBLISH_DIR");
+      name_setting = setting(bytes, "QRVN_PUBLISH_NAME");
+    } else if (error != ENOENT) {
+      qvdb_report_read_error(args.settings, error);
+      return 1;
+    }
+    if (board_setting.empty()) {
+      printf("No board named in %s (QRVN_BOARD): nothing published\n", args.settings);
+      return 0;
+    }
+    args.board = board_setting.c_str();
+    if (!dir_setting.empty() && args.dir == nullptr) args.dir = dir_setting.c_str();
+    if (!name_setting.empty() && args.name == nullptr) args.name = name_setting.c_str();
+  }
+  if (args.board == nullptr) return usage_error(argv[0], "missing --board BOARD");
   const Board* board = board_named(args.board);
   if (board == nullptr) {
     return usage_error(argv[0], "unknown board '%s' (the boards: %s)", args.board,
@@ -172,7 +222,7 @@ int run_publish(int argc, char** argv) {
 }  // namespace
 
 extern const Command kPublishCommand = {
-    "publish", "--board BOARD [-o DIR] [--name NAME] [--setup] [ANSI [ASCII]]",
+    "publish", "(--board BOARD | --settings FILE) [-o DIR] [--name NAME] [--setup] [ANSI [ASCII]]",
     "make a board's display files of the bulletins",
     "Makes the display files BOARD reads of the two bulletins that ./QRVN.CFG\n"
     "names (or of ANSI and ASCII): the board's file names, colour codes, screen\n"
@@ -182,5 +232,8 @@ extern const Command kPublishCommand = {
     "a code the board has no equivalent for is left out, with a warning. Each\n"
     "file is replaced whole, and no lock file is left in DIR. One line for each\n"
     "file written. With --setup, prints what the board's configuration needs to\n"
-    "show the files, DIR filled in, and writes nothing.\n",
+    "show the files, DIR filled in, and writes nothing. With --settings, BOARD,\n"
+    "DIR and NAME are QRVN_BOARD, QRVN_PUBLISH_DIR and QRVN_PUBLISH_NAME of FILE\n"
+    "(/etc/default/qrvn, which qrvn.service passes); with no board named there,\n"
+    "or no FILE, nothing is published.\n",
     run_publish, print_boards};
