@@ -96,6 +96,13 @@ bool qvdb_write_output(const char* path, const std::string& bytes) {
   return false;
 }
 
+bool qvdb_write_served_output(const char* path, const std::string& bytes) {
+  int error = 0;
+  if (write_whole_file_served(path, bytes.data(), bytes.size(), error)) return true;
+  qvdb_report_write_error(path, error);
+  return false;
+}
+
 bool qvdb_read_input(const char* input, const char* output, std::string& bytes) {
   if (output != nullptr && qvdb_refuse_same_file(input, output)) return false;
   int error = 0;

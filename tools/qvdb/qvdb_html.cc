@@ -29,7 +29,8 @@ int run_html(int argc, char** argv) {
   if (!qvdb_read_input(args.bulletin, args.page, bytes)) return 1;
   Screen screen = draw_bulletin(bytes);
   std::string html = args.fragment ? html_fragment(screen) : html_page(screen);
-  return qvdb_write_output(args.page, html) ? 0 : 1;
+  // A page goes where a web server serves every file.
+  return qvdb_write_served_output(args.page, html) ? 0 : 1;
 }
 
 }  // namespace

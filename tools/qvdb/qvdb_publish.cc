@@ -16,7 +16,6 @@
 #include "qvdb_commands.h"
 #include "qvdb_config_review.h"
 #include "qvdb_files.h"
-#include "whole_file.h"
 
 namespace {
 
@@ -195,12 +194,8 @@ int run_publish(int argc, char** argv) {
     }
   }
   for (const Planned& file : planned) {
-    int error = 0;
     const std::string& bytes = file.output.bytes;
-    if (!write_whole_file_served(file.path.c_str(), bytes.data(), bytes.size(), error)) {
-      qvdb_report_write_error(file.path.c_str(), error);
-      return 1;
-    }
+    if (!qvdb_write_served_output(file.path.c_str(), bytes)) return 1;
     printf("Published %s for %s (%zu bytes, from %s)\n", file.path.c_str(), board->title,
            bytes.size(), file.source->path.c_str());
   }
