@@ -346,14 +346,33 @@ inline View read_wwiv(std::string_view f) {
 
 // --- UTF-8 terminal ---------------------------------------------------------
 
+// A VT terminal, in the DOS driver's terms: a character in the 80th column
+// leaves the cursor there until the next character wraps it, so a CR or LF
+// just after it stays on the row (the driver has wrapped already); ESC[2J
+// clears and leaves the cursor where it was.
 inline View read_utf8_terminal(std::string_view f) {
   View v;
   const auto* data = reinterpret_cast<const unsigned char*>(f.data());
+  int column = 0;
+  bool pending = false;  // a character stands in the last column, the cursor on it
   for (size_t pos = 0; pos < f.size();) {
-    if (f.compare(pos, 4, "\x1b[2J") == 0) {
-      // A VT terminal clears and leaves the cursor where it was.
-      v.terminal += "\x1b[s\x1b[2J\x1b[u";
-      pos += 4;
+    if (f[pos] == '\x1b') {
+      size_t end = pos + 1;
+      if (end < f.size() && f[end] == '[') {
+        ++end;
+        while (end < f.size() && (f[end] < 0x40 || f[end] > 0x7E)) ++end;
+      }
+      std::string_view seq = f.substr(pos, end + 1 - pos);
+      if (seq == "\x1b[2J") {
+        v.terminal += "\x1b[s\x1b[2J\x1b[u";
+      } else {
+        v.terminal.append(seq);
+        if (seq.back() != 'm') {
+          pending = false;
+          column = 0;  // only moves home are written for a VT terminal
+        }
+      }
+      pos = end + 1;
       continue;
     }
     int u = decode_utf8(data, f.size(), pos);
@@ -361,10 +380,22 @@ inline View read_utf8_terminal(std::string_view f) {
       v.codes.push_back("malformed UTF-8");
       continue;
     }
+    if (u == '\r' || u == '\n') {
+      if (pending) v.terminal += "\x1b[A";  // back to the row the driver left
+      pending = false;
+      if (u == '\r') column = 0;
+      v.terminal.push_back(static_cast<char>(u));
+      continue;
+    }
     int b = cp437_byte_of(u);
     if (b < 0) {
       v.codes.push_back("U+" + std::to_string(u));
       b = '?';
+    }
+    pending = false;
+    if (++column == 80) {
+      column = 0;
+      pending = true;
     }
     v.terminal.push_back(static_cast<char>(b));
   }

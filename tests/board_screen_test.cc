@@ -4,6 +4,7 @@
 // codes read out of the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -32,7 +33,7 @@ std::vector<std::vector<ScreenCell>> trimmed(const Screen& s) {
 
 // "" when the screens agree, else where they first differ and how many
 // cells do.
-std::string compare(const Screen& want, const Screen& got) {
+std::string compare(const Screen& want, const Screen& got, bool glyphs_only = false) {
   auto a = trimmed(want);
   auto b = trimmed(got);
   int differ = 0;
@@ -45,8 +46,8 @@ std::string compare(const Screen& want, const Screen& got) {
       };
       ScreenCell x = cell(a);
       ScreenCell y = cell(b);
-      if (screen_glyph(x) == screen_glyph(y) && x.foreground == y.foreground &&
-          x.background == y.background)
+      if (screen_glyph(x) == screen_glyph(y) &&
+          (glyphs_only || (x.foreground == y.foreground && x.background == y.background)))
         continue;
       if (differ++ == 0)
         first = "row " + std::to_string(r) + " column " + std::to_string(col) + ": want U+" +
@@ -83,7 +84,10 @@ void expect_every_board_draws(const std::string& bulletin, BulletinKind kind,
       BoardOutput out = write_board_file(file, bulletin);
       readers::View view = read_as(board, file, out.bytes);
       std::string what = where + " as " + board.name + " " + file.suffix;
-      EXPECT_EQ(compare(want, draw_screen(view.terminal)), "") << what;
+      // Where the file cannot show the colours, it says so, and shows the characters.
+      bool plain = std::find(out.warnings.begin(), out.warnings.end(), kPlainTextWarning) !=
+                   out.warnings.end();
+      EXPECT_EQ(compare(want, draw_screen(view.terminal), plain), "") << what;
       EXPECT_TRUE(view.codes.empty()) << what << " reads " << view.codes.size()
                                       << " codes of its own, the first " << view.codes[0];
     }
@@ -134,6 +138,10 @@ TEST(BoardScreenTest, EverySequenceAndEveryBoardsCodesInTextDrawTheSame) {
       "\x1b[0;1;33;44m@USER@ owes @BBS@ 5`[m and \x01 %UN %TL12 |UH |PA $C12 "
       "\x03" "4 |#1 |@ |05 |23|PO\x1b[0m done",
       "@SYSOP@ `[2J %BN|CL|07|PO\x03" "2",
+      // A row filled to the 80th column and then ended, and a clear away
+      // from home: where a VT terminal and a DOS driver differ.
+      "\x1b[1;32m" + std::string(80, '=') + "\r\nnext\r\n" + std::string(80, '-') + "\x1b[0m\r\n" +
+          "mid\x1b[2Jafter",
   };
   for (const std::string& bulletin : cases) {
     expect_every_board_draws(bulletin, BulletinKind::kAnsi, "sample");

@@ -36,6 +36,9 @@ struct BoardOutput {
   std::vector<std::string> warnings;
 };
 
+// The warning of a file of plain text made of a bulletin with colours.
+extern const char* const kPlainTextWarning;
+
 // Adds message to out's warnings unless it is there already.
 void warn_once(BoardOutput& out, const char* message);
 
@@ -60,8 +63,9 @@ struct BoardCodes {
   bool (*literal)(BoardOutput& out, unsigned char c);
   // The file is UTF-8 rather than CP437.
   bool utf8;
-  // The terminal is a VT one rather than a DOS ANSI driver: ESC[2J does not
-  // move the cursor home, so the writer adds the move.
+  // The terminal is a VT one rather than a DOS ANSI driver: the file is the
+  // screen the bulletin leaves, written row by row, since a VT terminal
+  // wraps and clears otherwise.
   bool vt_terminal;
 };
 

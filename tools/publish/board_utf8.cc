@@ -1,8 +1,9 @@
 // UTF-8 terminals (web terminals, SSH): NAME.utf8.ans, the ANSI bulletin
 // with every CP437 character as its Unicode one, and NAME.txt, the ASCII
 // bulletin as plain UTF-8 text. No board reads them, so there are no codes
-// of a board to break and none for the pause. A VT terminal clears
-// without moving the cursor home: the move is added after each clear.
+// of a board to break and none for the pause. Each is the screen the
+// bulletin leaves, row by row, so that a VT terminal, which wraps at the
+// 80th column and clears unlike a DOS driver, shows it the same.
 #include "board.h"
 
 namespace {

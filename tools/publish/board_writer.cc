@@ -125,7 +125,52 @@ void write_bbs_code(BoardOutput& out, const BoardCodes& codes, BbsCode code) {
   }
 }
 
+// For a VT terminal: the screen the bulletin leaves, drawn as a DOS ANSI
+// driver draws it, written row by row. A VT terminal differs from the
+// driver where a line fills the 80th column (it wraps only at the next
+// character, so the driver's line end after it makes no empty row there)
+// and in the clear (which does not move the cursor home): a row written
+// whole and ended with CR LF, after a clear and a move home, is the same
+// screen on both.
+void write_vt_screen(BoardOutput& out, const BoardCodes& codes, std::string_view bulletin) {
+  std::string_view bytes = without_sauce(bulletin);
+  bool cleared = false;
+  for (size_t pos = 0; pos < bytes.size(); ++pos) {
+    size_t length = 0;
+    BbsCode code = bytes[pos] == '@' ? bbs_code_at(bytes, pos, length) : BbsCode::kNone;
+    if (code != BbsCode::kNone) {
+      BoardOutput scratch;
+      write_bbs_code(scratch, codes, code);
+      for (const std::string& w : scratch.warnings) warn_once(out, w.c_str());
+      cleared = cleared || (code == BbsCode::kClear && codes.clear != nullptr);
+    }
+    cleared = cleared || (out.colour && bytes.compare(pos, 4, "\x1b[2J") == 0);
+  }
+  Screen screen = draw_bulletin(bulletin);
+  if (cleared) out.bytes += "\x1b[2J\x1b[H";
+  ScreenCell shown;  // the colours in force: the terminal's defaults
+  for (size_t r = 0; r < screen.rows.size(); ++r) {
+    if (r > 0) out.bytes += "\r\n";
+    for (const ScreenCell& cell : screen.rows[r]) {
+      if (!out.colour && (cell.foreground != shown.foreground || cell.background != shown.background))
+        warn_once(out, kPlainTextWarning);
+      if (out.colour && (cell.foreground != shown.foreground || cell.background != shown.background)) {
+        Colours c;
+        c.ink = cell.foreground & 7;
+        c.bold = cell.foreground > 7;
+        c.paper = cell.background & 7;
+        append_sgr(out.bytes, c);
+        shown = cell;
+      }
+      append_utf8(out.bytes, screen_glyph(cell));
+    }
+  }
+  if (out.colour) out.bytes += "\x1b[0m";
+}
+
 }  // namespace
+
+const char* const kPlainTextWarning = "writes plain text: the bulletin's colours are left out";
 
 void warn_once(BoardOutput& out, const char* message) {
   for (const std::string& seen : out.warnings)
@@ -162,6 +207,10 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
   BoardOutput out;
   out.kind = file.from;
   out.colour = file.from == BulletinKind::kAnsi;
+  if (codes.vt_terminal) {
+    write_vt_screen(out, codes, bulletin);
+    return out;
+  }
   std::string_view bytes = without_sauce(bulletin);
   out.bytes.reserve(bytes.size() + bytes.size() / 8 + 64);
   int params[kMaxSequenceParameters];
@@ -186,8 +235,6 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
       // A file with escape sequences of its own is for ANSI terminals.
       out.colour = true;
       if (final == 'm') follow_sgr(out.colours, params, count);
-      // A VT terminal clears without moving the cursor; a DOS driver homes it.
-      if (final == 'J' && codes.vt_terminal && count > 0 && params[0] == 2) out.bytes += "\x1b[H";
       pos += length;
       continue;
     }
