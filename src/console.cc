@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -55,8 +54,6 @@ void console_printf(const char* format, ...) {
   print_formatted(format, arguments);
   va_end(arguments);
 }
-
-void console_error_line(int error) { console_error_text(strerror(error)); }
 
 void console_error_text(const char* text) {
   release();

@@ -4,12 +4,9 @@
 #ifndef QRVN_CONSOLE_H
 #define QRVN_CONSOLE_H
 
-// Prints a message on standard output.
+// Progress on standard output, held back in a quiet run.
 void console_print(const char* message);
-// printf-style message on standard output.
 [[gnu::format(printf, 1, 2)]] void console_printf(const char* format, ...);
-// ": " + the system's text for error + "\n" on standard error.
-void console_error_line(int error);
 // ": " + text + "\n" on standard error: an error line of the program's own.
 void console_error_text(const char* text);
 // printf-style note on standard error, never held back: it is about the

@@ -147,6 +147,9 @@ Program qrvn_in_place_program() {
   p.links = {{"out.asc", "board.asc"}, {"out.ans", "board.ans"}};
   p.calls = kInPlaceCalls;
   p.must_sweep.insert({"pread64", "pwrite64", "fallocate", "ftruncate"});
+  // Only the rewritten QRVN.CFG gets a new file, root's like its temporary:
+  // no owner to give it.
+  p.must_sweep.erase("fchown");
   return p;
 }
 
@@ -156,6 +159,8 @@ Program qrvn_account_program(const accounts::TestAccount& account) {
   Program p = qrvn_program();
   p.account = account.uid;
   p.account_group = account.gid;
+  // The run's temporaries are the account's already: no owner to give.
+  p.must_sweep.erase("fchown");
   return p;
 }
 

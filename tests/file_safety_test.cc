@@ -2,12 +2,14 @@
 // directory others can write, beside other runs, under faults and signals:
 // the built program, run as the nightly job runs it.
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -684,7 +686,7 @@ TEST(AccountRights, RootRunInTheAccountsDirectoryIsTheAccountsRun) {
   if (!strace::available()) return;
   std::string config = board.file("QRVN.CFG");
   RunResult got =
-      strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"}, "setresuid:error=EAGAIN:when=1");
+      strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"}, "setgroups:error=EAGAIN:when=1");
   expect_run(got, 1,
              std::string(kBanner) +
                  "\nCannot take the rights of the account that owns the Quorvanth files!\n",
@@ -768,6 +770,227 @@ TEST(AccountRights, RootDoesNotActOnAConfigurationOthersMayWrite) {
                ": File that other accounts may write, which root does not act on\n");
     EXPECT_EQ(e2e::list_dir(vault.dir.path), Names{"secret"}) << std::oct << k.mode;
     EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+  }
+}
+
+// The first call of the traced run (calls as for strace::trace) whose
+// line holds text: its ordinal among the calls of that name, 0 for none.
+int ordinal_of(const std::string& dir, const std::string& calls, const std::string& name,
+               const std::string& text) {
+  for (const strace::Call& call : strace::trace(QRVN_BINARY, dir, {"n7"}, calls)) {
+    if (call.name == name && call.line.find(text) != std::string::npos) return call.ordinal;
+  }
+  return 0;
+}
+
+// The walk to QRVN.CFG is made once. When it fails in a root run (here at
+// the look at QRVN.CFG in the account's directory, as when the account
+// swaps a dangling link in for an instant), the run ends there: it never
+// goes on with root's rights to write what the account's QRVN.CFG names in
+// a directory only root may enter.
+TEST(AccountRights, RootRunWhoseWalkToTheConfigurationFailsEnds) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfw");
+  ASSERT_TRUE(board_account.made);
+  Vault vault;
+  Board board(head("NONE", vault.dir / "out.asc", 0) + kNames);
+  give(board.dir.path, board_account.uid, board_account.gid, 0755);
+  give(board.path("QRVN.CFG"), board_account.uid, board_account.gid, 0644);
+  int ordinal = ordinal_of(board.dir.path, "newfstatat", "newfstatat", "\"QRVN.CFG\"");
+  ASSERT_GT(ordinal, 0);
+  RunResult got = strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"},
+                                       "newfstatat:error=EIO:when=" + std::to_string(ordinal));
+  expect_run(got, 1, std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n",
+             ": Input/output error\n");
+  EXPECT_EQ(e2e::list_dir(vault.dir.path), Names{"secret"});
+}
+
+// The user ID whose rights a process's files are checked with, from
+// /proc: the last of the four on its Uid line; -1 once it has ended.
+long fs_uid_of(pid_t pid) {
+  std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return -1;
+  size_t end = status.find('\n', at + 1);
+  std::string line = status.substr(at + 5, end - at - 5);
+  return std::stol(line.substr(line.find_last_of(" \t") + 1));
+}
+
+// A root run in the account's directory has the account's rights on the
+// files only: the account's new bulletin gets its user and group (a group
+// other than its user ID), a file of root's there that the account may not
+// write is left alone, as the account's own run would leave it; and the
+// account cannot stop the run (SIGSTOP would hold it, and its lock, for
+// ever), not even while it waits for the lock.
+TEST(AccountRights, RootRunWithTheAccountsRightsKeepsItsRulesAndCannotBeStopped) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestGroup group("qfsg");
+  ASSERT_TRUE(group.made);
+  // Two accounts of the group: the group's ID may be the first one's user
+  // ID too, never both's.
+  accounts::TestAccount first("qfs", &group);
+  accounts::TestAccount second("qfs", &group);
+  ASSERT_TRUE(first.made && second.made);
+  const accounts::TestAccount& board_account = first.uid != first.gid ? first : second;
+  ASSERT_NE(board_account.uid, board_account.gid);
+  Board board(head("out.ans", "out.asc", 0) + kNames);
+  give(board.dir.path, board_account.uid, board_account.gid, 0755);
+  write_file(board.path("out.asc"), "root's ASCII, read-only");
+  give(board.path("out.asc"), 0, 0, 0644);
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii + completed(7, "out.ans", ""),
+             ": Permission denied\n");
+  struct stat st = stat_of(board.path("out.ans"));
+  EXPECT_EQ(st.st_uid, board_account.uid);
+  EXPECT_EQ(st.st_gid, board_account.gid);
+  EXPECT_EQ(board.file("out.asc"), "root's ASCII, read-only");
+
+  ASSERT_EQ(unlink(board.path("out.asc").c_str()), 0);
+  int held = open(board.path(e2e::kLockFile).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  e2e::Started run = e2e::start_program(QRVN_BINARY, board.dir.path, {"n7"});
+  // It takes the account's rights before it waits for the lock, which
+  // this test holds.
+  long fs_uid = 0;
+  for (int i = 0; i < 20000 && (fs_uid = fs_uid_of(run.pid)) == 0; ++i) usleep(1000);
+  ASSERT_EQ(fs_uid, static_cast<long>(board_account.uid));
+  pid_t child = fork();
+  if (child == 0) {
+    board_account.become();
+    _exit(kill(run.pid, SIGSTOP) == 0 ? 0 : errno == EPERM ? 1 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the account could signal the run";
+  kill(run.pid, SIGCONT);
+  close(held);
+  RunResult got = e2e::finish_program(run);
+  expect_run(got, 0, kBanner + completed(7, "out.ans", "out.asc"), "");
+}
+
+// A socket bulletin in the account's directory, whether the board is the
+// account's or root's, is connected by the account itself: the listener
+// sees the account's user and group, never root's.
+TEST(AccountRights, SocketBulletinIsConnectedAsTheAccount) {
+  if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
+  accounts::TestAccount board_account("qfk");
+  ASSERT_TRUE(board_account.made);
+  for (bool accounts_board : {false, true}) {
+    SCOPED_TRACE(accounts_board ? "the account's board" : "root's board");
+    Board board(head("NONE", "www/out.sock", 0) + kNames);
+    ASSERT_EQ(chmod(board.dir.path.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(board.path("www").c_str(), 0755), 0);
+    give(board.path("www"), board_account.uid, board_account.gid, 0755);
+    if (accounts_board) give(board.dir.path, board_account.uid, board_account.gid, 0755);
+    int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", board.path("www/out.sock").c_str());
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    give(board.path("www/out.sock"), board_account.uid, board_account.gid, 0600);
+    expect_run(board.run({"n7"}), 0, kBanner + completed(7, "", "www/out.sock"), "");
+    int got = accept(listener, nullptr, nullptr);
+    ASSERT_GE(got, 0);
+    ucred peer = {};
+    socklen_t size = sizeof peer;
+    ASSERT_EQ(getsockopt(got, SOL_SOCKET, SO_PEERCRED, &peer, &size), 0);
+    EXPECT_EQ(peer.uid, board_account.uid);
+    EXPECT_EQ(peer.gid, board_account.gid);
+    close(got);
+    close(listener);
+  }
+}
+
+// A board directory of a user ID the user database does not know, with
+// group root: the run takes that user ID and the group of no one, never
+// the directory's group, so a directory only root and root's group may
+// write stays closed to it.
+TEST(AccountRights, UnknownOwnerOfTheBoardGetsNoGroupFromItsDirectory) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  uid_t unknown = 3999999;
+  while (getpwuid(unknown) != nullptr) ++unknown;
+  Board board(head("NONE", "vault/out.asc", 0) + kNames);
+  give(board.dir.path, unknown, 0, 0755);
+  ASSERT_EQ(mkdir(board.path("vault").c_str(), 0770), 0);
+  give(board.path("vault"), 0, 0, 0770);
+  expect_run(board.run({"n7"}), 1, kBanner + kOpenAscii, ": Permission denied\n");
+  EXPECT_EQ(e2e::list_dir(board.path("vault")), Names{});
+}
+
+// QRVN.CFG is read only when it is a regular file: a FIFO with a writer
+// that never writes, or a link to a device that never ends, is refused at
+// once instead of holding the run and its lock.
+TEST(ConfigOpen, OnlyARegularFileIsReadAsTheConfiguration) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  for (bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+    Board board(head("out.ans", "out.asc", 0) + kNames);
+    ASSERT_EQ(unlink(board.path("QRVN.CFG").c_str()), 0);
+    int writer = -1;
+    if (fifo) {
+      ASSERT_EQ(mkfifo(board.path("QRVN.CFG").c_str(), 0644), 0);
+      writer = open(board.path("QRVN.CFG").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(writer, 0);
+    } else {
+      ASSERT_EQ(symlink("/dev/zero", board.path("QRVN.CFG").c_str()), 0);
+    }
+    e2e::RunOptions options;
+    options.before_exec = [] { alarm(10); };  // a run that hangs ends by SIGALRM
+    expect_run(board.run({"n7"}, options), 1,
+               std::string(kBanner) + "\nCannot open Quorvanth configuration file!\n",
+               ": Not a regular file\n");
+    EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+    if (writer >= 0) close(writer);
+  }
+}
+
+// A temporary that was created but could not be locked as live (its
+// flock, or the look at it after, failed) is removed at once, not left
+// for the next run.
+TEST(Temporaries, TemporaryThatCannotBeLockedIsRemovedAtOnce) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  for (const char* call : {"flock", "newfstatat"}) {
+    SCOPED_TRACE(call);
+    Board traced(head("NONE", "out.asc", 0) + kNames);
+    int ordinal = ordinal_of(traced.dir.path, "flock,newfstatat", call, "/.out.asc.qrvn-");
+    ASSERT_GT(ordinal, 0);
+    Board board(head("NONE", "out.asc", 0) + kNames);
+    RunResult got =
+        strace::run_injected(QRVN_BINARY, board.dir.path, {"n7"},
+                             std::string(call) + ":error=EIO:when=" + std::to_string(ordinal));
+    expect_run(got, 1, kBanner + kOpenAscii, ": Input/output error\n");
+    EXPECT_EQ(board.files(), (Names{"DATABASE.QV", "QRVN.CFG"}));
+  }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The example run makes at most 105 system calls, loader and exit
+// included: in a fresh directory, and again with its bulletins and lock
+// file in place. (The sanitizers' runtime makes calls of its own.)
+TEST(SystemCalls, ExampleRunMakesAtMost105) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
+  constexpr size_t kMostCalls = 105;
+  e2e::TempDir dir;
+  write_file(dir / "QRVN.CFG", read_file(QRVN_SOURCE_DIR "/examples/QRVN.CFG"));
+  write_file(dir / "DATABASE.QV", example_database());
+  for (const char* when : {"fresh", "again"}) {
+    std::vector<strace::Call> calls = strace::trace(QRVN_BINARY, dir.path, {}, "all");
+    EXPECT_LE(calls.size(), kMostCalls) << when;
+    EXPECT_EQ(read_file(dir / "QRVN.ASC").substr(0, 5), "@CLS@") << when;
   }
 }
 

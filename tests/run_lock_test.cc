@@ -20,6 +20,7 @@
 #include "e2e_support.h"
 #include "file_errors.h"
 #include "run_lock.h"
+#include "strace_support.h"
 
 namespace {
 
@@ -64,6 +65,9 @@ int wait_at_most(pid_t child, int timeout_ms) {
 
 using accounts::TestAccount;
 using accounts::TestGroup;
+
+enum class Sharing { kSymbolic, kHard, kSymbolicIntoSticky };
+void nodes_take_turns(Sharing sharing);
 
 #define SKIP_UNLESS_ACCOUNTS() \
   if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake
@@ -153,12 +157,25 @@ TEST(RunLockTest, LockFileIsPrivateAndAnyOtherIsRefused) {
   ASSERT_EQ(lstat(lock.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
 
+  // A second link, which any account may give root's lock file where hard
+  // links are not protected, does not stop the run: the private file is
+  // used as it is.
+  const std::string other = dir / "other";
+  ASSERT_EQ(link(lock.c_str(), other.c_str()), 0);
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, fd, error)) << file_error_text(error);
+  close(fd);
+  ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);
+  ASSERT_EQ(unlink(other.c_str()), 0);
+
   struct Case {
     const char* what;
     std::string make;
   } cases[] = {
       {"a symbolic link", "ln -s target '" + lock + "'"},
-      {"a hard link", "touch '" + lock + "' && chmod 600 '" + lock + "' && ln '" + lock + "' '" + dir.path + "/other'"},
+      // Narrowing it would change the file its other name is.
+      {"a hard link others may open", "touch '" + lock + "' && chmod 644 '" + lock + "' && ln '" +
+                                          lock + "' '" + dir.path + "/other'"},
       {"a FIFO", "mkfifo -m 600 '" + lock + "'"},
       {"a directory", "mkdir -m 700 '" + lock + "'"},
   };
@@ -169,6 +186,98 @@ TEST(RunLockTest, LockFileIsPrivateAndAnyOtherIsRefused) {
     EXPECT_FALSE(lock_directory(dir.path.c_str(), 100, fd, error)) << c.what;
     EXPECT_NE(error, kErrorLockTimeout) << c.what;
     EXPECT_EQ(fd, -1) << c.what;
+    struct stat linked;
+    if (lstat((dir / "other").c_str(), &linked) == 0) {
+      EXPECT_EQ(linked.st_mode & 07777, 0644u) << c.what;
+    }
+  }
+}
+
+// A lock file root makes in another account's directory is that
+// account's, with the directory's group, so that the account's own runs
+// can open it; and a new lock file is private from the moment it exists:
+// when narrowing it fails, it is still 0600, whatever the umask.
+TEST(RunLockTest, NewLockFileIsTheDirectoryOwnersAndPrivateFromTheStart) {
+  SKIP_UNLESS_ACCOUNTS();
+  TestGroup group("qvlockg");
+  ASSERT_TRUE(group.made) << "groupadd " << group.name;
+  // The group's ID may be the first account's user ID too, never both's.
+  TestAccount first("qvlocka", &group);
+  TestAccount second("qvlockb", &group);
+  ASSERT_TRUE(first.made && second.made) << "useradd";
+  const TestAccount& owner = first.uid != first.gid ? first : second;
+  TempDir dir;
+  ASSERT_EQ(chown(dir.path.c_str(), owner.uid, owner.gid), 0);
+  int fd = -1;
+  int error = 0;
+  ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, fd, error));
+  close(fd);
+  struct stat st;
+  ASSERT_EQ(lstat((dir / kLockFileName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, owner.uid);
+  EXPECT_EQ(st.st_gid, owner.gid);
+
+  if (!strace::available()) return;
+  TempDir board;
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  e2e::RunOptions options;
+  options.before_exec = [] { umask(0); };
+  RunResult got =
+      strace::run_injected(QRVN_BINARY, board.path, {"n7"}, "fchmod:error=EIO:when=1", options);
+  EXPECT_EQ(got.out, kLockFailed);
+  EXPECT_EQ(got.err, ": Input/output error\n");
+  ASSERT_EQ(lstat((board / kLockFileName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// In a child, as account: whether path opens for reading.
+bool opens_as(const TestAccount& account, const std::string& path) {
+  pid_t child = fork();
+  if (child == 0) {
+    account.become();
+    _exit(open(path.c_str(), O_RDONLY) >= 0 ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A directory its group shares, whose default ACL names an outsider: the
+// group's lock file, new or given such an entry later, lets the outsider
+// not even open it, so it cannot hold the lock. A 0660 mode alone would let
+// the entry in through the ACL's mask.
+TEST(RunLockTest, DefaultAclOfTheDirectoryLetsNoOutsiderHoldTheLock) {
+  SKIP_UNLESS_ACCOUNTS();
+  if (std::system("command -v setfacl >/dev/null") != 0)
+    GTEST_SKIP() << "setfacl is missing (install package acl)";
+  TestGroup group("qvlockg");
+  ASSERT_TRUE(group.made) << "groupadd " << group.name;
+  TestAccount member("qvlocka", &group);
+  TestAccount outsider("qvlocko");
+  ASSERT_TRUE(member.made && outsider.made) << "useradd";
+  TempDir board;
+  ASSERT_EQ(chown(board.path.c_str(), 0, member.gid), 0);
+  ASSERT_EQ(chmod(board.path.c_str(), 02775), 0);
+  ASSERT_EQ(std::system(("setfacl -d -m u:" + outsider.name + ":rw '" + board.path + "'").c_str()),
+            0);
+  write_file(board / "QRVN.CFG", head("out.ans", "out.asc", 0) + kNames);
+  write_file(board / "DATABASE.QV", example_database());
+  const std::string lock = board / kLockFileName;
+  e2e::RunOptions as_member;
+  as_member.uid = member.uid;
+  as_member.gid = member.gid;
+  for (const char* when : {"new", "given an entry"}) {
+    if (std::string(when) != "new") {
+      ASSERT_EQ(std::system(("setfacl -m u:" + outsider.name + ":rw '" + lock + "'").c_str()), 0);
+      ASSERT_TRUE(opens_as(outsider, lock)) << "the entry did not let the outsider in";
+    }
+    RunResult got = e2e::run_qrvn(board.path, {"n7"}, as_member);
+    EXPECT_EQ(got.status, 0) << when << "\n" << got.out << got.err;
+    EXPECT_FALSE(opens_as(outsider, lock)) << when;
+    struct stat st;
+    ASSERT_EQ(lstat(lock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0660u) << when;
   }
 }
 
@@ -220,7 +329,10 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   close(ready[0]);
   waitpid(holder, nullptr, 0);
 
-  // A directory everyone may write, with the account's own lock file in it.
+  // A sticky directory everyone may write, where the account planted a
+  // lock file of its own first: the run locks QRVN.CFG itself there, which
+  // no one else may replace, and the planted file neither stops it nor is
+  // used.
   TempDir shared;
   ASSERT_EQ(chmod(shared.path.c_str(), 01777), 0);
   write_file(shared / "QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
@@ -229,11 +341,13 @@ TEST(RunLockTest, AnotherAccountCannotHoldTheLock) {
   ASSERT_EQ(chown((shared / kLockFileName).c_str(), other.uid, other.gid), 0);
   ASSERT_EQ(chmod((shared / kLockFileName).c_str(), 0600), 0);
   got = e2e::run_qrvn(shared.path);
-  EXPECT_EQ(got.status, 1);
-  EXPECT_EQ(got.out, kLockFailed);
-  EXPECT_EQ(got.err, std::string(": ") + file_error_text(kErrorUnsafeLockFile) + "\n");
-  EXPECT_EQ(read_file(shared / "QRVN.CFG"), head("out.ans", "out.asc", 1) + kNames);
-  EXPECT_FALSE(e2e::file_exists(shared / "out.asc"));
+  EXPECT_EQ(got.status, 0) << got.out << got.err;
+  EXPECT_EQ(part_shown(got), 1);
+  EXPECT_EQ(read_file(shared / "QRVN.CFG"), head("out.ans", "out.asc", 2) + kNames);
+  struct stat planted;
+  ASSERT_EQ(lstat((shared / kLockFileName).c_str(), &planted), 0);
+  EXPECT_EQ(planted.st_uid, other.uid);
+  EXPECT_EQ(planted.st_mode & 07777, 0600u);
 }
 
 // An account that may not create the lock file (a directory it may not
@@ -334,18 +448,39 @@ TEST(RunLockTest, BulletinThatIsTheLockFileIsRefused) {
   EXPECT_EQ(after.st_size, 0);
 }
 
-// Two nodes' directories that share one QRVN.CFG through links take turns
-// on it: every run moves the shared counter on once and shows its own part.
+// Two nodes' directories that share one QRVN.CFG through links, symbolic
+// or hard, take turns on it: every run moves the shared counter on once
+// and shows its own part. A hard-linked QRVN.CFG has a name in each
+// node's directory, each with a lock file of its own, and one in a sticky
+// world-writable directory is no lock file's to guard: the file itself is
+// locked, and a run that waited for a QRVN.CFG the run before renamed a
+// new one over locks the new one.
 TEST(RunLockTest, NodesSharingOneConfigurationTakeTurns) {
+  for (Sharing sharing : {Sharing::kSymbolic, Sharing::kHard, Sharing::kSymbolicIntoSticky}) {
+    SCOPED_TRACE(static_cast<int>(sharing));
+    nodes_take_turns(sharing);
+  }
+}
+
+void nodes_take_turns(Sharing sharing) {
+  bool hard = sharing == Sharing::kHard;
+  bool sticky = sharing == Sharing::kSymbolicIntoSticky;
   constexpr int kRunsPerNode = 30;
   TempDir root;
   const std::string shared = root / "shared";
   ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  if (sticky) {
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  }
   write_file(shared + "/QRVN.CFG", head("out.ans", "out.asc", 1) + kNames);
   std::vector<std::string> nodes = {root / "node1", root / "node2"};
   for (const std::string& node : nodes) {
     ASSERT_EQ(mkdir(node.c_str(), 0755), 0);
-    ASSERT_EQ(symlink("../shared/QRVN.CFG", (node + "/QRVN.CFG").c_str()), 0);
+    if (hard) {
+      ASSERT_EQ(link((shared + "/QRVN.CFG").c_str(), (node + "/QRVN.CFG").c_str()), 0);
+    } else {
+      ASSERT_EQ(symlink("../shared/QRVN.CFG", (node + "/QRVN.CFG").c_str()), 0);
+    }
     write_file(node + "/DATABASE.QV", example_database());
   }
   std::vector<e2e::Started> started;
@@ -364,10 +499,10 @@ TEST(RunLockTest, NodesSharingOneConfigurationTakeTurns) {
   EXPECT_EQ(read_file(shared + "/QRVN.CFG"), head("out.ans", "out.asc", 2 * kRunsPerNode + 1) + kNames);
   EXPECT_EQ(e2e::list_dir(shared), std::vector<std::string>{"QRVN.CFG"});
   struct stat st;
-  EXPECT_EQ(lstat((shared + "/" + kLockFileName).c_str(), &st), 0);
+  EXPECT_EQ(lstat((shared + "/" + kLockFileName).c_str(), &st) == 0, sharing == Sharing::kSymbolic);
   for (const std::string& node : nodes) {
     EXPECT_EQ(e2e::list_dir(node), (std::vector<std::string>{"DATABASE.QV", "QRVN.CFG", "out.ans", "out.asc"}));
-    EXPECT_NE(lstat((node + "/" + kLockFileName).c_str(), &st), 0) << node;
+    EXPECT_EQ(lstat((node + "/" + kLockFileName).c_str(), &st) == 0, hard) << node;
   }
 }
 

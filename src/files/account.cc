@@ -8,12 +8,24 @@
 
 namespace {
 
-// The account act_as lent, while it is lent.
-bool g_lent = false;
-uid_t g_lent_uid = 0;
-// Root's own supplementary groups, put back by act_as_root.
+// The process's effective user ID, which never changes: read once.
+uid_t effective_uid() {
+  static const uid_t uid = geteuid();
+  return uid;
+}
+
+// The rights the process has when nothing is lent: root's own (home_set
+// false) or the account it became.
+bool g_home_set = false;
+Account g_home;
+// Root's own supplementary groups, read before the first change.
+bool g_root_groups_read = false;
 gid_t g_root_groups[kMaxAccountGroups];
 int g_root_group_count = 0;
+// The account whose rights are in force, while they are not root's.
+bool g_lent = false;
+uid_t g_lent_uid = 0;
+Account g_lent_account;
 
 // setfsuid reports no error; reading the ID back (an invalid one, -1,
 // changes nothing) tells whether it took.
@@ -24,19 +36,56 @@ bool set_fs_ids(uid_t uid, gid_t gid) {
          setfsuid(static_cast<uid_t>(-1)) == static_cast<int>(uid);
 }
 
+bool take(const Account& account, int& error) {
+  if (!g_root_groups_read) {
+    int count = getgroups(kMaxAccountGroups, g_root_groups);
+    if (count < 0) {
+      error = errno;
+      return false;
+    }
+    g_root_group_count = count;
+    g_root_groups_read = true;
+  }
+  if (setgroups(static_cast<size_t>(account.group_count), account.groups) != 0) {
+    error = errno;
+    return false;
+  }
+  if (!set_fs_ids(account.uid, account.gid)) {
+    error = EPERM;
+    act_as_root();
+    return false;
+  }
+  g_lent = true;
+  g_lent_uid = account.uid;
+  g_lent_account = account;
+  return true;
+}
+
 }  // namespace
 
-Account account_of(uid_t uid, gid_t gid) {
+gid_t group_of_no_one() {
+  group entry;
+  group* found = nullptr;
+  char buffer[4096];
+  if (getgrnam_r("nogroup", &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+      found->gr_gid != 0) {
+    return found->gr_gid;
+  }
+  // The kernel's own "no group", as an unmapped group ID shows.
+  return 65534;
+}
+
+Account account_of(uid_t uid) {
   Account account;
   account.uid = uid;
-  account.gid = gid;
-  account.groups[0] = gid;
-  account.group_count = 1;
   passwd entry;
   passwd* found = nullptr;
   char buffer[4096];
-  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr)
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr) {
+    account.gid = group_of_no_one();
+    account.group_count = 0;
     return account;
+  }
   account.gid = found->pw_gid;
   int count = kMaxAccountGroups;
   if (getgrouplist(found->pw_name, found->pw_gid, account.groups, &count) < 0) {
@@ -49,42 +98,33 @@ Account account_of(uid_t uid, gid_t gid) {
 }
 
 bool become_account(const Account& account, int& error) {
-  if (setgroups(static_cast<size_t>(account.group_count), account.groups) != 0 ||
-      setresgid(account.gid, account.gid, account.gid) != 0 ||
-      setresuid(account.uid, account.uid, account.uid) != 0) {
-    error = errno;
-    return false;
-  }
+  if (!take(account, error)) return false;
+  g_home = account;
+  g_home_set = true;
   return true;
 }
 
-uid_t acting_uid() { return g_lent ? g_lent_uid : geteuid(); }
+uid_t acting_uid() { return g_lent ? g_lent_uid : effective_uid(); }
 
-bool acting_as_root() { return !g_lent && geteuid() == 0; }
-
-bool act_as(const Account& account, int& error) {
-  int count = getgroups(kMaxAccountGroups, g_root_groups);
-  if (count < 0) {
-    error = errno;
-    return false;
-  }
-  g_root_group_count = count;
-  if (setgroups(static_cast<size_t>(account.group_count), account.groups) != 0) {
-    error = errno;
-    return false;
-  }
-  if (!set_fs_ids(account.uid, account.gid)) {
-    error = EPERM;
-    act_as_root();
-    return false;
-  }
-  g_lent = true;
-  g_lent_uid = account.uid;
+bool lent_account(Account& account) {
+  if (!g_lent) return false;
+  account = g_lent_account;
   return true;
 }
+
+bool acting_as_root() { return !g_lent && effective_uid() == 0; }
+
+bool act_as(const Account& account, int& error) { return take(account, error); }
 
 void act_as_root() {
-  set_fs_ids(geteuid(), getegid());
-  setgroups(static_cast<size_t>(g_root_group_count), g_root_groups);
+  if (g_home_set) {
+    setgroups(static_cast<size_t>(g_home.group_count), g_home.groups);
+    set_fs_ids(g_home.uid, g_home.gid);
+    g_lent_uid = g_home.uid;
+    g_lent_account = g_home;
+    return;
+  }
+  set_fs_ids(effective_uid(), getegid());
+  if (g_root_groups_read) setgroups(static_cast<size_t>(g_root_group_count), g_root_groups);
   g_lent = false;
 }

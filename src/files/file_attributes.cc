@@ -77,7 +77,8 @@ bool set_attributes(OutputFile& file, bool& in_place, int& error) {
   in_place =
       file.in_memory || (old.st_nlink > 1 && !sticky_and_world_writable(file.where.dir_st.st_mode));
   if (in_place) return true;
-  if (fchown(file.fd, old.st_uid, old.st_gid) != 0) {
+  bool same_owner = old.st_uid == file.temporary_uid && old.st_gid == file.temporary_gid;
+  if (!same_owner && fchown(file.fd, old.st_uid, old.st_gid) != 0) {
     if (errno != EPERM) return fail(error, errno);
     in_place = true;  // the owner could not be kept
     return true;

@@ -115,6 +115,15 @@ bool acl_lets_others_write(const unsigned char* acl, size_t size) {
   return named_writer && (mask & kWrite) != 0;
 }
 
+bool acl_names_anyone(const unsigned char* acl, size_t size) {
+  if (!acl_is_valid(acl, size)) return true;
+  for (size_t at = kAclHeader; at < size; at += kAclEntry) {
+    AclEntry e = acl_entry(acl, at);
+    if (e.tag == kUser || e.tag == kGroup) return true;
+  }
+  return false;
+}
+
 bool mode_under_default_acl(const unsigned char* acl, size_t size, mode_t requested, mode_t& mode) {
   if (!acl_is_valid(acl, size)) return false;
   int user = -1, group = -1, mask = -1, other = -1;

@@ -49,6 +49,11 @@ bool others_may_write(mode_t dir_mode, gid_t dir_group);
 // account's to change. An ACL that cannot be read is taken to let them.
 bool acl_lets_others_write(const unsigned char* acl, size_t size);
 
+// True when an access ACL (its bytes) has any entry for a named user or
+// group, or cannot be read: beside the owner, the owning group and others,
+// someone more may open the file.
+bool acl_names_anyone(const unsigned char* acl, size_t size);
+
 // Random bytes in a temporary's name: 64 bits, so that nobody can create a
 // run's temporary before it does.
 constexpr int kTemporaryRandomBytes = 8;

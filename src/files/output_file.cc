@@ -25,8 +25,12 @@ void finish(OutputFile& file) {
 // ACL decides where it has one, the umask elsewhere.
 void set_new_file_mode(OutputFile& file) {
   if (default_acl_mode(file.where, 0666, file.new_mode)) return;
-  mode_t mask = umask(0);
-  umask(mask);
+  // The umask does not change while the process runs: read once.
+  static const mode_t mask = [] {
+    mode_t value = umask(0);
+    umask(value);
+    return value;
+  }();
   file.new_mode = 0666 & ~mask;
 }
 
@@ -102,10 +106,7 @@ bool create(OutputFile& file, const ProtectedFile* protect, int protect_count, i
   return create_temporary(file, error);
 }
 
-}  // namespace
-
-bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect, int protect_count,
-                   int& error) {
+void reset(OutputFile& file) {
   output_prepare_process();
   file.fd = -1;
   file.old_fd = -1;
@@ -113,7 +114,12 @@ bool output_create(OutputFile& file, const char* path, const ProtectedFile* prot
   file.in_memory = false;
   file.temporary_name[0] = '\0';
   file.temporary[0] = '\0';
-  if (!resolve_with_rights(path, file.where, file.account, file.as_account, error)) return false;
+  file.written = {};
+}
+
+// The steps after the walk, with the rights the file is written with;
+// the rights are given back after.
+bool create_walked(OutputFile& file, const ProtectedFile* protect, int protect_count, int& error) {
   bool ok = create(file, protect, protect_count, error);
   if (file.as_account) act_as_root();
   if (!ok) {
@@ -123,6 +129,23 @@ bool output_create(OutputFile& file, const char* path, const ProtectedFile* prot
   dos_writer_open_fd(file.writer, file.fd);
   if (file.stream) file.writer.deadline = stream_deadline();
   return true;
+}
+
+}  // namespace
+
+bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect,
+                   int protect_count, int& error) {
+  reset(file);
+  if (!resolve_with_rights(path, file.where, file.account, file.as_account, error)) return false;
+  return create_walked(file, protect, protect_count, error);
+}
+
+bool output_create_at(OutputFile& file, ResolvedPath& where, int& error) {
+  reset(file);
+  file.where = where;
+  where.dir_fd = -1;
+  file.as_account = false;
+  return create_walked(file, nullptr, 0, error);
 }
 
 namespace {
@@ -138,6 +161,7 @@ bool commit(OutputFile& file, int& error) {
   bool in_place = false;
   if (ok) ok = set_attributes(file, in_place, error);
   if (ok && in_place) {
+    file.written = {file.where.st.st_dev, file.where.st.st_ino};
     ok = rewrite_in_place(file, error);
     close_and_remove(file);
     return ok;

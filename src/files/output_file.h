@@ -62,6 +62,9 @@ struct OutputFile {
   int old_fd = -1;          // the old file as the walk found it (O_PATH), while it exists
   bool as_account = false;  // every step on the file is done with account's rights
   Account account;
+  FileId written = {};      // the file that stands at the target once committed
+  uid_t temporary_uid = 0;  // the temporary's owner and group as created
+  gid_t temporary_gid = 0;
   DosWriter writer;
 };
 
@@ -81,6 +84,11 @@ void output_prepare_process();
 bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect, int protect_count,
                    int& error);
 bool output_create(OutputFile& file, const char* path, int& error);
+
+// The same for a target already walked to and held, with the rights the
+// process has now: file takes over where (its directory is closed with the
+// file's, and where.dir_fd is -1 after).
+bool output_create_at(OutputFile& file, ResolvedPath& where, int& error);
 
 // Finishes the file: a stream is flushed and closed; a replacement is
 // flushed, given the old file's attributes, synced, renamed over the

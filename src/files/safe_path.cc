@@ -55,6 +55,17 @@ void check_holder(ResolvedPath& out) {
     out.foreign = true;
     out.foreign_uid = st.st_uid;
     out.foreign_gid = st.st_gid;
+    if (!out.take_rights) return;
+    // From this directory on, the walk is the account's.
+    int error = 0;
+    if (!become_account(account_of(st.st_uid), error)) {
+      out.rights_failed = true;
+      errno = error;
+      return;
+    }
+    out.rights_taken = true;
+    out.as_root = false;
+    out.caller = st.st_uid;
   } else if (!sticky_and_world_writable(st.st_mode)) {
     // Without group write in the mode, the mask lets no named entry write.
     out.shared = others_may_write(st.st_mode, st.st_gid) ||
@@ -62,13 +73,15 @@ void check_holder(ResolvedPath& out) {
   }
 }
 
-// Moves the walk into a directory: fd replaces the one held.
-void enter(ResolvedPath& out, int fd, bool readable) {
+// Moves the walk into a directory: fd replaces the one held. False, with
+// errno set, when the rights the directory calls for could not be taken.
+bool enter(ResolvedPath& out, int fd, bool readable) {
   if (out.dir_fd >= 0) close(out.dir_fd);
   out.dir_fd = fd;
   out.dir_readable = readable;
   out.dir_st_valid = fstat(fd, &out.dir_st) == 0;
   check_holder(out);
+  return !out.rights_failed;
 }
 
 // Ends a walk that failed: the directory is closed and error set.
@@ -108,6 +121,8 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
   out.foreign_uid = 0;
   out.foreign_gid = 0;
   out.shared = false;
+  out.rights_taken = false;
+  out.rights_failed = false;
   out.path[0] = '\0';
   out.name[0] = '\0';
   if (path[0] == '\0') {
@@ -127,7 +142,7 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
     error = errno;
     return false;
   }
-  enter(out, fd, readable);
+  if (!enter(out, fd, readable)) return stop(out, error, errno);
   if (rest[0] == '/') strcpy(out.path, "/");
   int links = 0;
   for (;;) {
@@ -170,7 +185,7 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
       if (target[0] == '/') {
         fd = open_directory(AT_FDCWD, "/", readable);
         if (fd < 0) return stop(out, error, errno);
-        enter(out, fd, readable);
+        if (!enter(out, fd, readable)) return stop(out, error, errno);
         strcpy(out.path, "/");
       }
       continue;
@@ -186,7 +201,7 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
     if (last) return stop(out, error, EISDIR);  // "dir/": a directory is no file to write
     fd = open_directory(out.dir_fd, name, readable);
     if (fd < 0) return stop(out, error, errno);
-    enter(out, fd, readable);
+    if (!enter(out, fd, readable)) return stop(out, error, errno);
     if (!append(out.path, name, length) || !append(out.path, "/", 1)) return stop(out, error, ENAMETOOLONG);
     memmove(rest, after, strlen(after) + 1);
   }
@@ -196,7 +211,10 @@ bool resolve_path(const char* path, ResolvedPath& out, int& error) {
 
 bool others_may_write_file(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return true;
+  return fstat(fd, &st) != 0 || others_may_write_file(fd, st);
+}
+
+bool others_may_write_file(int fd, const struct stat& st) {
   // A sticky bit means nothing on a file.
   if (others_may_write(st.st_mode & ~static_cast<mode_t>(S_ISVTX), st.st_gid)) return true;
   return (st.st_mode & S_IWGRP) != 0 && acl_lets_others_write_fd(fd);
@@ -222,7 +240,7 @@ bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, 
     return fail(error, kErrorSharedDirectory);
   }
   if (!out.foreign) return true;
-  account = account_of(out.foreign_uid, out.foreign_gid);
+  account = account_of(out.foreign_uid);
   release_path(out);
   if (!act_as(account, error)) return false;
   lent = true;
@@ -232,28 +250,25 @@ bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, 
   return false;
 }
 
-int open_path_for_reading(const char* path, int& error, ReadableFile accepted) {
-  ResolvedPath resolved;
-  Account account;
-  bool lent = false;
-  if (!resolve_with_rights(path, resolved, account, lent, error)) return -1;
-  int fd = -1;
-  if (!resolved.exists) {
+int open_walked_file(const ResolvedPath& where, struct stat& st, int& error,
+                     ReadableFile accepted) {
+  if (!where.exists) {
     error = ENOENT;
-  } else if (accepted == ReadableFile::kRegularOnly && !S_ISREG(resolved.st.st_mode)) {
-    error = kErrorNotRegular;
-  } else {
-    fd = openat(resolved.dir_fd, resolved.name,
-                O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) error = errno;
+    return -1;
   }
-  if (lent) act_as_root();
-  release_path(resolved);
-  if (fd < 0) return -1;
-  // What was opened may have replaced what the walk found.
-  // O_NONBLOCK means nothing to a regular file; anything else is read as
-  // usual once open.
-  struct stat st;
+  if (accepted == ReadableFile::kRegularOnly && !S_ISREG(where.st.st_mode)) {
+    error = kErrorNotRegular;
+    return -1;
+  }
+  int fd =
+      openat(where.dir_fd, where.name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return -1;
+  }
+  // What was opened may have replaced what the walk found. O_NONBLOCK
+  // means nothing to a regular file; anything else is read as usual once
+  // open.
   if (fstat(fd, &st) != 0) {
     error = errno;
   } else if (S_ISREG(st.st_mode)) {
@@ -267,6 +282,20 @@ int open_path_for_reading(const char* path, int& error, ReadableFile accepted) {
   }
   close(fd);
   return -1;
+}
+
+int open_path_for_reading(const char* path, int& error, ReadableFile accepted,
+                          struct stat* opened) {
+  ResolvedPath resolved;
+  Account account;
+  bool lent = false;
+  if (!resolve_with_rights(path, resolved, account, lent, error)) return -1;
+  struct stat st;
+  int fd = open_walked_file(resolved, st, error, accepted);
+  if (lent) act_as_root();
+  release_path(resolved);
+  if (fd >= 0 && opened != nullptr) *opened = st;
+  return fd;
 }
 
 namespace {

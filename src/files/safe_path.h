@@ -31,6 +31,15 @@ struct ResolvedPath {
   uid_t foreign_uid = 0;
   gid_t foreign_gid = 0;
   bool shared = false;
+  // Asked for by the caller before the walk: a root walk that meets a
+  // directory of another account takes that account's rights there for
+  // the rest of the run (become_account) and walks on with them, so what
+  // it held until then is kept and nothing is walked twice. rights_taken
+  // tells that it happened; rights_failed that the rights could not be
+  // taken, and the walk stopped with the error.
+  bool take_rights = false;
+  bool rights_taken = false;
+  bool rights_failed = false;
 };
 
 // Walks path to the file it names, following links as the rule allows and
@@ -58,18 +67,27 @@ bool resolve_with_rights(const char* path, ResolvedPath& out, Account& account, 
 // What open_path_for_reading accepts.
 enum class ReadableFile { kAny, kRegularOnly };
 
+// Opens the file a walk found (where.exists) for reading, by its name in
+// the directory the walk holds, without following a link and without
+// waiting: a descriptor with st its status, or -1 with error set. Anything
+// but a regular file is refused (kErrorNotRegular) when only one will do.
+int open_walked_file(const ResolvedPath& where, struct stat& st, int& error, ReadableFile accepted);
+
 // Opens the file at path for reading, walked as resolve_with_rights walks
 // it, without waiting (a FIFO with no writer does not hold the open up): a
 // file descriptor, or -1 with error set (ENOENT for a missing file, EISDIR
 // for a directory, kErrorNotRegular for anything but a regular file when
 // only one will do). A special file is read as usual once open.
-int open_path_for_reading(const char* path, int& error, ReadableFile accepted = ReadableFile::kAny);
+int open_path_for_reading(const char* path, int& error, ReadableFile accepted = ReadableFile::kAny,
+                          struct stat* opened = nullptr);
 
 // True when accounts other than root may write the file open at fd: its
 // mode lets a group other than root's or everyone write, or its ACL a
 // named user or group. What such a file says (the paths in QRVN.CFG) is
 // theirs to choose, so root acting as itself must not act on it.
 bool others_may_write_file(int fd);
+// The same, with st the file's status already read.
+bool others_may_write_file(int fd, const struct stat& st);
 
 // Opens path for reading as open(2) does, every link followed: for the
 // files a user names on qvdb's command line. A directory is refused

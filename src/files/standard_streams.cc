@@ -17,9 +17,10 @@ int g_write_error = 0;  // why the first failed write_standard_output failed
 
 void prepare_standard_streams() {
   output_prepare_process();
-  g_output_missing = fcntl(STDOUT_FILENO, F_GETFD) < 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) < 0 && open("/dev/null", O_RDWR) != fd) break;
+    bool missing = fcntl(fd, F_GETFD) < 0;
+    if (fd == STDOUT_FILENO) g_output_missing = missing;
+    if (missing && open("/dev/null", O_RDWR) != fd) break;
   }
 }
 

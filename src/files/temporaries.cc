@@ -1,6 +1,7 @@
 #include "temporaries.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -20,6 +21,8 @@ namespace {
 // which random names make all but impossible: a few tries are plenty.
 constexpr int kTemporaryAttempts = 4;
 constexpr size_t kDirectoryBufferSize = 8192;
+// The room one directory entry can take in what getdents64 returns.
+constexpr size_t kLongestEntry = sizeof(dirent64) + NAME_MAX + 1;
 
 // A live temporary is locked (flock) by the process writing it from its
 // creation until it has its target's name or is removed. One whose lock
@@ -47,8 +50,10 @@ bool remove_if_stale(int dir, const char* name) {
 
 // Locks a temporary just created as live. A remover may have taken it for
 // stale in the moment before the lock: then it is gone (no links left) and
-// another name is drawn.
-bool lock_as_live(int fd, bool& removed, int& error) {
+// another name is drawn. Otherwise file.written is the temporary, the file
+// the target is once it is renamed, and its owner is noted.
+bool lock_as_live(OutputFile& file, bool& removed, int& error) {
+  int fd = file.fd;
   int result;
   do {
     result = flock(fd, LOCK_EX);
@@ -56,17 +61,26 @@ bool lock_as_live(int fd, bool& removed, int& error) {
   struct stat st;
   if (result != 0 || fstat(fd, &st) != 0) return fail(error, errno);
   removed = st.st_nlink == 0;
+  file.written = {st.st_dev, st.st_ino};
+  file.temporary_uid = st.st_uid;
+  file.temporary_gid = st.st_gid;
   return true;
 }
 
 }  // namespace
 
 void remove_stale_temporaries(const ResolvedPath& where) {
-  if (!where.dir_readable || lseek(where.dir_fd, 0, SEEK_SET) != 0) return;
+  // The walk opened the directory and has not read it: it is read from
+  // its start.
+  if (!where.dir_readable) return;
   alignas(dirent64) char buffer[kDirectoryBufferSize];
-  for (;;) {
+  for (bool more = true; more;) {
     ssize_t n = getdents64(where.dir_fd, buffer, sizeof buffer);
     if (n <= 0) return;
+    // A read that left room for the longest entry found the end: no
+    // further read is needed to learn it. (A file system that hands out
+    // less at a time only keeps a stale temporary until the next run.)
+    more = static_cast<size_t>(n) + kLongestEntry > sizeof buffer;
     for (ssize_t at = 0; at < n;) {
       const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
       at += entry->d_reclen;
@@ -95,10 +109,13 @@ bool create_temporary(OutputFile& file, int& error) {
                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (file.fd >= 0) {
       bool removed = false;
-      bool locked = lock_as_live(file.fd, removed, error);
+      bool locked = lock_as_live(file, removed, error);
       if (locked && !removed) return true;
       close(file.fd);
       file.fd = -1;
+      // A temporary that could not be locked is nobody's: it goes now, not
+      // when the next run finds it.
+      if (!locked) unlinkat(file.where.dir_fd, file.temporary_name, 0);
       unregister_output(file);
       if (!locked) return false;
       error = EEXIST;

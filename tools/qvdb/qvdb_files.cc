@@ -96,9 +96,9 @@ bool qvdb_write_output(const char* path, const std::string& bytes) {
   return false;
 }
 
-bool qvdb_write_served_output(const char* path, const std::string& bytes) {
+bool qvdb_write_served_output(const char* path, const std::string& bytes, const char* source) {
   int error = 0;
-  if (write_whole_file_served(path, bytes.data(), bytes.size(), error)) return true;
+  if (write_whole_file_served(path, bytes.data(), bytes.size(), source, error)) return true;
   qvdb_report_write_error(path, error);
   return false;
 }

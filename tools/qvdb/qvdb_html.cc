@@ -29,8 +29,9 @@ int run_html(int argc, char** argv) {
   if (!qvdb_read_input(args.bulletin, args.page, bytes)) return 1;
   Screen screen = draw_bulletin(bytes);
   std::string html = args.fragment ? html_fragment(screen) : html_page(screen);
-  // A page goes where a web server serves every file.
-  return qvdb_write_served_output(args.page, html) ? 0 : 1;
+  // A page goes where a web server serves every file: the lock taken is the
+  // bulletin's directory's.
+  return qvdb_write_served_output(args.page, html, args.bulletin) ? 0 : 1;
 }
 
 }  // namespace

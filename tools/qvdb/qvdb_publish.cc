@@ -195,7 +195,9 @@ int run_publish(int argc, char** argv) {
   }
   for (const Planned& file : planned) {
     const std::string& bytes = file.output.bytes;
-    if (!qvdb_write_served_output(file.path.c_str(), bytes)) return 1;
+    // Under the lock of the bulletin's directory, which qrvn's runs take:
+    // none is left among the board's files.
+    if (!qvdb_write_served_output(file.path.c_str(), bytes, file.source->path.c_str())) return 1;
     printf("Published %s for %s (%zu bytes, from %s)\n", file.path.c_str(), board->title,
            bytes.size(), file.source->path.c_str());
   }
