@@ -119,6 +119,8 @@ inline View read_synchronet(std::string_view f, SynchronetState s = {}) {
     }
     v.terminal.push_back(c);
   };
+  // putmsg shows the file as a C string: up to its first NUL.
+  f = f.substr(0, f.find('\0'));
   for (size_t l = 0; l < f.size(); ++l) {
     auto c = static_cast<unsigned char>(f[l]);
     if (c == 0x01 && l + 1 < f.size()) {
@@ -162,9 +164,11 @@ inline View read_synchronet(std::string_view f, SynchronetState s = {}) {
       continue;
     }
     if (c == '@') {
+      // show_atcode: the next '@' within the 128 bytes it copies, no blank before it.
       size_t end = f.find('@', l + 1);
       size_t space = f.find(' ', l + 1);
-      if (end != std::string_view::npos && (space == std::string_view::npos || space > end)) {
+      if (end != std::string_view::npos && end - l <= 126 &&
+          (space == std::string_view::npos || space > end)) {
         std::string name(f.substr(l + 1, end - l - 1));
         if (!name.empty() && synchronet_knows(name)) {
           if (name == "CLS") {

@@ -14,6 +14,7 @@
 #include "../fuzz/config_review_properties.h"
 #include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
+#include "../fuzz/publish_properties.h"
 #include "../fuzz/scan_properties.h"
 
 namespace {
@@ -32,6 +33,7 @@ const Target kTargets[] = {
     {"locator", fuzz::check_locator},
     {"highlight", fuzz::check_highlight},
     {"html", fuzz::check_html},
+    {"publish", fuzz::check_publish},
     {"config_review", fuzz::check_config_review},
     {"scan", fuzz::check_scan},
     {"build", fuzz::check_build},

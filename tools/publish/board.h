@@ -38,6 +38,8 @@ struct BoardOutput {
 
 // The warning of a file of plain text made of a bulletin with colours.
 extern const char* const kPlainTextWarning;
+// The warning of an escape sequence whose bytes the board would read a code in.
+extern const char* const kSequenceCodeWarning;
 
 // Adds message to out's warnings unless it is there already.
 void warn_once(BoardOutput& out, const char* message);

@@ -24,7 +24,8 @@ void clear(BoardOutput& out) {
 
 void pause_toggle(BoardOutput& out) { out.bytes += "@PON@"; }
 
-// "@NAME@" with no blank in NAME is an @-code when Synchronet knows NAME,
+// "@NAME@" with no blank in NAME (line ends and sequences may be in it) is
+// an @-code when Synchronet knows NAME,
 // and it knows hundreds; "`[" and "ú[" become ESC "[" (ú is 0xA3 in CP437,
 // 0xFA in Latin-1, and the source has been both).
 size_t code_at(std::string_view text, size_t pos) {
@@ -34,7 +35,7 @@ size_t code_at(std::string_view text, size_t pos) {
   for (size_t at = pos + 1; at < text.size() && at - pos < kLongestAtCode; ++at) {
     char d = text[at];
     if (d == '@') return at > pos + 1 ? at + 1 - pos : 0;
-    if (d == ' ' || d == '\r' || d == '\n') return 0;
+    if (d == ' ' || d == '\0') return 0;  // a line end does not stop the code
   }
   return 0;
 }
@@ -50,8 +51,14 @@ void break_code(BoardOutput& out) {
   }
 }
 
-// A Ctrl-A in the text would start a code: Ctrl-A A shows it.
+// A Ctrl-A in the text would start a code: Ctrl-A A shows it. putmsg
+// shows a file as a C string, up to its first NUL: the blank a screen
+// shows for a NUL goes as a blank.
 bool literal(BoardOutput& out, unsigned char c) {
+  if (c == '\0') {
+    out.bytes.push_back(' ');
+    return true;
+  }
   if (c != kCtrlA) return false;
   out.bytes.push_back(kCtrlA);
   out.bytes.push_back('A');

@@ -168,9 +168,32 @@ void write_vt_screen(BoardOutput& out, const BoardCodes& codes, std::string_view
   if (out.colour) out.bytes += "\x1b[0m";
 }
 
+// Where something of the bulletin was left out or replaced, what stands
+// before it in the file and what follows it in the bulletin meet: a code
+// of the board's that would begin before the meeting and end after it is
+// broken.
+void part_where_they_meet(BoardOutput& out, const BoardCodes& codes, std::string_view bytes,
+                          size_t next) {
+  if (codes.code_at == nullptr || out.bytes.empty()) return;
+  // Longer than any code a board reads (Synchronet's @-codes, 128 bytes).
+  constexpr size_t kLongestCode = 128;
+  size_t before = out.bytes.size() < kLongestCode ? out.bytes.size() : kLongestCode;
+  std::string probe = out.bytes.substr(out.bytes.size() - before);
+  probe.append(bytes.substr(next, kLongestCode));
+  for (size_t at = 0; at < before; ++at) {
+    if (at + codes.code_at(probe, at) > before) {
+      codes.break_code(out);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 const char* const kPlainTextWarning = "writes plain text: the bulletin's colours are left out";
+const char* const kSequenceCodeWarning =
+    "would read a code of its own inside an escape sequence: one that changes nothing on the "
+    "screen is left out, one that does is kept and shown otherwise";
 
 void warn_once(BoardOutput& out, const char* message) {
   for (const std::string& seen : out.warnings)
@@ -224,6 +247,7 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
       if (code != BbsCode::kNone) {
         write_bbs_code(out, codes, code);
         pos += length;
+        part_where_they_meet(out, codes, bytes, pos);
         continue;
       }
     }
@@ -231,10 +255,30 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
       unsigned char final = 0;
       int count = 0;
       size_t length = sequence_at(bytes, pos, final, params, count);
+      // Intermediate bytes may begin a code of the board's, which reads
+      // codes without regard to sequences ("ESC[ %UN" on ENiGMA½). The
+      // screen shows nothing of a sequence it does not obey: that one is
+      // left out; one it obeys is kept, and the board shows it otherwise.
+      bool holds_code = false;
+      for (size_t at = pos + 2; codes.code_at != nullptr && at + 1 < pos + length; ++at)
+        holds_code = holds_code || codes.code_at(bytes, at) > 0;
+      if (holds_code) {
+        bool obeyed = final != 0 && strchr("mABCDHfJKsu", final) != nullptr;
+        warn_once(out, kSequenceCodeWarning);
+        if (!obeyed) {
+          pos += length;
+          part_where_they_meet(out, codes, bytes, pos);
+          continue;
+        }
+      }
       out.bytes.append(bytes.substr(pos, length));
       // A file with escape sequences of its own is for ANSI terminals.
       out.colour = true;
       if (final == 'm') follow_sgr(out.colours, params, count);
+      // A final byte may begin a code of the board's ("ESC[@" and "USER@"
+      // after it): the board reads codes without regard to sequences.
+      if (final != 0 && codes.code_at != nullptr && codes.code_at(bytes, pos + length - 1) > 0)
+        codes.break_code(out);
       pos += length;
       continue;
     }
