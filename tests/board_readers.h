@@ -16,8 +16,8 @@
 //               docs cfg/displaying_text (heart codes, pipe codes);
 //               the default colour table as Synchronet's WWIV emulation
 //               in putmsg.cpp gives it
-//   Talisman    its documentation: pipe colours in .ans and .asc, SAUCE
-//               not read
+//   Talisman    talismanbbs.com documentation: pipe colours in .ans and
+//               .asc, a SAUCE record ignored
 //   UTF-8       a VT terminal: UTF-8 text, ESC[2J clears without homing
 #ifndef QRVN_TESTS_BOARD_READERS_H
 #define QRVN_TESTS_BOARD_READERS_H

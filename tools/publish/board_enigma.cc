@@ -36,22 +36,20 @@ constexpr BoardCodes kUtf8Codes = {clear, nullptr, nullptr, code_at, break_code,
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "ENiGMA½ reads " + dir + "/" + name + ".ans (" + name +
-         ".utf8ans on UTF-8 terminals, " + name +
-         ".asc by name).\n"
-         "Put the directory in the theme's art path, or give the file's whole path, and\n"
-         "add the bulletin to the login sequence in config/menus/<board>-login.hjson:\n"
+         ".utf8ans on UTF-8 terminals) by the art name " + name +
+         ":\n"
+         "publish into an art directory ENiGMA½ looks in (the theme's, under art/themes/,\n"
+         "or art/general). Add the bulletin to the login sequence in\n"
+         "config/menus/<board>-login.hjson, after the welcome screen:\n"
          "\n"
          "    qrvnBulletin: {\n"
-         "        art: " + dir + "/" + name + "\n"
          "        desc: Bulletin\n"
+         "        art: " + name + "\n"
+         "        config: { pause: true }\n"
          "        next: fullLoginSequenceLastCallers\n"
-         "        config: {\n"
-         "            pause: true\n"
-         "            nextTimeout: 15000\n"
-         "        }\n"
          "    }\n"
          "\n"
-         "and point the entry before it (next:) at qrvnBulletin. pause: true is the\n"
+         "and in fullLoginSequenceLoginArt, next: qrvnBulletin. pause: true is the\n"
          "bulletin's more prompt: ENiGMA½ pauses per menu, not by codes in the file.\n"
          "Run qrvn and publish nightly from the event scheduler (config.hjson,\n"
          "eventScheduler.events, action: @execute:...) or with the qrvn.service timer.\n";

@@ -1,8 +1,9 @@
-// Talisman: gfiles NAME.ans and NAME.asc (and size variants such as
-// NAME.80x25.ans, tried first for a terminal of that size); pipe colour
-// codes |00-|23 are read in both, SAUCE is not (so a record would show as
-// text, and the writer leaves it out). Talisman's callers have ANSI
-// terminals, which take the clear as it stands; no code in a file pauses.
+// Talisman (talismanbbs.com documentation): gfiles NAME.ans for callers
+// with ANSI and NAME.asc for the others (and size variants such as
+// NAME.132x37.ans, tried first for a terminal of that size); pipe colour
+// codes |00-|23 and macros are read in both, a SAUCE record is ignored (and
+// the writer leaves it out). The clear is the terminal's own; no code in a
+// file pauses: a bulletin is shown from bulletins.toml.
 #include "board.h"
 
 namespace {
@@ -28,12 +29,11 @@ constexpr BoardCodes kCodes = {clear, nullptr, nullptr, code_at, break_code, nul
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "Talisman shows " + dir + "/" + name + ".ans (" + name + ".asc without ANSI).\n" +
-         "Publish into the gfiles directory, then show it from a menu (menus/*.toml):\n"
-         "  [[menuitem]]\n"
-         "  command = \"DISPLAYFILE\"\n"
-         "  data = \"" + name + "\"\n"
-         "  hotkey = \"!\"\n"
-         "(hotkey \"!\" runs the item as the menu opens), or add it to the logon screens.\n"
+         "Publish into its gfiles directory and add the bulletin to data/bulletins.toml:\n"
+         "  [[bulletin]]\n"
+         "  name = \"Tonight's bulletin\"\n"
+         "  file = \"" + name + "\"\n"
+         "  hotkey = \"Q\"\n"
          "Run qrvn and publish nightly with the qrvn.service timer or cron.\n";
 }
 
@@ -42,7 +42,7 @@ std::string setup(const std::string& dir, const std::string& name) {
 extern const Board kTalismanBoard = {
     "talisman",
     "Talisman",
-    "pipe colour codes; gfiles NAME.ans and NAME.asc, SAUCE left out",
+    "pipe colour codes and macros; gfiles NAME.ans and NAME.asc, for bulletins.toml",
     "qrvn",
     {{".ans", BulletinKind::kAnsi, &kCodes}, {".asc", BulletinKind::kAscii, &kCodes}},
     2,
