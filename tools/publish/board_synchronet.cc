@@ -57,6 +57,7 @@ void break_code(BoardOutput& out) {
 bool literal(BoardOutput& out, unsigned char c) {
   if (c == '\0') {
     out.bytes.push_back(' ');
+    warn_once(out, "ends a file at a NUL: each is sent as the blank the screen shows for it");
     return true;
   }
   if (c != kCtrlA) return false;

@@ -147,6 +147,8 @@ void write_vt_screen(BoardOutput& out, const BoardCodes& codes, std::string_view
     cleared = cleared || (out.colour && bytes.compare(pos, 4, "\x1b[2J") == 0);
   }
   Screen screen = draw_bulletin(bulletin);
+  if (screen.rows.size() >= static_cast<size_t>(kMaxScreenRows))
+    warn_once(out, "gets the screen the bulletin leaves: its last rows, as many as the screen holds");
   if (cleared) out.bytes += "\x1b[2J\x1b[H";
   ScreenCell shown;  // the colours in force: the terminal's defaults
   for (size_t r = 0; r < screen.rows.size(); ++r) {
