@@ -87,7 +87,15 @@ void expect_every_board_draws(const std::string& bulletin, BulletinKind kind,
       // Where the file cannot show the colours, it says so, and shows the characters.
       bool plain = std::find(out.warnings.begin(), out.warnings.end(), kPlainTextWarning) !=
                    out.warnings.end();
-      EXPECT_EQ(compare(want, draw_screen(view.terminal), plain), "") << what;
+      // A board that ends the file with a line end scrolls a screen drawn to
+      // its last row one row further, and says so.
+      bool scrolls = std::find(out.warnings.begin(), out.warnings.end(), kLastLineEndWarning) !=
+                     out.warnings.end();
+      Screen expected = want;
+      if (scrolls && expected.rows.size() == static_cast<size_t>(kMaxScreenRows)) {
+        expected.rows.erase(expected.rows.begin());
+      }
+      EXPECT_EQ(compare(expected, draw_screen(view.terminal), plain), "") << what;
       EXPECT_TRUE(view.codes.empty()) << what << " reads " << view.codes.size()
                                       << " codes of its own, the first " << view.codes[0];
     }
@@ -133,6 +141,7 @@ TEST(BoardScreenTest, ABulletinWithEveryHighlightDrawsTheSame) {
 TEST(BoardScreenTest, EverySequenceAndEveryBoardsCodesInTextDrawTheSame) {
   const std::string cases[] = {
       samples::every_sequence(),
+      "\x1b[2J\x1b[1;33;44mA\x1b[99999B\x1b[40000;1HZ",  // the screen's last row
       // Synchronet: @-codes, "`[", a Ctrl-A; ENiGMA½: MCI; Mystic: data and $ formatting codes;
       // WWIV: heart and pipe codes; Talisman and every pipe board: pipe colours.
       "\x1b[0;1;33;44m@USER@ owes @BBS@ 5`[m and \x01 %UN %TL12 |UH |PA $C12 "

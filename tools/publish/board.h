@@ -38,6 +38,9 @@ struct BoardOutput {
 
 // The warning of a file of plain text made of a bulletin with colours.
 extern const char* const kPlainTextWarning;
+// The warning of a board that ends a file with a line end, where the
+// bulletin reaches the screen's last row.
+extern const char* const kLastLineEndWarning;
 // The warning of an escape sequence whose bytes the board would read a code in.
 extern const char* const kSequenceCodeWarning;
 
@@ -69,6 +72,10 @@ struct BoardCodes {
   // screen the bulletin leaves, written row by row, since a VT terminal
   // wraps and clears otherwise.
   bool vt_terminal;
+  // The board ends the file with a line end of its own (it sends a file a
+  // line at a time, each ended): where the bulletin reaches the screen's
+  // last row, that scrolls the screen one row more, with a warning.
+  bool ends_with_line_end = false;
 };
 
 // One file a board reads.

@@ -193,6 +193,9 @@ void part_where_they_meet(BoardOutput& out, const BoardCodes& codes, std::string
 }  // namespace
 
 const char* const kPlainTextWarning = "writes plain text: the bulletin's colours are left out";
+const char* const kLastLineEndWarning =
+    "ends the file with a line end of its own: at the screen's last row, it scrolls the "
+    "screen one row";
 const char* const kSequenceCodeWarning =
     "would read a code of its own inside an escape sequence: one that changes nothing on the "
     "screen is left out, one that does is kept and shown otherwise";
@@ -239,6 +242,9 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
   std::string_view bytes = without_sauce(bulletin);
   out.bytes.reserve(bytes.size() + bytes.size() / 8 + 64);
   int params[kMaxSequenceParameters];
+  // How far down the bulletin may take the cursor, for a board that adds a
+  // line end: line ends and moves down count, a move to a row sets it.
+  long reach = 0;
   for (size_t pos = 0; pos < bytes.size();) {
     auto c = static_cast<unsigned char>(bytes[pos]);
     // A Ctrl-Z ends the data, as it does on the screen.
@@ -277,6 +283,9 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
       // A file with escape sequences of its own is for ANSI terminals.
       out.colour = true;
       if (final == 'm') follow_sgr(out.colours, params, count);
+      int n = count > 0 && params[0] > 0 ? params[0] : 1;
+      if (final == 'B') reach += n;
+      if ((final == 'H' || final == 'f') && n > reach) reach = n;
       // A final byte may begin a code of the board's ("ESC[@" and "USER@"
       // after it): the board reads codes without regard to sequences.
       if (final != 0 && codes.code_at != nullptr && codes.code_at(bytes, pos + length - 1) > 0)
@@ -288,10 +297,12 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
       ++pos;
       continue;
     }
+    if (c == '\n') ++reach;
     size_t code = codes.code_at != nullptr ? codes.code_at(bytes, pos) : 0;
     append_text_byte(out, codes, c);
     if (code > 0) codes.break_code(out);
     ++pos;
   }
+  if (codes.ends_with_line_end && reach >= kMaxScreenRows - 1) warn_once(out, kLastLineEndWarning);
   return out;
 }

@@ -34,11 +34,11 @@ void break_code(BoardOutput& out) {
   }
 }
 
-constexpr BoardCodes kAnsiCodes = {clear, nullptr, nullptr, code_at, break_code, nullptr, false,
-                                   false};
+constexpr BoardCodes kAnsiCodes = {clear, nullptr, nullptr, code_at, break_code, nullptr,
+                                   false, false, true};
 // A caller without ANSI has no clear WWIV can send from a file.
-constexpr BoardCodes kPlainCodes = {nullptr, nullptr, nullptr, code_at, break_code, nullptr, false,
-                                    false};
+constexpr BoardCodes kPlainCodes = {nullptr, nullptr, nullptr, code_at, break_code, nullptr,
+                                    false, false, true};
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "WWIV shows " + dir + "/" + name + ".ans to callers with ANSI and " + name +
