@@ -32,10 +32,10 @@
 namespace readers {
 
 struct View {
-  std::string terminal;             // what the caller's terminal receives
-  std::vector<std::string> codes;   // codes the board read in the text and replaced
-  bool pause_at_first_text = false; // the board's pause when the first character shows
-  bool pause_at_end = false;        // and after the last byte of the file
+  std::string terminal;              // what the caller's terminal receives
+  std::vector<std::string> codes;    // codes the board read in the text and replaced
+  bool pause_at_first_text = false;  // the board's pause when the first character shows
+  bool pause_at_end = false;         // and after the last byte of the file
 };
 
 // PC attribute as ANSI: ESC[0;(1;)(5;)3f;4bm.
@@ -65,9 +65,9 @@ inline int cp437_byte_of(int u) {
 // --- Synchronet ---------------------------------------------------------
 
 struct SynchronetState {
-  bool pause_on = false;   // SS_PAUSEON, forced pause
-  bool pause_off = false;  // SS_PAUSEOFF
-  bool user_pause = false; // the caller's own setting (UPAUSE)
+  bool pause_on = false;    // SS_PAUSEON, forced pause
+  bool pause_off = false;   // SS_PAUSEOFF
+  bool user_pause = false;  // the caller's own setting (UPAUSE)
 };
 
 inline bool synchronet_pause(const SynchronetState& s) {
@@ -77,29 +77,167 @@ inline bool synchronet_pause(const SynchronetState& s) {
 // The @-codes of atcodes.cpp that stand for data or actions (a name putmsg
 // does not know is shown as text).
 inline bool synchronet_knows(const std::string& name) {
-  static const char* const kNames[] = {
-      "VER", "REV", "FULL_VER", "VER_NOTICE", "OS_VER", "JS_VER", "PLATFORM", "COPYRIGHT",
-      "COMPILER", "UPTIME", "SERVED", "SOCKET_LIB", "MSG_LIB", "BBS", "BOARDNAME", "BAUD", "BPS",
-      "CONN", "SYSOP", "LOCATION", "NODE", "TNODE", "INETADDR", "HOSTNAME", "FIDOADDR",
-      "EMAILADDR", "QWKID", "TIME", "SYSTIME", "DATE", "SYSDATE", "TMSG", "TUSER", "TFILE",
-      "TCALLS", "NUMCALLS", "PREVON", "LASTCALLERNODE", "LASTCALLERSYSTEM", "CLS", "PAUSE",
-      "MORE", "RESETPAUSE", "NOPAUSE", "POFF", "PON", "AUTOMORE", "BELL", "BEEP", "EVENT", "WHO",
-      "USER", "ALIAS", "NAME", "FIRST", "USERNUM", "PHONE", "HOMEPHONE", "DATAPHONE", "DATA",
-      "ADDR1", "FROM", "CITY", "STATE", "CPU", "HOST", "BDATE", "AGE", "CALLS", "NUMTIMESON",
-      "MEMO", "SEC", "SECURITY", "SINCE", "TIMEON", "TIMEUSED", "TUSED", "TLEFT", "TPERD",
-      "TPERC", "TIMELIMIT", "MINLEFT", "LEFT", "TIMELEFT", "LASTON", "LASTDATEON", "LASTTIMEON",
-      "MSGLEFT", "MSGSLEFT", "MSGREAD", "FREESPACE", "FREESPACEK", "UPBYTES", "UPK", "UPS",
-      "UPFILES", "DLBYTES", "DOWNK", "DOWNS", "DLFILES", "LASTNEW", "NEWFILETIME", "MAXDK",
-      "DLKLIMIT", "KBLIMIT", "DAYBYTES", "BYTELIMIT", "KBLEFT", "BYTESLEFT", "CONF", "CONFNUM",
-      "NUMDIR", "EXDATE", "EXPDATE", "EXPDAYS", "MEMO1", "MEMO2", "COMPANY", "ZIP", "HANGUP",
-      "QUESTION", "HANDLE", "CID", "IP", "LOCAL-IP", "CRLF", "PUSHXY", "POPXY", "UP", "DOWN",
-      "RIGHT", "LEFT", "GRP", "GRPL", "GN", "GL", "GA", "SUB", "SUBL", "SN", "SL", "SA", "LIB",
-      "LIBL", "LN", "LL", "DIR", "DIRL", "DN", "DL", "DA", "STR", "PSTAT", "RAWIO", "OPTEXT",
-      "REALNAME", "LOGOFF"};
-  static const char* const kPrefixes[] = {"SETSTR:", "EXEC:", "EXEC_XTRN:", "MENU:", "CONDMENU:",
-                                          "TYPE:", "INCLUDE:", "UP:", "DOWN:", "LEFT:", "RIGHT:",
-                                          "GOTOXY:", "JS:", "STRVAR:", "PROP:", "WAIT:", "FILL:",
-                                          "POS:", "NODE"};
+  static const char* const kNames[] = {"VER",
+                                       "REV",
+                                       "FULL_VER",
+                                       "VER_NOTICE",
+                                       "OS_VER",
+                                       "JS_VER",
+                                       "PLATFORM",
+                                       "COPYRIGHT",
+                                       "COMPILER",
+                                       "UPTIME",
+                                       "SERVED",
+                                       "SOCKET_LIB",
+                                       "MSG_LIB",
+                                       "BBS",
+                                       "BOARDNAME",
+                                       "BAUD",
+                                       "BPS",
+                                       "CONN",
+                                       "SYSOP",
+                                       "LOCATION",
+                                       "NODE",
+                                       "TNODE",
+                                       "INETADDR",
+                                       "HOSTNAME",
+                                       "FIDOADDR",
+                                       "EMAILADDR",
+                                       "QWKID",
+                                       "TIME",
+                                       "SYSTIME",
+                                       "DATE",
+                                       "SYSDATE",
+                                       "TMSG",
+                                       "TUSER",
+                                       "TFILE",
+                                       "TCALLS",
+                                       "NUMCALLS",
+                                       "PREVON",
+                                       "LASTCALLERNODE",
+                                       "LASTCALLERSYSTEM",
+                                       "CLS",
+                                       "PAUSE",
+                                       "MORE",
+                                       "RESETPAUSE",
+                                       "NOPAUSE",
+                                       "POFF",
+                                       "PON",
+                                       "AUTOMORE",
+                                       "BELL",
+                                       "BEEP",
+                                       "EVENT",
+                                       "WHO",
+                                       "USER",
+                                       "ALIAS",
+                                       "NAME",
+                                       "FIRST",
+                                       "USERNUM",
+                                       "PHONE",
+                                       "HOMEPHONE",
+                                       "DATAPHONE",
+                                       "DATA",
+                                       "ADDR1",
+                                       "FROM",
+                                       "CITY",
+                                       "STATE",
+                                       "CPU",
+                                       "HOST",
+                                       "BDATE",
+                                       "AGE",
+                                       "CALLS",
+                                       "NUMTIMESON",
+                                       "MEMO",
+                                       "SEC",
+                                       "SECURITY",
+                                       "SINCE",
+                                       "TIMEON",
+                                       "TIMEUSED",
+                                       "TUSED",
+                                       "TLEFT",
+                                       "TPERD",
+                                       "TPERC",
+                                       "TIMELIMIT",
+                                       "MINLEFT",
+                                       "LEFT",
+                                       "TIMELEFT",
+                                       "LASTON",
+                                       "LASTDATEON",
+                                       "LASTTIMEON",
+                                       "MSGLEFT",
+                                       "MSGSLEFT",
+                                       "MSGREAD",
+                                       "FREESPACE",
+                                       "FREESPACEK",
+                                       "UPBYTES",
+                                       "UPK",
+                                       "UPS",
+                                       "UPFILES",
+                                       "DLBYTES",
+                                       "DOWNK",
+                                       "DOWNS",
+                                       "DLFILES",
+                                       "LASTNEW",
+                                       "NEWFILETIME",
+                                       "MAXDK",
+                                       "DLKLIMIT",
+                                       "KBLIMIT",
+                                       "DAYBYTES",
+                                       "BYTELIMIT",
+                                       "KBLEFT",
+                                       "BYTESLEFT",
+                                       "CONF",
+                                       "CONFNUM",
+                                       "NUMDIR",
+                                       "EXDATE",
+                                       "EXPDATE",
+                                       "EXPDAYS",
+                                       "MEMO1",
+                                       "MEMO2",
+                                       "COMPANY",
+                                       "ZIP",
+                                       "HANGUP",
+                                       "QUESTION",
+                                       "HANDLE",
+                                       "CID",
+                                       "IP",
+                                       "LOCAL-IP",
+                                       "CRLF",
+                                       "PUSHXY",
+                                       "POPXY",
+                                       "UP",
+                                       "DOWN",
+                                       "RIGHT",
+                                       "LEFT",
+                                       "GRP",
+                                       "GRPL",
+                                       "GN",
+                                       "GL",
+                                       "GA",
+                                       "SUB",
+                                       "SUBL",
+                                       "SN",
+                                       "SL",
+                                       "SA",
+                                       "LIB",
+                                       "LIBL",
+                                       "LN",
+                                       "LL",
+                                       "DIR",
+                                       "DIRL",
+                                       "DN",
+                                       "DL",
+                                       "DA",
+                                       "STR",
+                                       "PSTAT",
+                                       "RAWIO",
+                                       "OPTEXT",
+                                       "REALNAME",
+                                       "LOGOFF"};
+  static const char* const kPrefixes[] = {
+      "SETSTR:", "EXEC:", "EXEC_XTRN:", "MENU:",  "CONDMENU:", "TYPE:", "INCLUDE:",
+      "UP:",     "DOWN:", "LEFT:",      "RIGHT:", "GOTOXY:",   "JS:",   "STRVAR:",
+      "PROP:",   "WAIT:", "FILL:",      "POS:",   "NODE"};
   for (const char* n : kNames)
     if (name == n) return true;
   for (const char* p : kPrefixes)
@@ -285,7 +423,8 @@ inline View read_mystic(std::string_view f) {
       continue;
     }
     if (f[i] == '$' && i + 3 < f.size() && f[i + 1] >= 'A' && f[i + 1] <= 'Z' &&
-        isdigit(static_cast<unsigned char>(f[i + 2])) && isdigit(static_cast<unsigned char>(f[i + 3]))) {
+        isdigit(static_cast<unsigned char>(f[i + 2])) &&
+        isdigit(static_cast<unsigned char>(f[i + 3]))) {
       v.codes.push_back(std::string(f.substr(i, 4)));
     }
     if (!text_seen && printable(static_cast<unsigned char>(f[i]))) {
@@ -326,7 +465,8 @@ inline View read_wwiv(std::string_view f) {
     std::string_view line = f.substr(start, end == std::string_view::npos ? f.npos : end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     for (size_t i = 0; i < line.size(); ++i) {
-      if (line[i] == 0x03 && i + 1 < line.size() && isdigit(static_cast<unsigned char>(line[i + 1]))) {
+      if (line[i] == 0x03 && i + 1 < line.size() &&
+          isdigit(static_cast<unsigned char>(line[i + 1]))) {
         a = kHeart[line[i + 1] - '0'];
         attr(v.terminal, a);
         v.codes.push_back("heart");

@@ -112,7 +112,8 @@ TEST(BoardScreenTest, EveryExampleBulletinDrawsTheSameOnEveryBoard) {
     ASSERT_EQ(run.status, 0) << run.out;
     std::string part = "part " + std::to_string(n);
     expect_every_board_draws(e2e::read_file(dir / "QRVN.ANS"), BulletinKind::kAnsi, part + " ANSI");
-    expect_every_board_draws(e2e::read_file(dir / "QRVN.ASC"), BulletinKind::kAscii, part + " ASCII");
+    expect_every_board_draws(e2e::read_file(dir / "QRVN.ASC"), BulletinKind::kAscii,
+                             part + " ASCII");
     if (HasFailure()) return;
   }
 }
@@ -123,7 +124,7 @@ TEST(BoardScreenTest, ABulletinWithEveryHighlightDrawsTheSame) {
   e2e::TempDir dir;
   ASSERT_EQ(symlink((kExamples + "/DATABASE.QV").c_str(), (dir / "DATABASE.QV").c_str()), 0);
   const char* words[] = {"the", "and", "of", "to", "in", "was", "that", "with",
-                         "for", "his", "on", "as", "at", "by", "it", "her"};
+                         "for", "his", "on", "as", "at", "by",  "it",   "her"};
   std::string cfg = "QRVN.ANS QRVN.ASC 1 1 1 1 1 1 1 0\r\nDefault 7 0 0\r\nCapitals 15 4 0\r\n";
   for (int i = 0; i < 16; ++i)
     cfg += std::string(words[i]) + " " + std::to_string(i) + " " + std::to_string((i + 3) % 8) +
@@ -145,8 +146,10 @@ TEST(BoardScreenTest, EverySequenceAndEveryBoardsCodesInTextDrawTheSame) {
       // Synchronet: @-codes, "`[", a Ctrl-A; ENiGMA½: MCI; Mystic: data and $ formatting codes;
       // WWIV: heart and pipe codes; Talisman and every pipe board: pipe colours.
       "\x1b[0;1;33;44m@USER@ owes @BBS@ 5`[m and \x01 %UN %TL12 |UH |PA $C12 "
-      "\x03" "4 |#1 |@ |05 |23|PO\x1b[0m done",
-      "@SYSOP@ `[2J %BN|CL|07|PO\x03" "2",
+      "\x03"
+      "4 |#1 |@ |05 |23|PO\x1b[0m done",
+      "@SYSOP@ `[2J %BN|CL|07|PO\x03"
+      "2",
       // A row filled to the 80th column and then ended, and a clear away
       // from home: where a VT terminal and a DOS driver differ.
       "\x1b[1;32m" + std::string(80, '=') + "\r\nnext\r\n" + std::string(80, '-') + "\x1b[0m\r\n" +

@@ -29,14 +29,10 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"config", fuzz::check_config},
-    {"locator", fuzz::check_locator},
-    {"highlight", fuzz::check_highlight},
-    {"html", fuzz::check_html},
-    {"publish", fuzz::check_publish},
-    {"config_review", fuzz::check_config_review},
-    {"scan", fuzz::check_scan},
-    {"build", fuzz::check_build},
+    {"config", fuzz::check_config},       {"locator", fuzz::check_locator},
+    {"highlight", fuzz::check_highlight}, {"html", fuzz::check_html},
+    {"publish", fuzz::check_publish},     {"config_review", fuzz::check_config_review},
+    {"scan", fuzz::check_scan},           {"build", fuzz::check_build},
 };
 
 std::string read_bytes(const fs::path& path) {

@@ -487,7 +487,8 @@ TEST(Nightly, SystemdAcceptsTheUnits) {
   // qrvn is not installed: name the built one.
   replace_all(service, "\nExecStart=qrvn", std::string("\nExecStart=") + QRVN_BINARY);
   ASSERT_NE(service.find(std::string("\nExecStart=") + QRVN_BINARY), std::string::npos);
-  replace_all(service, "\nExecStartPost=qvdb ", std::string("\nExecStartPost=") + QVDB_BINARY + " ");
+  replace_all(service, "\nExecStartPost=qvdb ",
+              std::string("\nExecStartPost=") + QVDB_BINARY + " ");
   ASSERT_NE(service.find(std::string("\nExecStartPost=") + QVDB_BINARY), std::string::npos);
   e2e::write_file(scratch / "qrvn.service", service);
   e2e::write_file(scratch / "qrvn.timer", read_file(kSource + "/packaging/qrvn.timer"));

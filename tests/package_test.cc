@@ -251,8 +251,11 @@ TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
     }
   }
   // The operator's drop-in is named with how to remove it.
-  ASSERT_EQ(shell(root, "mkdir -p etc/systemd/system/qrvn.service.d && "
-                        "touch etc/systemd/system/qrvn.service.d/override.conf").status, 0);
+  ASSERT_EQ(shell(root,
+                  "mkdir -p etc/systemd/system/qrvn.service.d && "
+                  "touch etc/systemd/system/qrvn.service.d/override.conf")
+                .status,
+            0);
   RunResult dropin = script("postrm", "purge");
   EXPECT_NE(dropin.err.find("qrvn: purge leaves the operator's drop-in "
                             "/etc/systemd/system/qrvn.service.d (override.conf); to remove it: "

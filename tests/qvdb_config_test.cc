@@ -262,7 +262,7 @@ TEST(ConfigCommand, BoardWarnsOfCodesItDoesNotReadAndSaysWhatSuitsIt) {
     const char* board;
     std::vector<std::string> fields;  // warned of, with all three codes on
   } cases[] = {
-      {"synchronet", {}},  // a clear and pause codes of its own
+      {"synchronet", {}},                // a clear and pause codes of its own
       {"enigma", {"more", "bbs_more"}},  // a clear, and the pause in the menu
       {"wwiv", {"more", "bbs_more"}},
   };
@@ -282,10 +282,9 @@ TEST(ConfigCommand, BoardWarnsOfCodesItDoesNotReadAndSaysWhatSuitsIt) {
                      &more, &cls, &bbs_more),
               4)
         << last;
-    e2e::write_file(dir / "QRVN.CFG",
-                    crlf("QRVN.ANS QRVN.ASC 1 1 1 " + std::to_string(ansi_cls) + " " +
-                         std::to_string(more) + " " + std::to_string(cls) + " " +
-                         std::to_string(bbs_more) + " 0\nDefault 7 0 0\n"));
+    e2e::write_file(dir / "QRVN.CFG", crlf("QRVN.ANS QRVN.ASC 1 1 1 " + std::to_string(ansi_cls) +
+                                           " " + std::to_string(more) + " " + std::to_string(cls) +
+                                           " " + std::to_string(bbs_more) + " 0\nDefault 7 0 0\n"));
     e2e::RunResult suited = qvdb_config(dir.path, {"--board", c.board});
     EXPECT_EQ(suited.status, 0) << c.board << ": " << suited.err;
   }

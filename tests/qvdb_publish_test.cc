@@ -65,12 +65,23 @@ TEST(PublishCommand, BadInputIsNamedAndNothingIsWritten) {
     std::string says;
     std::function<void(const TempDir&)> spoil;
   } cases[] = {
-      {{"publish", "--board", "pcboard"}, 2, "the boards: synchronet, enigma, mystic, wwiv, talisman, utf8", nullptr},
-      {{"publish", "--board", "wwiv"}, 1, "cannot read BULL.ASC: ",
+      {{"publish", "--board", "pcboard"},
+       2,
+       "the boards: synchronet, enigma, mystic, wwiv, talisman, utf8",
+       nullptr},
+      {{"publish", "--board", "wwiv"},
+       1,
+       "cannot read BULL.ASC: ",
        [](const TempDir& d) { unlink((d / "BULL.ASC").c_str()); }},
-      {{"publish", "--board", "wwiv"}, 1, "BULL.ANS is not a bulletin",
-       [](const TempDir& d) { e2e::write_file(d / "BULL.ANS", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); }},
-      {{"publish", "--board", "wwiv"}, 1, "cannot read QRVN.CFG: ",
+      {{"publish", "--board", "wwiv"},
+       1,
+       "BULL.ANS is not a bulletin",
+       [](const TempDir& d) {
+         e2e::write_file(d / "BULL.ANS", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+       }},
+      {{"publish", "--board", "wwiv"},
+       1,
+       "cannot read QRVN.CFG: ",
        [](const TempDir& d) { unlink((d / "QRVN.CFG").c_str()); }},
       {{"publish", "--board", "wwiv", "MISSING.ANS"}, 1, "cannot read MISSING.ANS: ", nullptr},
   };
@@ -133,10 +144,12 @@ TEST(PublishCommand, HelpListsTheBoardsAndSetupFillsInTheDirectory) {
   int count = 0;
   const Board* const* table = boards(count);
   for (int i = 0; i < count; ++i)
-    EXPECT_NE(help.out.find(std::string("  ") + table[i]->name + " "), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find(std::string("  ") + table[i]->name + " "), std::string::npos)
+        << help.out;
   ASSERT_EQ(mkdir((dir / "menu").c_str(), 0755), 0);
   for (int i = 0; i < count; ++i) {
-    RunResult setup = run_qvdb(dir, {"publish", "--board", table[i]->name, "--setup", "-o", "menu"});
+    RunResult setup =
+        run_qvdb(dir, {"publish", "--board", table[i]->name, "--setup", "-o", "menu"});
     EXPECT_EQ(setup.status, 0);
     EXPECT_NE(setup.out.find(dir.path + "/menu/qrvn"), std::string::npos) << setup.out;
   }
@@ -153,8 +166,9 @@ TEST(PublishCommand, SettingsFileNamesTheBoardTheDirectoryAndTheName) {
   TempDir dir;
   make_bulletins(dir);
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
-  e2e::write_file(dir / "defaults", "# board\nQRVN_BOARD=\"wwiv\"\n  QRVN_PUBLISH_DIR=out \n"
-                                    "#QRVN_PUBLISH_NAME=wrong\nQRVN_PUBLISH_NAME='bull'\n");
+  e2e::write_file(dir / "defaults",
+                  "# board\nQRVN_BOARD=\"wwiv\"\n  QRVN_PUBLISH_DIR=out \n"
+                  "#QRVN_PUBLISH_NAME=wrong\nQRVN_PUBLISH_NAME='bull'\n");
   RunResult r = run_qvdb(dir, {"publish", "--settings", "defaults"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(e2e::list_dir(dir / "out"), (std::vector<std::string>{"bull.ans", "bull.msg"}));

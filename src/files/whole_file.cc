@@ -28,7 +28,8 @@ bool lock_for(const char* path, const char* lock_path, int& lock_fd, int& error)
   if (!resolve_with_rights(path, where, account, lent, error)) return false;
   bool stream = where.exists && !S_ISREG(where.st.st_mode);
   bool same = lock_path == path;
-  bool ok = stream || !same || lock_directory_at(where.dir_fd, kLockWaitMilliseconds, lock_fd, error);
+  bool ok =
+      stream || !same || lock_directory_at(where.dir_fd, kLockWaitMilliseconds, lock_fd, error);
   if (lent) act_as_root();
   release_path(where);
   if (!ok || stream || same) return ok;
@@ -67,7 +68,7 @@ bool write_whole_file(const char* path, const void* data, size_t size, int& erro
   return write_locked(path, data, size, path, error);
 }
 
-bool write_whole_file_served(const char* path, const void* data, size_t size,
-                             const char* source, int& error) {
+bool write_whole_file_served(const char* path, const void* data, size_t size, const char* source,
+                             int& error) {
   return write_locked(path, data, size, source, error);
 }

@@ -21,7 +21,7 @@ bool write_whole_file(const char* path, const void* data, size_t size, int& erro
 // runs that make the source and every other writer from it; the served
 // directory gets no lock file. No other account can hold that lock, as it
 // could a lock on a served directory itself.
-bool write_whole_file_served(const char* path, const void* data, size_t size,
-                             const char* source, int& error);
+bool write_whole_file_served(const char* path, const void* data, size_t size, const char* source,
+                             int& error);
 
 #endif

@@ -88,9 +88,9 @@ struct BoardFile {
 constexpr int kMaxBoardFiles = 3;
 
 struct Board {
-  const char* name;     // on the command line: "synchronet"
-  const char* title;    // in messages: "Synchronet"
-  const char* summary;  // one line of `qvdb publish --help`
+  const char* name;          // on the command line: "synchronet"
+  const char* title;         // in messages: "Synchronet"
+  const char* summary;       // one line of `qvdb publish --help`
   const char* default_name;  // the file name before the suffix
   BoardFile files[kMaxBoardFiles];
   int file_count;

@@ -32,7 +32,8 @@ void break_code(BoardOutput& out) {
 }
 
 constexpr BoardCodes kCodes = {clear, nullptr, nullptr, code_at, break_code, nullptr, false, false};
-constexpr BoardCodes kUtf8Codes = {clear, nullptr, nullptr, code_at, break_code, nullptr, true, false};
+constexpr BoardCodes kUtf8Codes = {clear,      nullptr, nullptr, code_at,
+                                   break_code, nullptr, true,    false};
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "ENiGMA½ reads " + dir + "/" + name + ".ans (" + name +
@@ -44,7 +45,9 @@ std::string setup(const std::string& dir, const std::string& name) {
          "\n"
          "    qrvnBulletin: {\n"
          "        desc: Bulletin\n"
-         "        art: " + name + "\n"
+         "        art: " +
+         name +
+         "\n"
          "        config: { pause: true }\n"
          "        next: fullLoginSequenceLastCallers\n"
          "    }\n"

@@ -40,15 +40,15 @@ void break_code(BoardOutput& out) {
   }
 }
 
-constexpr BoardCodes kCodes = {clear, nullptr, pause_off, code_at, break_code, nullptr, false, false};
+constexpr BoardCodes kCodes = {clear,      nullptr, pause_off, code_at,
+                               break_code, nullptr, false,     false};
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "Mystic shows " + dir + "/" + name + ".ans to ANSI callers and " + name +
          ".asc to the others.\n"
          "Publish into the theme's text directory (themes/<theme>/text), then show it\n"
          "with the menu command GD (display a file) and the data " +
-         name +
-         ",\nor from the login sequence: add a GD " + name +
+         name + ",\nor from the login sequence: add a GD " + name +
          " item to the startup menu (prelogin\n"
          "or the menu named in the theme's login settings).\n"
          "Run qrvn and publish nightly from Mystic's event editor (mystic -cfg, Event\n"

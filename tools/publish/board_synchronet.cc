@@ -30,7 +30,8 @@ void pause_toggle(BoardOutput& out) { out.bytes += "@PON@"; }
 // 0xFA in Latin-1, and the source has been both).
 size_t code_at(std::string_view text, size_t pos) {
   auto c = static_cast<unsigned char>(text[pos]);
-  if ((c == '`' || c == 0xA3 || c == 0xFA) && pos + 1 < text.size() && text[pos + 1] == '[') return 2;
+  if ((c == '`' || c == 0xA3 || c == 0xFA) && pos + 1 < text.size() && text[pos + 1] == '[')
+    return 2;
   if (c != '@') return 0;
   for (size_t at = pos + 1; at < text.size() && at - pos < kLongestAtCode; ++at) {
     char d = text[at];
@@ -66,8 +67,8 @@ bool literal(BoardOutput& out, unsigned char c) {
   return true;
 }
 
-constexpr BoardCodes kCodes = {clear, pause_toggle, pause_toggle, code_at, break_code, literal,
-                               false, false};
+constexpr BoardCodes kCodes = {clear,      pause_toggle, pause_toggle, code_at,
+                               break_code, literal,      false,        false};
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "Synchronet shows " + dir + "/" + name +

@@ -32,7 +32,9 @@ std::string setup(const std::string& dir, const std::string& name) {
          "Publish into its gfiles directory and add the bulletin to data/bulletins.toml:\n"
          "  [[bulletin]]\n"
          "  name = \"Tonight's bulletin\"\n"
-         "  file = \"" + name + "\"\n"
+         "  file = \"" +
+         name +
+         "\"\n"
          "  hotkey = \"Q\"\n"
          "Run qrvn and publish nightly with the qrvn.service timer or cron.\n";
 }

@@ -11,7 +11,8 @@ namespace {
 void clear(BoardOutput& out) { out.bytes += "\x1b[2J"; }
 
 constexpr BoardCodes kAnsiCodes = {clear, nullptr, nullptr, nullptr, nullptr, nullptr, true, true};
-constexpr BoardCodes kTextCodes = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, true, true};
+constexpr BoardCodes kTextCodes = {nullptr, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, true,    true};
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "For UTF-8 terminals: " + dir + "/" + name + ".utf8.ans (cat it to an SSH session's\n" +

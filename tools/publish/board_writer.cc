@@ -148,15 +148,18 @@ void write_vt_screen(BoardOutput& out, const BoardCodes& codes, std::string_view
   }
   Screen screen = draw_bulletin(bulletin);
   if (screen.rows.size() >= static_cast<size_t>(kMaxScreenRows))
-    warn_once(out, "gets the screen the bulletin leaves: its last rows, as many as the screen holds");
+    warn_once(out,
+              "gets the screen the bulletin leaves: its last rows, as many as the screen holds");
   if (cleared) out.bytes += "\x1b[2J\x1b[H";
   ScreenCell shown;  // the colours in force: the terminal's defaults
   for (size_t r = 0; r < screen.rows.size(); ++r) {
     if (r > 0) out.bytes += "\r\n";
     for (const ScreenCell& cell : screen.rows[r]) {
-      if (!out.colour && (cell.foreground != shown.foreground || cell.background != shown.background))
+      if (!out.colour &&
+          (cell.foreground != shown.foreground || cell.background != shown.background))
         warn_once(out, kPlainTextWarning);
-      if (out.colour && (cell.foreground != shown.foreground || cell.background != shown.background)) {
+      if (out.colour &&
+          (cell.foreground != shown.foreground || cell.background != shown.background)) {
         Colours c;
         c.ink = cell.foreground & 7;
         c.bold = cell.foreground > 7;

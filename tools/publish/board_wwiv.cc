@@ -18,8 +18,8 @@ size_t code_at(std::string_view text, size_t pos) {
   if (pos + 1 >= text.size()) return 0;
   char next = text[pos + 1];
   if (text[pos] == kCtrlC && next >= '0' && next <= '9') return 2;
-  if (text[pos] == '|' && ((next >= '0' && next <= '9') || next == '#' || next == '@' ||
-                           next == '{' || next == '}'))
+  if (text[pos] == '|' &&
+      ((next >= '0' && next <= '9') || next == '#' || next == '@' || next == '{' || next == '}'))
     return 2;
   return 0;
 }
@@ -34,11 +34,11 @@ void break_code(BoardOutput& out) {
   }
 }
 
-constexpr BoardCodes kAnsiCodes = {clear, nullptr, nullptr, code_at, break_code, nullptr,
-                                   false, false, true};
+constexpr BoardCodes kAnsiCodes = {clear,   nullptr, nullptr, code_at, break_code,
+                                   nullptr, false,   false,   true};
 // A caller without ANSI has no clear WWIV can send from a file.
-constexpr BoardCodes kPlainCodes = {nullptr, nullptr, nullptr, code_at, break_code, nullptr,
-                                    false, false, true};
+constexpr BoardCodes kPlainCodes = {nullptr, nullptr, nullptr, code_at, break_code,
+                                    nullptr, false,   false,   true};
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "WWIV shows " + dir + "/" + name + ".ans to callers with ANSI and " + name +

@@ -25,7 +25,7 @@ namespace {
 
 const Command* const kCommands[] = {
     &kBuildCommand,   &kCheckCommand, &kExtractCommand, &kShowCommand,
-    &kPreviewCommand, &kHtmlCommand,  &kConfigCommand, &kPublishCommand,
+    &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,  &kPublishCommand,
 };
 
 // The column where the overview's summaries start; a longer usage puts its

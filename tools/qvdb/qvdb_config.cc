@@ -44,8 +44,8 @@ void review_for_board(const Board& board, ConfigReview& review, std::string& adv
     std::string name = field == &HeadRecord::more ? "more" : "bbs_more";
     warn(field, name + " is 1: " + board.title +
                     " reads no pause code in a file, so @MOREON@ and @MOREOFF@ mean nothing "
-                    "there; set " + name + " to 0 and pause where the board does (" + publish +
-                    " --setup)");
+                    "there; set " +
+                    name + " to 0 and pause where the board does (" + publish + " --setup)");
   }
   auto sorted = [](const ConfigWarning& a, const ConfigWarning& b) {
     return a.at.line != b.at.line ? a.at.line < b.at.line : a.at.column < b.at.column;

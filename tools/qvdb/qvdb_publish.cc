@@ -48,7 +48,8 @@ bool configured_bulletins(std::vector<Source>& sources) {
   std::string bytes;
   if (!qvdb_read_input("QRVN.CFG", nullptr, bytes)) return false;
   auto review = std::make_unique<ConfigReview>();
-  review_config(bytes, [](const std::string&) { return true; }, *review);
+  review_config(
+      bytes, [](const std::string&) { return true; }, *review);
   const HeadRecord& head = review->config.head;
   int16_t ansyes = 1;
   int16_t ascyes = 1;
@@ -115,18 +116,19 @@ void print_boards(FILE* stream) {
   fputs("\nBoards:\n", stream);
   int count = 0;
   const Board* const* table = boards(count);
-  for (int i = 0; i < count; ++i) fprintf(stream, "  %-11s %s\n", table[i]->name, table[i]->summary);
+  for (int i = 0; i < count; ++i)
+    fprintf(stream, "  %-11s %s\n", table[i]->name, table[i]->summary);
 }
 
 int run_publish(int argc, char** argv) {
   PublishArgs args;
-  if (!read_arguments(argc, argv,
-                      {with_value("--settings", "FILE", &args.settings, false),
-                       with_value("--board", "BOARD", &args.board, false),
-                       with_value("-o", "DIR", &args.dir, false),
-                       with_value("--name", "NAME", &args.name, false),
-                       flag("--setup", &args.setup), positional("ANSI", &args.ansi, false),
-                       positional("ASCII", &args.ascii, false)})) {
+  if (!read_arguments(
+          argc, argv,
+          {with_value("--settings", "FILE", &args.settings, false),
+           with_value("--board", "BOARD", &args.board, false),
+           with_value("-o", "DIR", &args.dir, false),
+           with_value("--name", "NAME", &args.name, false), flag("--setup", &args.setup),
+           positional("ANSI", &args.ansi, false), positional("ASCII", &args.ascii, false)})) {
     return 2;
   }
   // The package's service names the board, the directory and the name in a
@@ -219,7 +221,8 @@ int run_publish(int argc, char** argv) {
 }  // namespace
 
 extern const Command kPublishCommand = {
-    "publish", "(--board BOARD | --settings FILE) [-o DIR] [--name NAME] [--setup] [ANSI [ASCII]]",
+    "publish",
+    "(--board BOARD | --settings FILE) [-o DIR] [--name NAME] [--setup] [ANSI [ASCII]]",
     "make a board's display files of the bulletins",
     "Makes the display files BOARD reads of the two bulletins that ./QRVN.CFG\n"
     "names (or of ANSI and ASCII): the board's file names, colour codes, screen\n"
@@ -233,4 +236,5 @@ extern const Command kPublishCommand = {
     "DIR and NAME are QRVN_BOARD, QRVN_PUBLISH_DIR and QRVN_PUBLISH_NAME of FILE\n"
     "(/etc/default/qrvn, which qrvn.service passes); with no board named there,\n"
     "or no FILE, nothing is published.\n",
-    run_publish, print_boards};
+    run_publish,
+    print_boards};
