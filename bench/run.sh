@@ -5,7 +5,9 @@
 # publish's board files against a copy of the bulletin and html's page,
 # qvdb's check, extract and build against a read or a copy of their
 # input, and qvdb build --arrange from 500 to 4,000 texts. Each figure is
-# the median of five repetitions. docs/performance.md shows the ratios.
+# the median of five repetitions, with its coefficient of variation (the
+# _cv line) for the spread. docs/performance.md shows the ratios;
+# bench/commands.sh measures the whole qvdb commands.
 #
 #   bench/run.sh [benchmark options...]
 set -euo pipefail
@@ -18,5 +20,5 @@ cmake --build "$build" -j"$(nproc)" --target qrvn qvdb sound_run "${names[@]/%/_
 
 for name in "${names[@]}"; do
   "$build/bench/${name}_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-    --benchmark_display_aggregates_only=true "$@" 2>&1 | grep -v -e '_mean' -e '_stddev' -e '_cv'
+    --benchmark_display_aggregates_only=true "$@" 2>&1 | grep -v -e '_mean' -e '_stddev'
 done

@@ -10,7 +10,11 @@
 //   again to name what build would say, against a copy of the file
 //   (`cat DATABASE.QV > SOURCE`);
 // - build: reading the source, laying out the database and proving every
-//   part, against a copy of the source.
+//   part, against a copy of the source;
+// - extract of a database of CRs whose texts all run to its end (refused),
+//   against a copy of it;
+// - build --arrange --rest of 1 to 8 Mi empty texts, against a copy of the
+//   source.
 // These are the commands' own work, start-up measured apart (startup_bench).
 // BM_CheckCommandOverCat runs the whole `qvdb check` and `cat` of the same
 // file, each a fork and exec, start-ups included.
@@ -23,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "database_arrange.h"
 #include "database_builder.h"
 #include "database_layout.h"
 #include "database_source.h"
@@ -91,11 +96,12 @@ std::vector<std::string> sound_texts(size_t bytes) {
 }
 
 // Every part found after its band's offset, its text running to the end of
-// the file because its end marker stands before it.
-std::string every_text_to_the_end(size_t bytes) {
+// the file because its end marker stands before it, the rest of the file
+// `filler`.
+std::string every_text_to_the_end(size_t bytes, char filler) {
   std::string database(520000, 'x');
   for (int n = kLastPart; n >= 1; --n) database += std::to_string(n) + "\r\n";
-  database.resize(bytes, 'a');
+  database.resize(bytes, filler);
   return database;
 }
 
@@ -120,9 +126,14 @@ const Files& files(const std::string& kind, size_t kib) {
     std::vector<std::string> texts = sound_texts(bytes);
     BuildProblems none;
     write_bytes(f.database, lay_out(texts).bytes);
-    write_bytes(f.source, format_database_source(texts, true, none));
+    write_bytes(f.source, format_database_source(texts, false, none));
+  } else if (kind == "empty-texts") {
+    // The argument counts the texts, in Mi: "%" lines alone.
+    std::string source;
+    for (size_t n = 0; n < kib << 20; ++n) source += "%\n";
+    write_bytes(f.source, source);
   } else {
-    write_bytes(f.database, every_text_to_the_end(bytes));
+    write_bytes(f.database, every_text_to_the_end(bytes, kind == "crs-to-the-end" ? '\r' : 'a'));
   }
   made.push_back({key, f});
   return made.back().second;
@@ -143,37 +154,61 @@ size_t check(const std::string& path) {
 
 // What qvdb extract does: the survey with the texts kept, the source
 // formatted, read back and built to name what build would say, and
-// written.
-void extract(const std::string& path, const std::string& output) {
+// written. False when the survey refuses to keep the texts.
+bool extract(const std::string& path, const std::string& output) {
   Survey survey;
   int error = 0;
   if (!qvdb_read_file(path.c_str(), survey.bytes, error)) abort();
-  if (!survey_database(survey, true)) abort();
+  if (!survey_database(survey, true)) return false;
   // Part 33's text runs on through the marker 34 and part 34: the source
   // holds its own text only.
   std::vector<std::string> texts;
-  for (int n = 1; n <= survey.held; ++n) texts.push_back(survey.parts[static_cast<size_t>(n)].text);
+  for (int n = 1; n <= survey.held; ++n) {
+    texts.push_back(std::move(survey.parts[static_cast<size_t>(n)].text));
+  }
   if (survey.held >= 34) texts[32].resize(texts[32].size() - 3 - texts[33].size());
+  survey = Survey{};
   BuildProblems problems;
-  std::string source = format_database_source(texts, true, problems);
+  std::string source = format_database_source(texts, false, problems);
+  texts = {};
   DatabaseSource parsed;
   std::string rebuilt;
-  parse_database_source(source, true, parsed, problems);
+  parse_database_source(source, false, parsed, problems);
   build_database(parsed.texts, rebuilt, problems);
   if (!write_bytes(output, source)) abort();
+  return true;
 }
 
-// What qvdb build does: read the source, lay out the database, prove every
-// part, write it.
+// What qvdb build does: read the source, warn of wide lines, lay out the
+// database, prove every part, write it.
 void build(const std::string& path, const std::string& output) {
   std::string bytes;
   int error = 0;
   if (!qvdb_read_file(path.c_str(), bytes, error)) abort();
   DatabaseSource source;
   BuildProblems problems;
+  BuildProblems warnings;
   std::string database;
-  parse_database_source(bytes, true, source, problems);
+  parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
+  check_line_widths(source.texts, warnings);
   if (!build_database(source.texts, database, problems) || !write_bytes(output, database)) abort();
+}
+
+// What qvdb build --arrange --rest does: read the source, arrange its texts,
+// prove the arrangement, and write the database and the texts left out.
+void build_arranged(const std::string& path, const std::string& output, const std::string& rest) {
+  std::string bytes;
+  int error = 0;
+  if (!qvdb_read_file(path.c_str(), bytes, error)) abort();
+  DatabaseSource source;
+  BuildProblems problems;
+  BuildProblems warnings;
+  parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
+  Arrangement arrangement;
+  std::string database;
+  if (!build_arranged_database(source.texts, arrangement, database, problems)) abort();
+  std::string left = format_database_source(source.texts, arrangement.left_out, false, problems);
+  if (!write_bytes(output, database) || !write_bytes(rest, left)) abort();
 }
 
 // Runs `command` and `yardstick` in turn; ratio is their summed times'
@@ -221,6 +256,31 @@ void BM_ExtractOverCopy(benchmark::State& state) {
       state, f.database, [&] { extract(f.database, output); }, [&] { copy_to(f.database, copy); });
 }
 
+// A database of CRs whose every text runs to its end: texts of nothing
+// whose copies would each walk the whole file. Refused from the places
+// alone.
+void BM_ExtractCrsToTheEndOverCopy(benchmark::State& state) {
+  const Files& f = files("crs-to-the-end", static_cast<size_t>(state.range(0)));
+  std::string output = temp_dir().path + "/extracted.txt";
+  std::string copy = temp_dir().path + "/copy.txt";
+  if (extract(f.database, output)) state.SkipWithError("the texts were kept");
+  side_by_side(
+      state, f.database, [&] { extract(f.database, output); }, [&] { copy_to(f.database, copy); });
+}
+
+// A source of empty texts only, 1 to 8 Mi of them (2 to 16 MiB): the
+// arrangement tries each of them once where the first one stands, and the
+// rest file takes them all.
+void BM_ArrangeEmptyTextsOverCopy(benchmark::State& state) {
+  const Files& f = files("empty-texts", static_cast<size_t>(state.range(0)));
+  std::string output = temp_dir().path + "/arranged.qv";
+  std::string rest = temp_dir().path + "/rest.txt";
+  std::string copy = temp_dir().path + "/copy.txt";
+  side_by_side(
+      state, f.source, [&] { build_arranged(f.source, output, rest); },
+      [&] { copy_to(f.source, copy); });
+}
+
 void BM_BuildOverCopy(benchmark::State& state) {
   const Files& f = files("sound", static_cast<size_t>(state.range(0)));
   std::string output = temp_dir().path + "/built.qv";
@@ -249,6 +309,19 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_CheckSoundOverRead)->Apply(sizes);
 BENCHMARK(BM_CheckWorstCaseOverRead)->Apply(sizes);
 BENCHMARK(BM_ExtractOverCopy)->Apply(sizes);
+BENCHMARK(BM_ExtractCrsToTheEndOverCopy)
+    ->Arg(1024)
+    ->Arg(4096)
+    ->Arg(16384)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_ArrangeEmptyTextsOverCopy)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_BuildOverCopy)->Apply(sizes);
 BENCHMARK(BM_CheckCommandOverCat)->Apply(sizes);
 

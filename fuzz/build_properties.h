@@ -36,6 +36,23 @@ inline bool qrvn_copy(const std::string& database, int n, std::string& text) {
   return true;
 }
 
+// What qvdb extract relies on: the texts written as a source (in the code
+// they were read from, a run at a time) read back as the same texts. Not
+// for a text with a CR before a line end, which reading takes for a CR LF
+// line end, nor for empty texts, whose reading is a matter of its own.
+inline std::string reads_back(const std::vector<std::string>& texts, bool cp437) {
+  for (const std::string& text : texts) {
+    if (text.empty() || text.find("\r\n") != std::string::npos) return "";
+  }
+  BuildProblems problems;
+  std::string written = format_database_source(texts, cp437, problems);
+  DatabaseSource again;
+  if (!parse_database_source(written, cp437, again, problems))
+    return "the source written back is refused";
+  if (again.texts != texts) return "the source written back reads as other texts";
+  return "";
+}
+
 // The first byte chooses build's flags (--cp437, --translit, --own-line,
 // --arrange, --cycle), the rest is the source.
 inline std::string check_build(const uint8_t* data, size_t size) {
@@ -52,6 +69,8 @@ inline std::string check_build(const uint8_t* data, size_t size) {
   BuildProblems problems;
   BuildProblems warnings;
   bool parsed = parse_database_source(bytes, options, source, problems, warnings);
+  std::string unread = reads_back(source.texts, options.cp437);
+  if (parsed && !unread.empty()) return unread;
   if (cycle) cycle_parts(source, kLastPart);
   std::string database;
   std::vector<std::string> held;

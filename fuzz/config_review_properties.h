@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "dos_stream.h"
+#include "qvdb_config_mend.h"
 #include "qvdb_config_review.h"
 
 namespace fuzz {
@@ -26,8 +29,11 @@ inline int16_t number_of(const std::string& token) {
 
 // The scan that places the warnings fills the fields qrvn's reader fills,
 // with tokens that give qrvn's values; every warning is at a place in the
-// file, in order; and the description, with or without colour, sends no
-// byte of the file to the terminal as a control.
+// file, in order; the description, with or without colour, sends no byte
+// of the file to the terminal as a control; and --fix's mend makes the file
+// no longer, names only places in it and, for a file in single bytes,
+// changes no number qrvn reads and leaves no backslash in a path without a
+// drive letter unless it says so.
 inline std::string check_config_review(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   auto review = std::make_unique<ConfigReview>();
@@ -53,7 +59,7 @@ inline std::string check_config_review(const uint8_t* data, size_t size) {
       return "record " + std::to_string(r) + ": the scan's name is not qrvn's";
     }
     for (int k = 0; k < 3; ++k) {
-      const ConfigField& f = fields[static_cast<size_t>(k + 1)];
+      const ConfigField& f = fields[record_field_of(k)];
       if (f.filled && number_of(f.token) != config.table.namec[r][k]) {
         return "record " + std::to_string(r) + ": the scan's number is not qrvn's";
       }
@@ -69,6 +75,37 @@ inline std::string check_config_review(const uint8_t* data, size_t size) {
       return "warnings out of order";
     }
     last = w.at;
+  }
+  auto mend = std::make_unique<ConfigMend>();
+  mend_config(bytes, *mend);
+  if (mend->bytes.size() > bytes.size()) return "the mend made the file longer";
+  for (const auto* list : {&mend->changes, &mend->left}) {
+    for (const ConfigChange& c : *list) {
+      if (c.at.line < 1 || c.at.column < 1 || c.at.line > lines) {
+        return "a change outside the file: " + c.what;
+      }
+    }
+  }
+  ConfigEncoding encoding = config_encoding(bytes);
+  if (encoding == ConfigEncoding::kBytes || encoding == ConfigEncoding::kUtf8Mark) {
+    auto reader = std::make_unique<DosReader>();
+    dos_reader_open_memory(*reader, mend->bytes.data(), mend->bytes.size());
+    auto mended = std::make_unique<Config>();
+    read_config(*reader, *mended);
+    for (const HeadField& head : kHeadFields) {
+      if (head.number != nullptr && mended->head.*head.number != config.head.*head.number) {
+        return std::string(head.name) + ": the mend changed a number qrvn reads";
+      }
+      if (head.path != nullptr && mend->left.empty() &&
+          !has_drive_letter(mended->head.*head.path) &&
+          strchr(mended->head.*head.path, '\\') != nullptr) {
+        return std::string(head.name) + ": the mend left a backslash in the path";
+      }
+    }
+    if (mended->table.co != config.table.co ||
+        memcmp(mended->table.namec, config.table.namec, sizeof config.table.namec) != 0) {
+      return "the mend changed the name table's numbers";
+    }
   }
   for (bool colour : {false, true}) {
     std::string text = describe_config(*review, colour);

@@ -15,7 +15,7 @@
 
 namespace fuzz {
 
-// A span's opening tag: its colours are two palette entries.
+// A span's opening tag: its colours are two #rrggbb.
 inline bool span_tag_at(const std::string& html, size_t pos, size_t& end) {
   static const char kLead[] = "<span style=\"color:";
   if (html.compare(pos, sizeof kLead - 1, kLead) != 0) return false;
@@ -26,14 +26,17 @@ inline bool span_tag_at(const std::string& html, size_t pos, size_t& end) {
   if (html.compare(middle, sizeof kMiddle - 1, kMiddle) != 0) return false;
   size_t background = middle + sizeof kMiddle - 1;
   if (html.compare(background + 7, 2, "\">") != 0) return false;
-  bool known_foreground = false;
-  bool known_background = false;
-  for (unsigned char c = 0; c < 16; ++c) {
-    if (html.compare(colour, 7, pc_colour_rgb(c)) == 0) known_foreground = true;
-    if (c < 8 && html.compare(background, 7, pc_colour_rgb(c)) == 0) known_background = true;
-  }
+  // Each colour a #rrggbb: one of the PC's or of the 256-colour palette,
+  // or a 24-bit one.
+  auto is_colour = [&](size_t at) {
+    if (html[at] != '#') return false;
+    for (size_t i = at + 1; i < at + 7; ++i) {
+      if (!((html[i] >= '0' && html[i] <= '9') || (html[i] >= 'a' && html[i] <= 'f'))) return false;
+    }
+    return true;
+  };
   end = background + 9;
-  return known_foreground && known_background;
+  return is_colour(colour) && is_colour(background);
 }
 
 // The text of the fragment's rows with the tags taken out and the character
@@ -129,13 +132,16 @@ inline std::string check_html(const uint8_t* data, size_t size) {
   // bytes without its record and its codes.
   Screen copied = draw_screen(without_bbs_codes(std::string(without_sauce(bytes))));
   if (!same_screen(copied, screen)) return "the bulletin's screen is not that of its shown bytes";
-  if (screen.rows.empty() || screen.rows.size() > static_cast<size_t>(kMaxScreenRows)) {
+  if (screen.rows.empty() || screen.rows.size() > static_cast<size_t>(screen_row_bound(size))) {
     return "the screen has no rows or too many";
   }
+  if (screen.rgb.size() > kMaxRgbColours) return "more 24-bit colours than the screen keeps";
+  size_t colours = kFirstRgbColour + screen.rgb.size();
   for (const auto& row : screen.rows) {
     if (row.size() > static_cast<size_t>(kScreenColumns)) return "a row wider than the screen";
     for (const ScreenCell& cell : row) {
-      if (cell.foreground > 15 || cell.background > 7) return "a cell outside the PC colours";
+      if (cell.foreground >= colours || cell.background >= colours)
+        return "a cell in a colour the screen lacks";
     }
   }
   std::string fragment = html_fragment(screen);

@@ -38,9 +38,8 @@ bool read_string(DosReader& in, char* out, int max_length) {
   return true;
 }
 
-// An optional sign and every digit after it. The value is the exact number
-// reduced to its low 16 bits, read as signed; the first non-digit is left
-// for the next field.
+// An optional sign and every digit after it, read as signed_number reads
+// them; the first non-digit is left for the next field.
 bool read_number(DosReader& in, int16_t& out) {
   if (!skip_blanks(in)) return false;
   int c = dos_getc(in);
@@ -54,12 +53,9 @@ bool read_number(DosReader& in, int16_t& out) {
     return false;
   }
   uint16_t value = 0;
-  for (; is_digit(c); c = dos_getc(in)) {
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(c - '0'));
-  }
+  for (; is_digit(c); c = dos_getc(in)) value = with_digit(value, c);
   if (c != kEndOfData) dos_unget(in, c);
-  if (negative) value = static_cast<uint16_t>(0u - value);
-  out = static_cast<int16_t>(value);
+  out = signed_number(value, negative);
   return true;
 }
 
@@ -85,6 +81,7 @@ bool read_record(DosReader& in, char* name, int16_t* numbers) {
 
 void read_config(DosReader& in, Config& config) {
   memset(&config, 0, sizeof config);
+  dos_skip_prefix(in, kUtf8ByteOrderMark, sizeof kUtf8ByteOrderMark);
   read_head(in, config.head);
   NameTable& table = config.table;
   while (table.co < kMaxRecords && read_record(in, table.names[table.co], table.namec[table.co])) {
@@ -93,6 +90,14 @@ void read_config(DosReader& in, Config& config) {
 }
 
 void write_config(DosWriter& out, const Config& config) {
+  // A first path that begins with the mark's bytes (read from a file that
+  // had two marks) keeps them only behind a mark of its own, which the
+  // reader skips.
+  const char* first = config.head.*kHeadFields[0].path;
+  if (strncmp(first, reinterpret_cast<const char*>(kUtf8ByteOrderMark),
+              sizeof kUtf8ByteOrderMark) == 0) {
+    dos_write(out, kUtf8ByteOrderMark, sizeof kUtf8ByteOrderMark);
+  }
   // Each field and the space or line feed after it.
   char line[kHeadFieldCount * (kMaxPathLength + 2)];
   size_t length = 0;
@@ -114,7 +119,9 @@ void write_config(DosWriter& out, const Config& config) {
   }
 }
 
+bool is_no_bulletin(const char* path) { return strcmp(path, kNoBulletin) == 0; }
+
 void apply_none_paths(const HeadRecord& head, int16_t& ansyes, int16_t& ascyes) {
-  if (strcmp(head.ansi, "NONE") == 0) ansyes = 0;
-  if (strcmp(head.ascii, "NONE") == 0) ascyes = 0;
+  if (is_no_bulletin(head.ansi)) ansyes = 0;
+  if (is_no_bulletin(head.ascii)) ascyes = 0;
 }

@@ -16,6 +16,13 @@ struct HeadField {
   int16_t HeadRecord::*number;
 };
 
+// The file's name, in the directory qrvn runs in.
+constexpr const char* kConfigFileName = "QRVN.CFG";
+
+// A bulletin path that means no bulletin (case-sensitive, the whole path).
+constexpr const char* kNoBulletin = "NONE";
+bool is_no_bulletin(const char* path);
+
 // A volume's flag as a head field.
 constexpr HeadField volume_field(int v) { return {kVolumes[v].field, nullptr, kVolumes[v].flag}; }
 
@@ -37,8 +44,13 @@ constexpr HeadField kHeadFields[kHeadFieldCount] = {
 // NUL, so every name and path written back reads back as the same string.
 bool is_config_blank(int c);
 
-// Fills config from the stream. Fields the file does not supply are empty
-// paths and 0.
+// The UTF-8 byte-order mark, which Windows editors put at the start of a
+// file. read_config skips it there: no DOS editor writes one, so no
+// QRVN.CFG ever meant these bytes as the start of its ANSI path.
+constexpr unsigned char kUtf8ByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+// Fills config from the stream, after a byte-order mark at its start.
+// Fields the file does not supply are empty paths and 0.
 void read_config(DosReader& in, Config& config);
 
 // Writes the head record and records 0 to co-1 in the file's own format.

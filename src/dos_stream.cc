@@ -8,30 +8,42 @@
 
 namespace {
 
-// Refills the buffer with raw bytes; false at the end of the file or on an
-// error.
-bool refill(DosReader& reader) {
+// Reads raw bytes after those still buffered, moved to the start of the
+// buffer first; false at the end of the file, on an error, or with the
+// buffer full.
+bool read_more(DosReader& reader) {
+  size_t kept = reader.len - reader.pos;
+  memmove(reader.buffer, reader.buffer + reader.pos, kept);
   reader.pos = 0;
-  reader.len = 0;
+  reader.len = kept;
+  size_t room = kStreamBufferSize - kept;
+  if (room == 0) return false;
   if (reader.fd < 0) {
     size_t left = reader.memory_size - reader.memory_pos;
-    size_t n = left < kStreamBufferSize ? left : kStreamBufferSize;
+    size_t n = left < room ? left : room;
     if (n == 0) return false;
-    memcpy(reader.buffer, reader.memory + reader.memory_pos, n);
+    memcpy(reader.buffer + kept, reader.memory + reader.memory_pos, n);
     reader.memory_pos += n;
-    reader.len = n;
+    reader.len += n;
     return true;
   }
   for (;;) {
-    ssize_t n = read(reader.fd, reader.buffer, kStreamBufferSize);
+    ssize_t n = read(reader.fd, reader.buffer + kept, room);
     if (n > 0) {
-      reader.len = static_cast<size_t>(n);
+      reader.len += static_cast<size_t>(n);
       return true;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) reader.error = errno;
     return false;
   }
+}
+
+// Refills the buffer with raw bytes; false at the end of the file or on an
+// error.
+bool refill(DosReader& reader) {
+  reader.pos = reader.len;
+  return read_more(reader);
 }
 
 // True when a raw byte is in the buffer, refilled when it is used up; at
@@ -159,6 +171,16 @@ long dos_tell(const DosReader& reader) {
 }
 
 void dos_unget(DosReader& reader, int c) { reader.pushed_back = c; }
+
+bool dos_skip_prefix(DosReader& reader, const unsigned char* prefix, size_t size) {
+  if (reader.pushed_back != kEndOfData || !buffered(reader)) return false;
+  while (reader.len - reader.pos < size && read_more(reader)) {
+  }
+  if (reader.len - reader.pos < size) return false;
+  if (memcmp(reader.buffer + reader.pos, prefix, size) != 0) return false;
+  reader.pos += size;
+  return true;
+}
 
 void dos_seek(DosReader& reader, long offset) {
   if (offset < 0) offset = 0;

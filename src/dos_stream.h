@@ -55,6 +55,10 @@ size_t dos_take_run(DosReader& reader, unsigned char c, const unsigned char** ru
 long dos_tell(const DosReader& reader);
 // Gives one character back; the next dos_getc returns it.
 void dos_unget(DosReader& reader, int c);
+// Takes the raw bytes of prefix (size at most kStreamBufferSize, none of
+// them CR or Ctrl-Z) when they come next, and returns true; otherwise
+// takes nothing. For a mark at the start of a file.
+bool dos_skip_prefix(DosReader& reader, const unsigned char* prefix, size_t size);
 // Moves to a raw byte offset (CRs counted), dropping what is buffered and
 // clearing the end-of-data state.
 void dos_seek(DosReader& reader, long offset);

@@ -10,6 +10,9 @@
 #include "numbering.h"
 #include "records.h"
 
+// The database's file name, in the directory qrvn runs in.
+constexpr const char* kDatabaseFileName = "DATABASE.QV";
+
 // Result of the marker test on a candidate (a character equal to the
 // marker's first character that has just been read).
 struct MarkerTest {

@@ -60,6 +60,17 @@ constexpr int kPartTextSize = 7;
 // The characters of a marker, and of the numbers of QRVN.CFG.
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
+// A number as qrvn reads one, in QRVN.CFG and after a fixed part's "n":
+// its digits' value kept to the low 16 bits, then negated after a '-', and
+// read as signed. Taken digit by digit: unsigned arithmetic wraps exactly
+// as reducing the whole number would.
+constexpr uint16_t with_digit(uint16_t value, int digit) {
+  return static_cast<uint16_t>(value * 10u + static_cast<unsigned>(digit - '0'));
+}
+constexpr int16_t signed_number(uint16_t value, bool negative) {
+  return static_cast<int16_t>(negative ? static_cast<uint16_t>(0u - value) : value);
+}
+
 // Decimal text of a part number, its marker: a leading "-" when negative,
 // no leading zeros.
 void part_text(int16_t number, char out[kPartTextSize]);

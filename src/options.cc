@@ -22,16 +22,29 @@ bool is_space(char c) {
 
 // What an argument does: kQuiet, kHelp and kVersion act before the run,
 // the rest once QRVN.CFG is read; kNone, nothing.
-enum class Effect { kMoreoff, kNoAnsi, kNoAscii, kVolumeOff, kQuiet, kHelp, kVersion, kNone };
+enum class Effect {
+  kMoreoff,
+  kNoAnsi,
+  kNoAscii,
+  kShuffle,
+  kVolumeOff,
+  kQuiet,
+  kHelp,
+  kVersion,
+  kNone
+};
 
 // Every argument acted on, apart from the fixed part and the volumes'
-// options (kVolumes), which are compared between -noascii and -quiet.
+// options (kVolumes), which are compared between --shuffle and -quiet.
 struct Option {
   const char* name;
   Effect effect;
 };
-constexpr Option kRunOptions[] = {
-    {"-moreoff", Effect::kMoreoff}, {"-noansi", Effect::kNoAnsi}, {"-noascii", Effect::kNoAscii}};
+constexpr Option kRunOptions[] = {{"-moreoff", Effect::kMoreoff},
+                                  {"-noansi", Effect::kNoAnsi},
+                                  {"-noascii", Effect::kNoAscii},
+                                  {"-shuffle", Effect::kShuffle},
+                                  {"--shuffle", Effect::kShuffle}};
 // -help, -? and /? too, as DOS programs are asked for their help.
 constexpr Option kRequests[] = {{"-quiet", Effect::kQuiet}, {"--quiet", Effect::kQuiet},
                                 {"-h", Effect::kHelp},      {"--help", Effect::kHelp},
@@ -64,6 +77,9 @@ constexpr const char* kUsageHead =
     "  -noascii      no ASCII bulletin this run\n";
 // Then a line for each volume: "  -xvor, -vor   volume 2 out of play".
 constexpr const char* kUsageTail =
+    "  -shuffle, --shuffle\n"
+    "                take the parts in play in a shuffled order, each once before\n"
+    "                any comes again; day is then the place in that order\n"
     "  nNUMBER       show part NUMBER (n212); the counter is neither used nor moved\n"
     "  -quiet, --quiet\n"
     "                print nothing unless the run fails; then print all of it\n"
@@ -72,7 +88,8 @@ constexpr const char* kUsageTail =
     "Any other argument is ignored, and named on standard error.\n"
     "\n"
     "Files, in the current directory:\n"
-    "  QRVN.CFG      settings and names; rewritten by a sequential run (day not 0)\n"
+    "  QRVN.CFG      settings and names; rewritten by a sequential run (day not 0,\n"
+    "                or -shuffle)\n"
     "  DATABASE.QV   the parts, read only\n"
     "  and the two bulletins at the paths QRVN.CFG names (NONE for none), each\n"
     "  replaced only once it is complete.\n"
@@ -117,6 +134,7 @@ CommandLine read_command_line(int argc, char** argv) {
       case Effect::kMoreoff: command_line.moreoff = true; break;
       case Effect::kNoAnsi: command_line.no_ansi = true; break;
       case Effect::kNoAscii: command_line.no_ascii = true; break;
+      case Effect::kShuffle: command_line.shuffle = true; break;
       case Effect::kVolumeOff: command_line.volume_off[volume] = true; break;
       case Effect::kQuiet: command_line.quiet = true; break;
       case Effect::kHelp:
@@ -145,13 +163,9 @@ int16_t parse_part_number(const char* s) {
   while (is_space(*s)) ++s;
   bool negative = false;
   if (*s == '+' || *s == '-') negative = *s++ == '-';
-  // Unsigned arithmetic wraps exactly as reducing the whole number would.
   uint16_t value = 0;
-  for (; *s >= '0' && *s <= '9'; ++s) {
-    value = static_cast<uint16_t>(value * 10u + static_cast<unsigned>(*s - '0'));
-  }
-  if (negative) value = static_cast<uint16_t>(0u - value);
-  return static_cast<int16_t>(value);
+  for (; is_digit(*s); ++s) value = with_digit(value, *s);
+  return signed_number(value, negative);
 }
 
 void apply_options(const CommandLine& command_line, RunFlags& flags, HeadRecord& head,
@@ -159,6 +173,7 @@ void apply_options(const CommandLine& command_line, RunFlags& flags, HeadRecord&
   if (command_line.moreoff) flags.moreoff = 1;
   if (command_line.no_ansi) flags.ansyes = 0;
   if (command_line.no_ascii) flags.ascyes = 0;
+  if (command_line.shuffle) flags.shuffle = 1;
   for (int v = 0; v < kVolumeCount; ++v) {
     if (command_line.volume_off[v]) head.*kVolumes[v].flag = 0;
   }

@@ -24,6 +24,7 @@ struct CommandLine {
   bool no_ansi = false;
   bool no_ascii = false;
   bool volume_off[kVolumeCount] = {};  // by index of kVolumes
+  bool shuffle = false;                // -shuffle or --shuffle
   bool fixed = false;                  // an argument beginning with "n" fixes the part
   int16_t part = 0;                    // the number of the last such argument
   // The arguments a run ignores, in order and as given: none of the options
@@ -38,8 +39,8 @@ struct CommandLine {
 CommandLine read_command_line(int argc, char** argv);
 
 // What the options do to a run, at its place after QRVN.CFG is read: each
-// switches its flag off (nothing turns one back on), and a fixed part sets
-// the part number and boom.
+// switches its flag off (nothing turns one back on), -shuffle sets
+// shuffle, and a fixed part sets the part number and boom.
 void apply_options(const CommandLine& command_line, RunFlags& flags, HeadRecord& head,
                    int16_t& part_number);
 

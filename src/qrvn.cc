@@ -25,8 +25,8 @@
 
 namespace {
 
-constexpr const char* kConfigPath = "QRVN.CFG";
-constexpr const char* kDatabasePath = "DATABASE.QV";
+constexpr const char* kConfigPath = kConfigFileName;
+constexpr const char* kDatabasePath = kDatabaseFileName;
 // Progress that never reached standard output fails the run with this and
 // the reason.
 constexpr const char* kStandardOutputFailure = "Cannot write to standard output";
@@ -252,12 +252,12 @@ bool write_config_file(Run& run, int& error) {
 // Fixed, random or sequential; a sequential run stores the advanced day.
 bool choose_part(Run& run, Generator& generator, int& error) {
   HeadRecord& head = run.config.head;
-  if (run.flags.boom == 1) return true;
+  if (is_fixed(run.flags)) return true;
   if (!is_sequential(head, run.flags)) {
     run.r = random_part(head, draw(generator));
     return true;
   }
-  run.r = advance_day(head);
+  run.r = advance_counter(head, run.flags);
   return write_config_file(run, error);
 }
 

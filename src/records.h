@@ -26,6 +26,10 @@ struct HeadRecord {
   int16_t day;
 };
 
+// Record 0 holds the default colours, record 1 those of words in capitals;
+// the names to highlight start here.
+constexpr int kFirstNameRecord = 2;
+
 // The three numbers of a name record.
 enum { kForeground = 0, kBackground = 1, kCaseMode = 2 };
 
@@ -50,6 +54,7 @@ struct RunFlags {
   int16_t ascyes = 1;
   int16_t moreoff = 0;
   int16_t boom = 0;
+  int16_t shuffle = 0;  // -shuffle: the counter walks a shuffled order
 };
 
 #endif

@@ -1,18 +1,26 @@
 #include "selection.h"
 
-void seed_generator(Generator& generator, long long seconds) {
-  // The draw's linear step alone keeps neighbouring seeds in a lattice, so
-  // runs a second or a day apart would show neighbouring parts. A 32-bit
-  // integer hash (xor-shift and multiply rounds, constants chosen by search
-  // for low bias) first turns seeds one apart into states that differ in
-  // about half their bits.
-  uint32_t x = static_cast<uint32_t>(seconds) & 0xFFFFu;
+namespace {
+
+// A 32-bit integer hash (xor-shift and multiply rounds, constants chosen by
+// search for low bias): inputs one apart give outputs that differ in about
+// half their bits.
+uint32_t mix(uint32_t x) {
   x ^= x >> 16;
   x *= 0x7feb352du;
   x ^= x >> 15;
   x *= 0x846ca68bu;
   x ^= x >> 16;
-  generator.state = x;
+  return x;
+}
+
+}  // namespace
+
+void seed_generator(Generator& generator, long long seconds) {
+  // The draw's linear step alone keeps neighbouring seeds in a lattice, so
+  // runs a second or a day apart would show neighbouring parts: the hash
+  // first turns seeds one apart into unrelated states.
+  generator.state = mix(static_cast<uint32_t>(seconds) & 0xFFFFu);
 }
 
 int draw(Generator& generator) {
@@ -21,19 +29,6 @@ int draw(Generator& generator) {
 }
 
 namespace {
-
-// Which volumes the head record's flags put in play, by volume; false when
-// a flag holds neither 0 nor 1 or none is in play, so that no volume counts.
-bool volumes_in_play(const HeadRecord& h, bool in_play[kVolumeCount]) {
-  bool any = false;
-  for (int i = 0; i < kVolumeCount; ++i) {
-    int16_t flag = h.*kVolumes[i].flag;
-    if (flag != 0 && flag != 1) return false;
-    in_play[i] = flag == 1;
-    any = any || in_play[i];
-  }
-  return any;
-}
 
 // The first volume in play after volume i (-1 to search from the first);
 // kVolumeCount when there is none.
@@ -65,7 +60,58 @@ int16_t held_in_play(const bool in_play[kVolumeCount], int16_t day) {
   return day;
 }
 
+// True when part lies in a volume in play.
+bool part_in_play(const bool in_play[kVolumeCount], int16_t part) {
+  for (int i = 0; i < kVolumeCount; ++i) {
+    if (part >= kVolumes[i].first && part <= kVolumes[i].last) return in_play[i];
+  }
+  return false;
+}
+
+// The order of one cycle of the shuffled walk: a Fisher-Yates shuffle of
+// every part, each swap chosen by the hash of the cycle's key and the
+// step, so that the order follows from the cycle's number alone and every
+// cycle has its own.
+struct ShuffledOrder {
+  int16_t part[kShufflePlaces];
+};
+
+void shuffled_order(int cycle, ShuffledOrder& order) {
+  for (int i = 0; i < kShufflePlaces; ++i) order.part[i] = static_cast<int16_t>(kFirstPart + i);
+  // The golden ratio's 32-bit fraction spreads the cycles' numbers apart.
+  uint32_t key = mix(0x9e3779b9u * static_cast<uint32_t>(cycle + 1));
+  for (int i = kShufflePlaces - 1; i > 0; --i) {
+    int j = static_cast<int>(mix(key + static_cast<uint32_t>(i)) % static_cast<uint32_t>(i + 1));
+    int16_t held = order.part[i];
+    order.part[i] = order.part[j];
+    order.part[j] = held;
+  }
+}
+
+// The cycle (from 0) and the index within it of place 1 to
+// kLastShufflePlace.
+int cycle_of(int16_t place) { return (place - 1) / kShufflePlaces; }
+int index_of(int16_t place) { return (place - 1) % kShufflePlaces; }
+
+// The place a day stands for: itself, or place 1 for one outside.
+int16_t place_of_day(int16_t day) { return day >= 1 && day <= kLastShufflePlace ? day : 1; }
+
+int16_t next_place(int16_t place) {
+  return place >= kLastShufflePlace ? 1 : static_cast<int16_t>(place + 1);
+}
+
 }  // namespace
+
+bool volumes_in_play(const HeadRecord& h, bool in_play[kVolumeCount]) {
+  bool any = false;
+  for (int i = 0; i < kVolumeCount; ++i) {
+    int16_t flag = h.*kVolumes[i].flag;
+    if (flag != 0 && flag != 1) return false;
+    in_play[i] = flag == 1;
+    any = any || in_play[i];
+  }
+  return any;
+}
 
 int16_t random_part(const HeadRecord& h, int v) {
   bool in_play[kVolumeCount];
@@ -81,8 +127,10 @@ int16_t random_part(const HeadRecord& h, int v) {
   return kFirstPart;  // not reached: k < size
 }
 
+bool is_fixed(const RunFlags& flags) { return flags.boom == 1; }
+
 bool is_sequential(const HeadRecord& head, const RunFlags& flags) {
-  return flags.boom == 0 && head.day != 0;
+  return !is_fixed(flags) && (head.day != 0 || flags.shuffle == 1);
 }
 
 int16_t advance_day(HeadRecord& h) {
@@ -93,4 +141,35 @@ int16_t advance_day(HeadRecord& h) {
   if (day > kLastPart) day = kLastPart;
   h.day = day;
   return shown;
+}
+
+int16_t shuffled_part_at(int16_t place) {
+  place = place_of_day(place);
+  ShuffledOrder order;
+  shuffled_order(cycle_of(place), order);
+  return order.part[index_of(place)];
+}
+
+ShuffledStep shuffled_step(const HeadRecord& head) {
+  int16_t place = place_of_day(head.day);
+  bool in_play[kVolumeCount];
+  if (!volumes_in_play(head, in_play)) return {kFirstPart, next_place(place)};
+  ShuffledOrder order;
+  shuffled_order(cycle_of(place), order);
+  // Some volume is in play, so a part in play comes within the rest of
+  // this cycle and the whole of the next.
+  for (int step = 0; step < 2 * kShufflePlaces; ++step) {
+    int16_t part = order.part[index_of(place)];
+    if (part_in_play(in_play, part)) return {part, next_place(place)};
+    place = next_place(place);
+    if (index_of(place) == 0) shuffled_order(cycle_of(place), order);
+  }
+  return {kFirstPart, next_place(place)};  // not reached
+}
+
+int16_t advance_counter(HeadRecord& head, const RunFlags& flags) {
+  if (flags.shuffle != 1) return advance_day(head);
+  ShuffledStep step = shuffled_step(head);
+  head.day = step.next_day;
+  return step.part;
 }

@@ -157,6 +157,28 @@ TEST(BadConfiguration, BinaryFileIsReadAsTokens) {
 // Every number keeps its low 16 bits, read as signed, and the write-back
 // stores the wrapped values: day 65535 is -1, a part the database lacks,
 // and advances to 0 (random mode from then on).
+// A QRVN.CFG saved on Windows or written for DOS. A UTF-8 byte-order mark
+// is skipped (it once became the start of the ANSI bulletin's name), and
+// the sequential write-back leaves it out. UTF-16 and a DOS path are read
+// byte for byte, as ever: qvdb config names them.
+TEST(BadConfiguration, FromAWindowsOrDosMachine) {
+  Dir bom("\xEF\xBB\xBFout.ans out.asc 1 1 1 0 0 0 0 2\r\n" + kNames);
+  expect_run(bom.run(), 0, completed("2", "out.ans", "out.asc"), "");
+  EXPECT_EQ(bom.files(), kBothBulletins);
+  EXPECT_EQ(bom.file("QRVN.CFG"), "out.ans out.asc 1 1 1 0 0 0 0 3\r\n" + kNames);
+
+  // Each character in two bytes, low first, NUL (a blank) high.
+  std::string utf16 = "\xFF\xFE";
+  for (char c : crlf("out.ans out.asc 1 1 1 0 0 0 0 0\n")) utf16 += std::string{c, '\0'};
+  Dir wide(utf16);
+  expect_run(wide.run(), 0, completed("1", "\xFF\xFEo", "u"), "");
+  EXPECT_EQ(wide.files(), (Names{"DATABASE.QV", "QRVN.CFG", "u", "\xFF\xFEo"}));
+
+  Dir dos("C:\\BBS\\OUT.ANS NONE 1 1 1 0 0 0 0 0\r\n" + kNames);
+  expect_run(dos.run({"n1"}), 0, completed("1", "C:\\BBS\\OUT.ANS", ""), "");
+  EXPECT_EQ(dos.files(), (Names{"C:\\BBS\\OUT.ANS", "DATABASE.QV", "QRVN.CFG"}));
+}
+
 TEST(BadConfiguration, NumbersOutOfRangeKeepTheirLowSixteenBits) {
   Dir d("out.ans out.asc 65537 1 1 0 0 0 0 65535\r\nName 99999 -65537 1\r\nBig 1234567890123 +7 -0\r\n");
   expect_run(d.run(), 1, kBanner + searching("-1"), "");

@@ -46,9 +46,11 @@ std::string compare(const Screen& want, const Screen& got, bool glyphs_only = fa
       };
       ScreenCell x = cell(a);
       ScreenCell y = cell(b);
-      if (screen_glyph(x) == screen_glyph(y) &&
-          (glyphs_only || (x.foreground == y.foreground && x.background == y.background)))
-        continue;
+      // Colours as shown: a 24-bit colour is an index into its screen's own table.
+      bool same_colours =
+          screen_colour_rgb(want, x.foreground) == screen_colour_rgb(got, y.foreground) &&
+          screen_colour_rgb(want, x.background) == screen_colour_rgb(got, y.background);
+      if (screen_glyph(x) == screen_glyph(y) && (glyphs_only || same_colours)) continue;
       if (differ++ == 0)
         first = "row " + std::to_string(r) + " column " + std::to_string(col) + ": want U+" +
                 std::to_string(screen_glyph(x)) + " " + std::to_string(x.foreground) + "/" +
@@ -143,6 +145,11 @@ TEST(BoardScreenTest, EverySequenceAndEveryBoardsCodesInTextDrawTheSame) {
   const std::string cases[] = {
       samples::every_sequence(),
       "\x1b[2J\x1b[1;33;44mA\x1b[99999B\x1b[40000;1HZ",  // the screen's last row
+      // Today's colours around codes in text, and codes in a string the screen skips.
+      "\x1b[38;5;202;48;2;10;20;30m@USER@ %UN |UH\x1b[93;104m|12 \x03"
+      "5\x1b[39;49m end\r\n"
+      "\x1b]0;%UN |UH @USER@\x07"
+      "after \x1bP|05\x1b\\kept",
       // Synchronet: @-codes, "`[", a Ctrl-A; ENiGMA½: MCI; Mystic: data and $ formatting codes;
       // WWIV: heart and pipe codes; Talisman and every pipe board: pipe colours.
       "\x1b[0;1;33;44m@USER@ owes @BBS@ 5`[m and \x01 %UN %TL12 |UH |PA $C12 "

@@ -80,8 +80,9 @@ TEST(HelpAndVersion, PrintAndTouchNoFile) {
   EXPECT_EQ(empty.run({"--help"}).status, 0);
   EXPECT_EQ(empty.run({"--version"}).out, version);
   // The usage names every option, the files and the exit statuses.
-  for (const char* word : {"-moreoff", "-noansi", "-noascii", "-pel", "-xvor", "-vor", "-dkam", "nNUMBER",
-                           "-quiet", "--help", "--version", "QRVN.CFG", "DATABASE.QV", "Exit status"}) {
+  for (const char* word : {"-moreoff", "-noansi", "-noascii", "-pel", "-xvor", "-vor", "-dkam",
+                           "-shuffle", "--shuffle", "nNUMBER", "-quiet", "--help", "--version",
+                           "QRVN.CFG", "DATABASE.QV", "Exit status"}) {
     EXPECT_NE(std::string(usage_text()).find(word), std::string::npos) << word;
   }
 }

@@ -1,5 +1,8 @@
 #include "config.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -67,6 +70,47 @@ TEST(ConfigReadTest, HeadFieldsWithEveryKindOfBlank) {
   EXPECT_EQ(h.ascii, "C:\\ASCII.BBS");
   EXPECT_EQ(h.numbers, (std::vector<int>{1, 0, 2, 3, -4, 5, 6, -32768}));
   EXPECT_EQ(records_of(*c), (std::vector<Record>{{"\xC9t\xE9", 7, 0, 1}}));
+}
+
+// A UTF-8 byte-order mark, which Windows editors put at the start of a
+// file, is skipped there and nowhere else; without the skip it became the
+// start of the ANSI bulletin's name.
+TEST(ConfigReadTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::string ansi, ascii;
+  };
+  const Case cases[] = {
+      {bom + kHead, "a.ans", "a.asc"},
+      {bom + "\r\n  a.ans a.asc", "a.ans", "a.asc"},
+      {bom + bom + "a.ans a.asc", bom + "a.ans", "a.asc"},
+      {"a.ans " + bom + "a.asc", "a.ans", bom + "a.asc"},
+      {"\xEF\xBB" + std::string("a.ans a.asc"), "\xEF\xBB" + std::string("a.ans"), "a.asc"},
+      {"\xEF" + std::string("a.ans a.asc"), "\xEF" + std::string("a.ans"), "a.asc"},
+      {bom, "", ""},
+      {"\xEF\xBB", "\xEF\xBB", ""},
+  };
+  for (const Case& k : cases) {
+    auto c = read(k.text);
+    EXPECT_EQ(c->head.ansi, k.ansi) << testing::PrintToString(k.text);
+    EXPECT_EQ(c->head.ascii, k.ascii) << testing::PrintToString(k.text);
+  }
+  // Read from a file whose reads hand out a byte at first, then the rest:
+  // the mark is still whole.
+  int fds[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET, 0, fds), 0);
+  const std::string rest = "\xBB\xBF" + std::string(kHead);
+  ASSERT_EQ(::write(fds[1], "\xEF", 1), 1);
+  ASSERT_EQ(::write(fds[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(fds[1]);
+  auto reader = std::make_unique<DosReader>();
+  dos_reader_open_fd(*reader, fds[0]);
+  auto config = std::make_unique<Config>();
+  read_config(*reader, *config);
+  close(fds[0]);
+  EXPECT_STREQ(config->head.ansi, "a.ans");
+  EXPECT_EQ(config->head.bbs_more, 1);
 }
 
 TEST(ConfigReadTest, NumbersKeepTheirLowSixteenBits) {
@@ -194,6 +238,32 @@ TEST(ConfigWriteTest, WritesTheFileFormatAndReadsBackToTheSameValues) {
   EXPECT_EQ(head_of(*again).ascii, "NONE");
   EXPECT_EQ(records_of(*again), records_of(*c));
   EXPECT_EQ(write(*again), written);
+}
+
+// The write-back drops a byte-order mark; but an ANSI path that itself
+// begins with the mark's bytes (a file with two marks) is written behind a
+// mark of its own, which the reader skips, so that it reads back whole.
+TEST(ConfigWriteTest, AByteOrderMarkIsDroppedUnlessThePathBeginsWithOne) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::string written;
+  };
+  const Case cases[] = {
+      {bom + "a b 1 1 1 0 0 0 0 5", "a b 1 1 1 0 0 0 0 5\r\n"},
+      {bom + bom + "a b 1 1 1 0 0 0 0 5", bom + bom + "a b 1 1 1 0 0 0 0 5\r\n"},
+      {bom + bom + " b 1 1 1 0 0 0 0 5", bom + bom + " b 1 1 1 0 0 0 0 5\r\n"},
+      {"a " + bom + "b 1 1 1 0 0 0 0 5", "a " + bom + "b 1 1 1 0 0 0 0 5\r\n"},
+  };
+  for (const Case& k : cases) {
+    auto c = read(k.text);
+    std::string written = write(*c);
+    EXPECT_EQ(written, k.written) << testing::PrintToString(k.text);
+    auto again = read(written);
+    EXPECT_EQ(head_of(*again).ansi, head_of(*c).ansi) << testing::PrintToString(k.text);
+    EXPECT_EQ(head_of(*again).ascii, head_of(*c).ascii) << testing::PrintToString(k.text);
+    EXPECT_EQ(head_of(*again).numbers, head_of(*c).numbers) << testing::PrintToString(k.text);
+  }
 }
 
 TEST(ConfigWriteTest, EmptyTableWritesTheHeadLineOnly) {

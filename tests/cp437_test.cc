@@ -43,6 +43,23 @@ TEST(Cp437Test, SourceFormOfEveryByteMapsBackToIt) {
   EXPECT_EQ(cp437_to_source_utf8("\x01\t\x82"), "\xE2\x98\xBA\t\xC3\xA9");
 }
 
+// Runs of printable ASCII are copied whole, eight bytes at a time: every
+// byte, at every place of a line that spans two words and a tail, still
+// gets its own source form.
+TEST(Cp437Test, SourceFormOfALineIsThatOfEachByteInTurn) {
+  const std::string printable = "The harbour wall at n";  // 21 bytes: two words and a tail
+  for (int c = 0; c < 256; ++c) {
+    for (size_t at = 0; at < printable.size(); ++at) {
+      std::string line = printable;
+      line[at] = static_cast<char>(c);
+      std::string expected;
+      for (char b : line)
+        append_utf8(expected, cp437_to_source_unicode(static_cast<unsigned char>(b)));
+      ASSERT_EQ(cp437_to_source_utf8(line), expected) << "byte " << c << " at " << at;
+    }
+  }
+}
+
 TEST(Cp437Test, GlyphsOfObeyedControlsHaveNoForm) {
   EXPECT_EQ(unicode_to_cp437(0x263A), 0x01);  // smiling face
   EXPECT_EQ(unicode_to_cp437(0x00A7), 0x15);  // section sign

@@ -11,6 +11,7 @@
 #include "database_source.h"
 #include "locate_support.h"
 #include "numbering.h"
+#include "records.h"
 
 namespace {
 
@@ -89,6 +90,26 @@ TEST(ArrangeTest, CollectionsAreProvenTheSameEveryTimeAndTheRestKeepsSourceOrder
     EXPECT_EQ(again.order, a.order);
     EXPECT_EQ(same, database);
   }
+}
+
+// Texts that fit no part number, ahead of those that fit, are tried at
+// every number until the tries pass their budget; from then on they are
+// not tried again, and every other text still takes its place in source
+// order.
+TEST(ArrangeTest, TextsThatFitNowhereAreGivenUpOnceTheTriesPassTheirBudget) {
+  constexpr size_t kNowhere = 500;  // tried at each number: the budget goes at about 400
+  std::vector<std::string> texts(kNowhere, std::string(kTextCapacity + 1, 'w'));
+  texts.resize(kNowhere + kLastPart + 3, "\na text\n");
+  Arrangement a = arrange_texts(texts);
+  std::vector<size_t> held(kLastPart);
+  for (size_t n = 0; n < held.size(); ++n) held[n] = kNowhere + n;
+  EXPECT_EQ(a.order, held);
+  std::vector<size_t> left = identity(kNowhere);
+  for (size_t i = kNowhere + kLastPart; i < texts.size(); ++i) left.push_back(i);
+  EXPECT_EQ(a.left_out, left);
+  const std::string over = "over the text capacity of " + std::to_string(kTextCapacity) + " bytes";
+  for (size_t i = 0; i < kNowhere; ++i) ASSERT_EQ(a.reasons[i], over) << i;
+  EXPECT_EQ(a.reasons[texts.size() - 1], "no room, 455 parts are full");
 }
 
 }  // namespace

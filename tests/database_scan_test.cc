@@ -15,6 +15,7 @@
 #include "database_verify.h"
 #include "e2e_support.h"
 #include "hand_laid_database.h"
+#include "marker_offsets.h"
 #include "qvdb_survey.h"
 
 namespace {
@@ -96,6 +97,25 @@ std::vector<Database> databases() {
   }
   out.push_back({"empty", ""});
   return out;
+}
+
+// Characters are counted and copied a run at a time, CRs stepped over a
+// run at a time: the same as reading byte by byte, for every span of bytes
+// with CRs alone, in pairs and in runs longer than the eight bytes counted
+// together.
+TEST(ScanTest, CharactersOfASpanAreItsBytesWithoutCrs) {
+  const std::string bytes =
+      "ab\r\ncd\r\r\r\r\r\r\r\r\r\re\r\rfghijklmnop\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r";
+  for (long from = 0; from <= static_cast<long>(bytes.size()); ++from) {
+    for (long to = from; to <= static_cast<long>(bytes.size()); ++to) {
+      std::string expected;
+      for (long i = from; i < to; ++i) {
+        if (bytes[static_cast<size_t>(i)] != '\r') expected += bytes[static_cast<size_t>(i)];
+      }
+      ASSERT_EQ(chars_of(bytes, from, to), expected) << from << " to " << to;
+      ASSERT_EQ(chars_between(bytes, from, to), expected.size()) << from << " to " << to;
+    }
+  }
 }
 
 TEST(ScanTest, FindsWhatTheLocatorFindsForEveryPart) {

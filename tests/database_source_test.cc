@@ -90,6 +90,63 @@ TEST(ParseSourceTest, ConvertsUtf8ToCp437AndRefusesWhatItCannotHold) {
   EXPECT_EQ(source.texts[1], "fine\nan ? sign\nbad ?( byte\n");
 }
 
+// ASCII is read a run at a time: whatever the run's length against the
+// eight bytes looked at together, the character behind it is decoded and
+// a problem after it is placed at its column.
+TEST(ParseSourceTest, AsciiRunsKeepTheCharactersAndColumnsBehindThem) {
+  for (size_t length = 0; length <= 18; ++length) {
+    std::string run;
+    for (size_t k = 0; k < length; ++k) run += static_cast<char>(k % 2 == 0 ? 'a' + k : '\t');
+    DatabaseSource source;
+    BuildProblems problems;
+    // An e acute, then a lone continuation byte, then ASCII again.
+    EXPECT_FALSE(parse_database_source(run + "\xC3\xA9\x80x\n", false, source, problems));
+    ASSERT_EQ(source.texts.size(), 1u);
+    EXPECT_EQ(source.texts[0], run + "\x82?x\n") << length;
+    ASSERT_EQ(problems.count, 1u) << length;
+    EXPECT_EQ(problems.first[0].column, static_cast<int>(length) + 2) << length;
+  }
+  // Every ASCII byte but the line end stands for itself, at every place.
+  std::string every;
+  for (int c = 1; c < 0x80; ++c) {
+    if (c != '\n' && c != '\r') every += static_cast<char>(c);
+  }
+  DatabaseSource source;
+  BuildProblems problems;
+  ASSERT_TRUE(parse_database_source(every + "\n", false, source, problems));
+  EXPECT_EQ(source.texts, std::vector<std::string>{every + "\n"});
+}
+
+// A line is warned of past kWidestLine columns, counted with tabs moving
+// to the next multiple of 8; a line of fewer bytes is looked at only when
+// it holds a tab.
+TEST(ParseSourceTest, LinesWiderThanTheScreenAreWarnedOfAtTheirFirstColumnPast) {
+  struct Case {
+    std::string line;
+    int past;  // the column warned of, 0 for none
+  };
+  const std::string tabs(9, '\t');  // 72 columns
+  const std::vector<Case> cases = {
+      {std::string(kWidestLine, 'w'), 0},
+      {std::string(kWidestLine + 1, 'w'), kWidestLine + 1},
+      {tabs + "1234567", 0},               // 79 columns in 16 bytes
+      {tabs + "12345678", 9 + 8},          // 80
+      {"ab" + tabs + "\t", 2 + 10},        // the tenth tab passes column 79
+      {std::string(76, 'w') + "\tx", 77},  // 78 bytes, the tab to column 80
+  };
+  for (const Case& c : cases) {
+    BuildProblems warnings;
+    check_line_widths({"first\n" + c.line + "\nlast"}, warnings);
+    if (c.past == 0) {
+      EXPECT_EQ(warnings.count, 0u) << c.line;
+      continue;
+    }
+    ASSERT_EQ(warnings.count, 1u) << c.line;
+    EXPECT_EQ(warnings.first[0].line, 2) << c.line;
+    EXPECT_EQ(warnings.first[0].column, c.past) << c.line;
+  }
+}
+
 TEST(ParseSourceTest, Cp437SourcesPassThroughByteForByte) {
   DatabaseSource source;
   BuildProblems problems;

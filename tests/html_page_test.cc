@@ -34,9 +34,14 @@ TEST(HtmlPage, OneSpanPerRunOfColoursWithinARow) {
       {"\x1b[1;31mAB\x1b[0mC\x1b[44mD",
        "<span style=\"color:#ff5555;background:#000000\">AB</span>C"
        "<span style=\"color:#aaaaaa;background:#0000aa\">D</span>"},
-      {"\x1b[33mA\r\nB", "<span style=\"color:#aa5500;background:#000000\">A</span>\n"
-                         "<span style=\"color:#aa5500;background:#000000\">B</span>"},
+      {"\x1b[33mA\r\nB",
+       "<span style=\"color:#aa5500;background:#000000\">A</span>\n"
+       "<span style=\"color:#aa5500;background:#000000\">B</span>"},
       {"\x1b[1;30m\x1b[2C\xc4", "  <span style=\"color:#555555;background:#000000\">\u2500</span>"},
+      {"\x1b[38;5;196;48;2;1;2;3mA\x1b[0;250;251;252tB\x1b[0;38;5;232mC",
+       "<span style=\"color:#ff0000;background:#010203\">A</span>"
+       "<span style=\"color:#ff0000;background:#fafbfc\">B</span>"
+       "<span style=\"color:#080808;background:#000000\">C</span>"},
       // An empty first row: the line feed after <pre> is the parser's.
       {"\r\nx\r\n", "\nx\n"},
   };

@@ -475,6 +475,30 @@ TEST(Nightly, CronLineIsSilentUnlessTheRunFails) {
   EXPECT_EQ(failed.err, ": No such file or directory\n");
 }
 
+// The shuffled line the cron example shows in a comment runs as silently,
+// and moves the example's counter from 0 onto the shuffled order.
+TEST(Nightly, CronShuffleLineIsSilentAndMovesTheCounter) {
+  std::string command;
+  for (const std::string& line : lines_of(read_file(kSource + "/examples/qrvn.cron"))) {
+    if (line.rfind("# ", 0) != 0 || line.find("-shuffle") == std::string::npos) continue;
+    std::istringstream fields(line.substr(2));
+    std::string field;
+    for (int i = 0; i < 5; ++i) fields >> field;
+    std::getline(fields >> std::ws, command);
+  }
+  ASSERT_NE(command.find("qrvn "), std::string::npos) << "no commented -shuffle line";
+
+  SKIP_UNLESS_ROOT();
+  Board board;
+  const std::string before = read_file(board.dir + "/QRVN.CFG");
+  RunResult quiet = board.run_as_nobody(command, "/usr/bin:/bin");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.out + quiet.err, "") << "cron would mail this";
+  const std::string after = read_file(board.dir + "/QRVN.CFG");
+  ASSERT_NE(before.find(" 0\r\n"), std::string::npos) << before;
+  EXPECT_EQ(after.substr(0, after.find("\r\n")), before.substr(0, before.find(" 0\r\n")) + " 2");
+}
+
 // systemd's own reading of the units: every key known, every value valid,
 // the manual page of Documentation= found.
 TEST(Nightly, SystemdAcceptsTheUnits) {

@@ -12,13 +12,14 @@ struct Outcome {
   int moreoff = 0, ansyes = 1, ascyes = 1, boom = 0;
   int pel = 1, xvor = 1, dkam = 1;
   int part = 1;
+  int shuffle = 0;
   bool operator==(const Outcome&) const = default;
 };
 
 void PrintTo(const Outcome& o, std::ostream* os) {
   *os << "moreoff=" << o.moreoff << " ansyes=" << o.ansyes << " ascyes=" << o.ascyes
       << " boom=" << o.boom << " pel=" << o.pel << " xvor=" << o.xvor << " dkam=" << o.dkam
-      << " part=" << o.part;
+      << " part=" << o.part << " shuffle=" << o.shuffle;
 }
 
 // The command line of args, as read once (its ignored arguments are not
@@ -37,7 +38,8 @@ Outcome apply(std::vector<std::string>& args) {
   head.pel = head.xvor = head.dkam = 1;
   int16_t part = 1;
   apply_options(command_line, flags, head, part);
-  return {flags.moreoff, flags.ansyes, flags.ascyes, flags.boom, head.pel, head.xvor, head.dkam, part};
+  return {flags.moreoff, flags.ansyes, flags.ascyes, flags.boom,   head.pel,
+          head.xvor,     head.dkam,    part,         flags.shuffle};
 }
 
 Outcome apply(std::vector<std::string>&& args) { return apply(args); }
@@ -54,8 +56,9 @@ TEST(OptionsTest, EachOptionSetsItsFlag) {
     std::vector<std::string> args;
     Outcome expected;
   };
-  Outcome moreoff, noansi, noascii, pel, xvor, dkam, all;
+  Outcome moreoff, noansi, noascii, pel, xvor, dkam, shuffle, all;
   moreoff.moreoff = 1;
+  shuffle.shuffle = 1;
   noansi.ansyes = 0;
   noascii.ascyes = 0;
   pel.pel = 0;
@@ -74,10 +77,13 @@ TEST(OptionsTest, EachOptionSetsItsFlag) {
       {{"-vor"}, xvor},
       {{"-vor", "-XVOR", "-vor"}, xvor},
       {{"-dkam"}, dkam},
+      {{"-shuffle"}, shuffle},
+      {{"--SHUFFLE", "-Shuffle"}, shuffle},
       {{"-dkam", "-pel", "-noascii", "N212", "-xvor", "-moreoff", "-noansi"}, all},
       // Whole-string comparisons only; anything else is ignored.
-      {{"-noans", "-noansix", "-moreof", "-moreoffx", "moreoff", "--pel", "-pel ", "-pelx",
-        "-vorx", "-xvo", "-dkam2", "-noasciii", "x", ""}, Outcome{}},
+      {{"-noans", "-noansix", "-moreof", "-moreoffx", "moreoff", "--pel", "-pel ", "-pelx", "-vorx",
+        "-xvo", "-dkam2", "-noasciii", "x", "", "-shuffl", "---shuffle", "shuffle", "-shufflex"},
+       Outcome{}},
       {{"-n212", "-N212"}, Outcome{}},
       {{"-NO\xC1NSI", "-\xE0pel"}, Outcome{}},  // bytes above 127 are not letters
   };
@@ -179,9 +185,9 @@ TEST(CommandLineTest, HelpVersionAndQuietInAnyCaseWithoutChangingTheArguments) {
 // The ignored arguments in the order given, among the others.
 TEST(CommandLineTest, IgnoredArgumentsAreThoseNoRunActsOn) {
   const std::vector<std::string> acted_on = {
-      "-moreoff",  "-NOANSI", "-noascii", "-Pel",    "-xvor",   "-vor", "-dkam",
-      "-quiet",    "--quiet", "-h",       "--help",  "-help",   "-?",   "/?",
-      "--version", "n212",    "N",        "noascii", "nonsense"};
+      "-moreoff", "-NOANSI",   "-noascii",  "-Pel",    "-xvor", "-vor",    "-dkam",
+      "-SHUFFLE", "--shuffle", "-quiet",    "--quiet", "-h",    "--help",  "-help",
+      "-?",       "/?",        "--version", "n212",    "N",     "noascii", "nonsense"};
   const std::vector<std::string> ignored = {
       "--noansi", "-noans", "-noansix", "moreoff", "-n212",    "",     "x",
       "-",        "--",     "-version", "-quie",   "\xce\xbd", "-pel "};

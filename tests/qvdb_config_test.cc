@@ -4,6 +4,7 @@
 // ANSI bulletin gives it; and the command's statuses and messages.
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,9 @@
 #include "../fuzz/config_review_properties.h"
 #include "e2e_support.h"
 #include "pty_support.h"
+#include "qvdb_config_mend.h"
 #include "qvdb_config_review.h"
+#include "selection.h"
 
 namespace {
 
@@ -128,6 +131,153 @@ TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
   }
 }
 
+// Read as qrvn -shuffle reads it, day is a place of the shuffled order, 0
+// and 1 to the last place; read plainly, a place past the last part is a
+// mistake.
+TEST(ConfigReview, ShuffledReviewReadsTheCounterAsAPlace) {
+  struct Case {
+    int day;
+    bool shuffled;
+    std::string warning;  // a part of the one warning, or none when empty
+  };
+  const std::string places = "not a place 1 to " + std::to_string(kLastShufflePlace);
+  const Case cases[] = {
+      {0, true, ""},
+      {5000, true, ""},
+      {kLastShufflePlace, true, ""},
+      {kLastShufflePlace + 1, true, places + " of the shuffled order"},
+      {-3, true, "day is -3, " + places},
+      {5000, false, "day is 5000, not a part number 1 to 455"},
+      {5000, false, "unless qrvn runs with -shuffle"},
+      {-3, false,
+       "day is -3, not a part number 1 to 455: the next sequential run looks for "
+       "part -3, which no database holds, and fails"},
+  };
+  for (const Case& k : cases) {
+    ConfigReview review;
+    review_config(crlf("A B 1 1 1 1 1 1 1 " + std::to_string(k.day) + "\n" + kTable),
+                  exists_but_nodir, review, k.shuffled);
+    SCOPED_TRACE(testing::Message() << k.day << (k.shuffled ? " shuffled" : ""));
+    ASSERT_EQ(review.warnings.size(), k.warning.empty() ? 0u : 1u);
+    if (!k.warning.empty()) {
+      EXPECT_NE(review.warnings[0].message.find(k.warning), std::string::npos)
+          << review.warnings[0].message;
+    }
+  }
+}
+
+// text as UTF-16, two bytes a character, low byte first unless big_endian,
+// with the byte-order mark when marked.
+std::string utf16(const std::u16string& text, bool big_endian, bool marked) {
+  std::string out;
+  auto put = [&](char16_t u) {
+    char low = static_cast<char>(u & 0xFF);
+    char high = static_cast<char>(u >> 8);
+    out += big_endian ? std::string{high, low} : std::string{low, high};
+  };
+  if (marked) put(u'\xFEFF');
+  for (char16_t u : text) put(u);
+  return out;
+}
+
+// What a Windows or DOS machine leaves in a QRVN.CFG, each named at its
+// place with its mending.
+TEST(ConfigReview, NamesWhatAWindowsOrDosMachineLeft) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"a byte-order mark",
+       bom + crlf(kHead + kTable),
+       {{"1:1: ", "begins with a UTF-8 byte-order mark"}}},
+      {"UTF-16, low byte first, marked",
+       utf16(u"QRVN.ANS QRVN.ASC 1 1 1 1 1 1 1 0\r\nDefault 7 0 0\r\n", false, true),
+       {{"1:1: ",
+         "UTF-16 (Windows' \"Unicode\"), two bytes a character: qrvn reads a byte at a "
+         "time, so the ANSI bulletin is named '\\xFF\\xFEQ' and the ASCII one 'R'"}}},
+      {"UTF-16, high byte first, unmarked",
+       utf16(u"QRVN.ANS QRVN.ASC 1 1 1 1", true, false),
+       {{"1:1: ", "the file is UTF-16"}}},
+      {"a drive letter",
+       crlf("C:\\BBS\\BULL1.ANS NONE 1 1 1 1 1 1 1 0\n" + kTable),
+       {{"1:1: ",
+         "ansi: 'C:\\BBS\\BULL1.ANS' is a DOS path: on Linux qrvn makes a file of that "
+         "very name"}}},
+      {"backslashes",
+       crlf("A BULL\\B.ASC 1 1 1 1 1 1 1 0\n" + kTable),
+       {{"1:3: ",
+         "ascii: 'BULL\\B.ASC' has backslashes, which Linux takes as part of a file "
+         "name: write 'BULL/B.ASC'"}}},
+      {"a name in UTF-8",
+       crlf(kHead + kTable + "J\xC3\xBCrgen 11 0 1\n"),
+       {{"4:1: ",
+         "record 2 (J\xC3\xBCrgen): the name is UTF-8, but the bulletin's text is code "
+         "page 437, where qrvn never finds it: write it in code page 437, 'J\\x81rgen'"}}},
+      {"a name in UTF-8 that code page 437 cannot write",
+       crlf(kHead + kTable + "Zo\xC3\xAB\xE2\x82\xAC 11 0 1\n"),
+       {{"4:1: ", "code page 437 has no '\xE2\x82\xAC' that a name can hold"}}},
+      {"a control in code page 437 is no letter",
+       crlf(kHead + kTable + "Mars\xE2\x99\x82 11 0 1\n"),
+       {{"4:1: ", "has no '\xE2\x99\x82'"}}},
+      {"UTF-8 in records 0 and 1, whose names are not shown",
+       crlf(kHead + "D\xC3\xA9\x66\x61ut 7 0 0\nCapit\xC3\xA1ls 14 1 0\n"),
+       {}},
+      {"a name in code page 437", crlf(kHead + kTable + "J\x81rgen 11 0 1\n"), {}},
+      {"Linux paths", crlf("/srv/bbs/A.ANS b/c.asc 1 1 1 1 1 1 1 0\n" + kTable), {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got = warnings_of(c.bytes);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what << ":\n" << testing::PrintToString(got);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
+      EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
+    }
+  }
+}
+
+// The mend changes what it names and nothing else, leaves what it cannot
+// mend, and the mended file reads as a Linux board's should.
+TEST(ConfigMend, MendsWhatItNamesAndNothingElse) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string clean = crlf(kHead + kTable + "J\x81rgen 11 0 1\n");
+  struct MendCase {
+    const char* what;
+    std::string bytes;
+    std::string mended;
+    size_t changes;
+    size_t left;
+  };
+  const MendCase cases[] = {
+      {"nothing to mend", clean, clean, 0, 0},
+      {"a byte-order mark", bom + clean, clean, 1, 0},
+      // qrvn would skip the second in place of the first.
+      {"two byte-order marks", bom + bom + clean, bom + bom + clean, 0, 1},
+      {"UTF-16 with its mark",
+       utf16(u"A\u00e9 B 1 1 1 1 1 1 1 0\r\nJ\u00fcrgen 11 0 1\r\n", false, true),
+       "A\x82 B 1 1 1 1 1 1 1 0\r\nJ\x81rgen 11 0 1\r\n", 1, 0},
+      {"UTF-16 with what code page 437 lacks", utf16(u"A\u20ac B \U0001F600 1", true, false),
+       "A? B ? 1", 1, 1},
+      {"backslashes, and a drive letter left",
+       crlf("C:\\BBS\\A.ANS BULL\\X\\B.ASC 1 1 1 1 1 1 1 0\n" + kTable),
+       crlf("C:\\BBS\\A.ANS BULL/X/B.ASC 1 1 1 1 1 1 1 0\n" + kTable), 1, 1},
+      {"names in UTF-8, each in its place",
+       crlf(kHead + kTable +
+            "J\xC3\xBCrgen 11 0 1\nM\xE2\x99\x82 3 0 1\nPe\xC3\xB1"
+            "a 12 0 1\n"),
+       crlf(kHead + kTable +
+            "J\x81rgen 11 0 1\nM\xE2\x99\x82 3 0 1\nPe\xA4"
+            "a 12 0 1\n"),
+       2, 1},
+      {"a name a CR divides", kHead + kTable + "J\xC3\r\xBCrgen 11 0 1\r\n",
+       kHead + kTable + "J\xC3\r\xBCrgen 11 0 1\r\n", 0, 1},
+  };
+  for (const MendCase& c : cases) {
+    ConfigMend mend;
+    mend_config(c.bytes, mend);
+    EXPECT_EQ(mend.bytes, c.mended) << c.what;
+    EXPECT_EQ(mend.changes.size(), c.changes) << c.what;
+    EXPECT_EQ(mend.left.size(), c.left) << c.what;
+  }
+}
+
 // Whatever the bytes, the scan fills the fields qrvn's reader fills, with
 // the tokens that give qrvn's values, so a warning's place is the place of
 // what qrvn read; and no byte of the file reaches the terminal as a
@@ -225,6 +375,59 @@ TEST(ConfigCommand, StatusSaysWhetherThereIsAnythingToWarnOf) {
   e2e::RunResult usage = qvdb_config(dir.path, {"A.CFG", "B.CFG"});
   EXPECT_EQ(usage.status, 2);
   EXPECT_NE(usage.err.find("qvdb config --help"), std::string::npos) << usage.err;
+}
+
+// --fix on a file from Windows: it shows each change, keeps the old file
+// beside it and writes the mended one, which qvdb config then passes and
+// qrvn reads as the board means it.
+TEST(ConfigCommand, FixMendsAFileFromWindowsAndKeepsTheOld) {
+  e2e::TempDir dir;
+  std::u16string wide;
+  for (char c : kExample) wide += static_cast<char16_t>(static_cast<unsigned char>(c));
+  const std::string saved = utf16(wide, false, true);
+  e2e::write_file(dir / "QRVN.CFG", saved);
+  e2e::write_file(dir / "DATABASE.QV", e2e::example_database());
+  e2e::RunResult warned = qvdb_config(dir.path, {});
+  EXPECT_EQ(warned.status, 1);
+  EXPECT_EQ(warned.err.rfind("QRVN.CFG:1:1: the file is UTF-16", 0), 0u) << warned.err;
+
+  e2e::RunResult fixed = qvdb_config(dir.path, {"--fix"});
+  EXPECT_EQ(fixed.status, 0) << fixed.err;
+  EXPECT_EQ(fixed.out,
+            "QRVN.CFG:1:1: turns the file from UTF-16 into code page 437\n"
+            "Mended QRVN.CFG; the old file is kept as QRVN.CFG.bak.\n");
+  EXPECT_EQ(fixed.err, "");
+  EXPECT_EQ(e2e::read_file(dir / "QRVN.CFG.bak"), saved);
+  EXPECT_EQ(e2e::read_file(dir / "QRVN.CFG"), kExample);
+  EXPECT_EQ(qvdb_config(dir.path, {}).status, 0);
+  e2e::RunResult run = e2e::run_qrvn(dir.path, {"n212"});
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(e2e::file_exists(dir / "QRVN.ANS"));
+  EXPECT_TRUE(e2e::file_exists(dir / "QRVN.ASC"));
+
+  // Nothing left to mend: nothing written.
+  ASSERT_EQ(unlink((dir / "QRVN.CFG.bak").c_str()), 0);
+  e2e::RunResult again = qvdb_config(dir.path, {"--fix"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "Nothing in QRVN.CFG for --fix to change.\n");
+  EXPECT_FALSE(e2e::file_exists(dir / "QRVN.CFG.bak"));
+
+  // What it cannot mend it names, and the status says so.
+  const std::string dos =
+      "\xEF\xBB\xBF" + crlf("C:\\BBS\\A.ANS B\\A.ASC 1 1 1 1 1 1 1 0\n" + kTable);
+  e2e::write_file(dir / "board.cfg", dos);
+  e2e::RunResult partly = qvdb_config(dir.path, {"board.cfg", "--fix"});
+  EXPECT_EQ(partly.status, 1);
+  EXPECT_EQ(partly.out,
+            "board.cfg:1:1: drops the UTF-8 byte-order mark\n"
+            "board.cfg:1:14: ascii: writes the path 'B\\A.ASC' as 'B/A.ASC'\n"
+            "Mended board.cfg; the old file is kept as board.cfg.bak.\n");
+  EXPECT_EQ(partly.err,
+            "board.cfg:1:1: left as it is: ansi: the DOS path 'C:\\BBS\\A.ANS': write the Linux "
+            "path of the file the board shows\n");
+  EXPECT_EQ(e2e::read_file(dir / "board.cfg.bak"), dos);
+  EXPECT_EQ(e2e::read_file(dir / "board.cfg"),
+            crlf("C:\\BBS\\A.ANS B/A.ASC 1 1 1 1 1 1 1 0\n" + kTable));
 }
 
 // The colours are drawn on a terminal that can show them, and on no other.

@@ -114,6 +114,26 @@ TEST(HtmlCommand, WritesThePageAroundTheFragment) {
   EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"BULL.ANS", "PAGE.html", "PRE.html"}));
 }
 
+// -o - writes the page (or the fragment) to standard output, and no file.
+TEST(HtmlCommand, WritesToStandardOutputForADash) {
+  TempDir dir;
+  e2e::write_file(dir / "BULL.ANS", kBulletin);
+  for (const char* form : {"", "--fragment"}) {
+    auto args = [&](const char* page) {
+      std::vector<std::string> a = {"html", "BULL.ANS", "-o", page};
+      if (*form != '\0') a.push_back(form);
+      return a;
+    };
+    RunResult file = run_qvdb(dir, args("PAGE.html"));
+    RunResult out = run_qvdb(dir, args("-"));
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(out.err, "");
+    EXPECT_EQ(out.out, e2e::read_file(dir / "PAGE.html")) << form;
+    EXPECT_EQ(e2e::list_dir(dir.path), (std::vector<std::string>{"BULL.ANS", "PAGE.html"}));
+  }
+}
+
 TEST(HtmlCommand, NeverWritesOverTheBulletin) {
   TempDir dir;
   e2e::write_file(dir / "BULL.ANS", kBulletin);

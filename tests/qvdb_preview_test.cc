@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -33,16 +34,18 @@ const std::string kAnsiBulletin =
     "A caf\x82 \xda\xbf \xb0\xdb \xe1 \x1b[1;31;40mAnna\x1b[0;37;40m\r\n"
     "@MOREOFF@\r\n\x1b[0m255D";
 
+// The terminal gets the screen's rows: each run of cells in other colours
+// than its own in one SGR sequence, reset at the row's end.
 TEST(PreviewTerminal, RemovesCodesAndLineEndsAndShowsCp437AsUtf8) {
   TempDir dir;
   e2e::write_file(dir / "BULL.ANS", kAnsiBulletin);
   RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
-            "\x1b[2J\x1b[0;1;36mTitle\n"
-            "\x1b[0;36m\u2500\u2500\u2500\x1b[0;37;40m\n"
-            "A caf\u00e9 \u250c\u2510 \u2591\u2588 \u00df \x1b[1;31;40mAnna\x1b[0;37;40m\n"
-            "\n\x1b[0m255D");
+            "\x1b[0;96;40mTitle\x1b[0m\n"
+            "\x1b[0;36;40m\u2500\u2500\u2500\x1b[0m\n"
+            "A caf\u00e9 \u250c\u2510 \u2591\u2588 \u00df \x1b[0;91;40mAnna\x1b[0m\n"
+            "\n255D");
   EXPECT_EQ(r.err, "");
 }
 
@@ -51,12 +54,12 @@ TEST(PreviewTerminal, KeepsTextThatOnlyLooksLikeACode) {
     const char* bulletin;
     const char* shown;
   } cases[] = {
-      {"@CLS@@MOREON@ Title", " Title"},     // codes back to back, as qrvn writes them
+      {"@CLS@@MOREON@ Title", " Title"},  // codes back to back, as qrvn writes them
       {"mail sysop@bbs.example", "mail sysop@bbs.example"},
       {"@cls@ @MOREOFF @MORE@", "@cls@ @MOREOFF @MORE@"},
       {"@@CLS@@", "@@"},
       {"end@MOREOFF@", "end"},
-      {"lone\rCR\r\n", "lone\rCR\n"},
+      {"lone\rCR\r\n", "CRne\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -76,6 +79,76 @@ TEST(PreviewTerminal, LeavesOutASauceRecord) {
   RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "Tide\n");
+}
+
+// Bytes with ESC and the other controls as \xNN, for a message.
+std::string visible(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", u);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+// The escape sequences in what preview writes: each ESC and what follows
+// it up to its final byte.
+std::vector<std::string> sequences_in(const std::string& out) {
+  std::vector<std::string> found;
+  for (size_t at = out.find('\x1b'); at != std::string::npos; at = out.find('\x1b', at + 1)) {
+    size_t end = out.find_first_not_of("[0123456789;", at + 1);
+    found.push_back(out.substr(at, end == std::string::npos ? std::string::npos : end - at + 1));
+  }
+  return found;
+}
+
+// Only what the screen draws reaches the terminal: a sequence that would
+// make it answer into the shell, set its title, write the clipboard or
+// load anything is consumed by the screen as a caller's terminal would,
+// and the text around it is shown.
+TEST(PreviewTerminal, PassesNothingButTheScreensColours) {
+  const char* hostile[] = {
+      "\x1b]52;c;cm0gLXJmIH4K\x07",    // OSC 52: writes the clipboard
+      "\x1b]52;c;cm0gLXJmIH4K\x1b\\",  // the same, ended by ST
+      "\x1b]0;owned\x07",              // sets the window title
+      "\x1b]2;owned\x1b\\",
+      "\x1bP$qm\x1b\\",                   // DCS: asks for a setting back
+      "\x1bP+q544e\x1b\\",                // DCS: asks for a terminfo entry back
+      "\x1b[6n",                          // asks for the cursor's place
+      "\x1b[21t",                         // asks for the window title back
+      "\x1b[>c",                          // asks for the terminal's identity
+      "\x1b[?1049h",                      // switches screens
+      "\x1b[?1000h",                      // reports the mouse
+      "\x1b]8;;http://example.com/\x07",  // a hyperlink
+  };
+  for (const char* sequence : hostile) {
+    SCOPED_TRACE(visible(sequence));
+    TempDir dir;
+    e2e::write_file(dir / "BULL.ANS", std::string("before") + sequence + "\x1b[1;31mafter\r\n");
+    RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "before\x1b[0;91;40mafter\x1b[0m\n");
+    for (const std::string& found : sequences_in(r.out)) {
+      EXPECT_EQ(found.back(), 'm') << visible(found);
+    }
+  }
+}
+
+// 256-colour and 24-bit cells reach the terminal in the same forms.
+TEST(PreviewTerminal, ShowsTodaysColours) {
+  TempDir dir;
+  e2e::write_file(dir / "BULL.ANS", "\x1b[38;5;196mA\x1b[48;2;1;2;3mB\x1b[1;4;5;6tC\x1b[0mD");
+  RunResult r = run_qvdb(dir, {"preview", "BULL.ANS"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(
+      r.out,
+      "\x1b[0;38;5;196;40mA\x1b[0;38;5;196;48;2;1;2;3mB\x1b[0;38;2;4;5;6;48;2;1;2;3mC\x1b[0mD");
 }
 
 TEST(PreviewTerminal, RefusesAMissingBulletinAndABadCommandLine) {
@@ -148,6 +221,24 @@ TEST(PreviewPicture, DrawsAnEightyColumnScreenOneRowPerLine) {
   EXPECT_EQ((twelve.height - two.height) % 10, 0u) << two.height << " " << twelve.height;
 }
 
+// A screen taller than a picture shows: its first rows, and a note that
+// says so; the command still succeeds.
+TEST(PreviewPicture, ShowsTheFirstRowsOfAVeryTallScreen) {
+  TempDir dir;
+  std::string lines;
+  for (size_t i = 0; i < kMaxPictureRows + 100; ++i) lines += "a line of art...\r\n";
+  size_t rows = draw_bulletin(lines).rows.size();
+  ASSERT_GT(rows, kMaxPictureRows);
+  e2e::write_file(dir / "TALL.ANS", lines);
+  RunResult r = run_qvdb(dir, {"preview", "TALL.ANS", "-o", "TALL.png"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "qvdb: TALL.png shows the first " + std::to_string(kMaxPictureRows) +
+                       " of the screen's " + std::to_string(rows) +
+                       " rows (qvdb html shows them all)\n");
+  PngSize size = png_size(e2e::read_file(dir / "TALL.png"));
+  EXPECT_EQ(size.height, 16 * kMaxPictureRows);
+}
+
 TEST(PreviewPicture, DrawsNoCodes) {
   TempDir dir;
   std::string plain = render(dir, "\x1b[1;33;44mHELLO\x1b[0m caller\r\n", "plain");
@@ -160,8 +251,12 @@ TEST(PreviewPicture, DrawsNoCodes) {
 
 #if QVDB_HAVE_PNG
 
-png::Rgb pc_rgb(unsigned char colour) {
-  unsigned value = static_cast<unsigned>(std::stoul(pc_colour_rgb(colour) + 1, nullptr, 16));
+// A colour of the screen as the page writes it (a cell in ink and
+// background of one colour is always a span).
+png::Rgb page_rgb(const Screen& screen, ScreenColour colour) {
+  std::string html = html_fragment(Screen{{{ScreenCell{'x', colour, colour}}}, screen.rgb});
+  size_t at = html.find("<span style=\"color:#");
+  unsigned value = static_cast<unsigned>(std::stoul(html.substr(at + 20, 6), nullptr, 16));
   return {static_cast<int>(value >> 16), static_cast<int>(value >> 8 & 255),
           static_cast<int>(value & 255)};
 }
@@ -177,6 +272,11 @@ TEST(PreviewPicture, DrawsTheScreenOfThePageCellForCell) {
   } cases[] = {
       {"every sequence", samples::every_sequence()},
       {"far down", far},  // the screen's last row, not row 40,000
+      // Drawn from TundraDraw's 24-bit cells, not text-mode memory.
+      {"today's colours",
+       "\x1b[38;5;196mRed\x1b[48;2;10;120;30m Green "
+       "\x1b[1;250;250;0tYellow\x1b[0;0;0;255t\x1b[K\r\n"
+       "\x1b[0;97;104mBright\x1b[38;5;244;48;5;17mGrey\x1b[0m Plain\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -193,8 +293,8 @@ TEST(PreviewPicture, DrawsTheScreenOfThePageCellForCell) {
         ScreenCell cell =
             column < static_cast<int>(row.size()) ? row[static_cast<size_t>(column)] : ScreenCell{};
         png::Area area{column * 9, r * 16, column * 9 + 9, r * 16 + 16};
-        png::Rgb background = pc_rgb(cell.background);
-        png::Rgb ink = pc_rgb(cell.foreground);
+        png::Rgb background = page_rgb(screen, cell.background);
+        png::Rgb ink = page_rgb(screen, cell.foreground);
         std::map<png::Rgb, int> inks = png::inks(picture, area, background);
         bool letter = std::isalnum(cell.byte) != 0;
         bool blank = cell.byte == ' ';

@@ -9,6 +9,7 @@
 #include "database_layout.h"
 #include "e2e_support.h"
 #include "hand_laid_database.h"
+#include "pty_support.h"
 #include "qvdb_files.h"
 #include "qvdb_survey.h"
 
@@ -77,6 +78,35 @@ TEST(QvdbBuildTest, BuildsAndShowsPartsInUtf8) {
     EXPECT_EQ(shown.status, 0) << n << shown.err;
     EXPECT_EQ(shown.out, texts[n - 1]) << n;
   }
+}
+
+// On a terminal, show passes the sequences that draw and shows the rest
+// as \xNN: a part must not make root's terminal answer into the shell,
+// set its title or write its clipboard. Into a pipe the part is its own
+// bytes, which build it again.
+TEST(QvdbShowTest, OnATerminalOnlyWhatDrawsPasses) {
+  if (!pty::available()) GTEST_SKIP() << pty::kMissing;
+  e2e::TempDir dir;
+  // Digit-free fillers ahead of it, so that its digits are harmless where
+  // the arranger puts it.
+  std::vector<std::string> texts(80, "\nfiller text\n");
+  const std::string hostile =
+      "\nclip\x1b]52;c;aGk=\x07 title\x1b]0;t\x1b\\ ask\x1bP$qm\x1b\\ where\x1b[6n report\x1b[21t "
+      "\x1b[1;31mred\x1b[0m\n";
+  texts.push_back(hostile);
+  e2e::write_file(dir / "SOURCE.TXT", join_parts(texts));
+  ASSERT_EQ(qvdb(dir.path, {"build", "--arrange", "SOURCE.TXT", "-o", "DB.QV"}).status, 0);
+  int part = 0;
+  for (int n = 1; n <= 81 && part == 0; ++n) {
+    if (qvdb(dir.path, {"show", std::to_string(n), "DB.QV"}).out == hostile) part = n;
+  }
+  ASSERT_NE(part, 0);
+  pty::Terminal terminal =
+      pty::start(QVDB_BINARY, dir.path, {"show", std::to_string(part), "DB.QV"});
+  EXPECT_EQ(pty::finish(terminal), 0);
+  EXPECT_EQ(terminal.shown,
+            "\nclip\\x1B]52;c;aGk=\\x07 title\\x1B]0;t\\x1B\\ ask\\x1BP$qm\\x1B\\ where\\x1B[6n "
+            "report\\x1B[21t \x1b[1;31mred\x1b[0m\n");
 }
 
 TEST(QvdbBuildTest, Cp437SourcesAreStoredAsTheyAre) {
@@ -398,15 +428,30 @@ TEST(QvdbExampleTest, ShowPrintsPartsAsQrvnExtractsThem) {
   EXPECT_EQ(p33.out.substr(p33.out.size() - p34.out.size() - 3), "34\n" + p34.out);
   EXPECT_EQ(p34.out.find("35"), std::string::npos);
 
-  e2e::RunResult missing = qvdb(dir.path, {"show", "460", database});
+  // Numbers outside the volumes, the end marker 456 among them (found like a
+  // part, but nothing ends its text), are named as such, with the range.
+  struct Outside {
+    const char* number;
+    std::string err;
+  };
+  const Outside outside[] = {
+      {"460", "qvdb: 460 is not a part number: a database holds part 1 to 455\n"},
+      {"456",
+       "qvdb: 456 is not a part number: a database holds part 1 to 455, and 456 is the end "
+       "marker after the last\n"},
+  };
+  for (const Outside& k : outside) {
+    e2e::RunResult run = qvdb(dir.path, {"show", k.number, database});
+    EXPECT_EQ(run.status, 1) << k.number;
+    EXPECT_EQ(run.out, "") << k.number;
+    EXPECT_EQ(run.err, k.err) << k.number;
+  }
+  // A part of the volumes that the database lacks is named as before.
+  std::string short_database = dir / "SHORT.QV";
+  e2e::write_file(short_database, "Base\r\n\r\n1\r\nOne.\r\n");
+  e2e::RunResult missing = qvdb(dir.path, {"show", "2", short_database});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.out, "");
-  EXPECT_EQ(missing.err, "qvdb: part 460 not found in " + database + "\n");
-  // The end marker 456 is found like a part, but nothing ends its text.
-  e2e::RunResult end = qvdb(dir.path, {"show", "456", database});
-  EXPECT_EQ(end.status, 1);
-  EXPECT_EQ(end.out, "");
-  EXPECT_EQ(end.err, "qvdb: " + database + " ends before the end marker of part 456\n");
+  EXPECT_EQ(missing.err, "qvdb: part 2 not found in " + short_database + "\n");
 }
 
 // check's report: the problem lines, the volume lines with the advice
@@ -671,6 +716,7 @@ TEST(QvdbCheckTest, AFileWithoutMarkersDoesNotLookLikeADatabase) {
 TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATimeOrBounded) {
   std::string database(520000, 'x');  // past the offset of the last band
   for (int n = 455; n >= 1; --n) database += std::to_string(n) + "\r\n";
+  size_t markers_end = database.size();
   database.resize(1 << 20, 'a');
   e2e::TempDir dir;
   e2e::write_file(dir / "BAD.QV", database);
@@ -686,18 +732,23 @@ TEST(QvdbCheckTest, OverlappingTextsAreHeldOneAtATimeOrBounded) {
 
   // extract needs the texts to write them: it holds them up to a bound,
   // then refuses rather than run out of memory. Here they would come to
-  // 455 times 1.5 MB.
-  database.resize(2 << 20, 'a');
-  e2e::write_file(dir / "BAD.QV", database);
+  // 455 times 1.5 MB. A filler of CRs gives texts of nothing, but their
+  // copies would walk as far: the bound counts what they walk.
   if (!kUnderAddressSanitizer) limited.data_limit = 256L << 20;
-  run = e2e::run_program(QVDB_BINARY, dir.path, {"extract", "BAD.QV", "-o", "S.TXT"}, limited);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "qvdb: the texts that qrvn finds in BAD.QV overlap, more than " +
-                         std::to_string(kMaxKeptTextBytes >> 20) +
-                         " MB in all: too much to hold; nothing written (qvdb check names the "
-                         "faults)\n");
-  EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{"BAD.QV"});
+  for (char filler : {'a', '\r'}) {
+    SCOPED_TRACE(filler == 'a' ? "a filler of letters" : "a filler of CRs");
+    database.resize(markers_end);
+    database.resize(2 << 20, filler);
+    e2e::write_file(dir / "BAD.QV", database);
+    run = e2e::run_program(QVDB_BINARY, dir.path, {"extract", "BAD.QV", "-o", "S.TXT"}, limited);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "qvdb: the texts that qrvn finds in BAD.QV overlap, more than " +
+                           std::to_string(kMaxKeptTextBytes >> 20) +
+                           " MB in all: too much to hold; nothing written (qvdb check names the "
+                           "faults)\n");
+    EXPECT_EQ(e2e::list_dir(dir.path), std::vector<std::string>{"BAD.QV"});
+  }
 }
 
 // Several hundred parts with code page 437 letters and digits no search

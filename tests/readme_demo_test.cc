@@ -52,7 +52,11 @@ TEST(ReadmeDemo, ShowsBothBulletinsReadably) {
   ASSERT_NE(at, std::string::npos) << demo.out;
   EXPECT_NE(demo.out.find("Finished ASCII bulletin QRVN.ASC.\n" + ascii), std::string::npos);
   std::string ansi = demo.out.substr(at + ascii.size() + 1);
-  EXPECT_EQ(ansi.rfind("\x1b[40m\x1b[17C\x1b[0;1;36mQuorvanth Bulletin Maker    \x1b[34mby Hollisbrey\n", 0), 0u)
+  EXPECT_EQ(
+      ansi.rfind(std::string(17, ' ') +
+                     "\x1b[0;96;40mQuorvanth Bulletin Maker    \x1b[0;94;40mby Hollisbrey\x1b[0m\n",
+                 0),
+      0u)
       << ansi.substr(0, 80);
   EXPECT_EQ(demo.out.find("\x1b[2J"), std::string::npos);
   EXPECT_EQ(ansi.find('\r'), std::string::npos);        // preview's lines, not the file's

@@ -14,6 +14,9 @@
 
 namespace {
 
+// Walks of a path whose file was replaced between the walk and the open.
+constexpr int kWalksOfAReplacedFile = 4;
+
 // Lets go of what the walk and the old file held.
 void finish(OutputFile& file) {
   if (file.old_fd >= 0) close(file.old_fd);
@@ -135,9 +138,16 @@ bool create_walked(OutputFile& file, const ProtectedFile* protect, int protect_c
 
 bool output_create(OutputFile& file, const char* path, const ProtectedFile* protect,
                    int protect_count, int& error) {
-  reset(file);
-  if (!resolve_with_rights(path, file.where, file.account, file.as_account, error)) return false;
-  return create_walked(file, protect, protect_count, error);
+  // Another run that writes the same file (two boards sharing a bulletin)
+  // may rename its new file in between the walk and the open: the path is
+  // then walked again, every check with it, a few times before the change
+  // counts as a swap.
+  for (int walk = 0;; ++walk) {
+    reset(file);
+    if (!resolve_with_rights(path, file.where, file.account, file.as_account, error)) return false;
+    if (create_walked(file, protect, protect_count, error)) return true;
+    if (error != kErrorFileReplaced || walk + 1 == kWalksOfAReplacedFile) return false;
+  }
 }
 
 bool output_create_at(OutputFile& file, ResolvedPath& where, int& error) {

@@ -1,5 +1,8 @@
 #include "cp437.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 const int kHigh[128] = {
@@ -137,6 +140,39 @@ std::string cp437_to_utf8(const std::string& bytes) {
 std::string cp437_to_source_utf8(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) append_utf8(out, cp437_to_source_unicode(static_cast<unsigned char>(c)));
+  append_source_utf8(out, bytes.data(), bytes.size());
   return out;
+}
+
+namespace {
+
+// The end of the run of printable ASCII (0x20 to 0x7E) that starts at
+// `pos`, looked at eight bytes at a time: each of them is its own UTF-8.
+size_t printable_run_end(const unsigned char* data, size_t pos, size_t size) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  for (uint64_t word; size - pos >= sizeof word; pos += sizeof word) {
+    memcpy(&word, data + pos, sizeof word);
+    // A byte of 0x80 or more, below 0x20, or 0x7F (which becomes zero when
+    // or-ed with 0x80 and xor-ed with 0xFF) ends the run.
+    uint64_t below_space = (word - kOnes * 0x20) & ~word;
+    uint64_t x = (word | kHigh) ^ ~uint64_t{0};
+    uint64_t delete_byte = (x - kOnes) & ~x;
+    if (((word | below_space | delete_byte) & kHigh) != 0) break;
+  }
+  while (pos < size && data[pos] >= 0x20 && data[pos] < 0x7F) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+void append_source_utf8(std::string& out, const char* bytes, size_t size) {
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes);
+  for (size_t pos = 0; pos < size;) {
+    size_t run_end = printable_run_end(data, pos, size);
+    out.append(bytes + pos, run_end - pos);
+    if (run_end == size) break;
+    append_utf8(out, cp437_to_source_unicode(data[run_end]));
+    pos = run_end + 1;
+  }
 }

@@ -41,5 +41,7 @@ int decode_utf8(const unsigned char* data, size_t size, size_t& pos);
 std::string cp437_to_utf8(const std::string& bytes);
 // The same through cp437_to_source_unicode.
 std::string cp437_to_source_utf8(const std::string& bytes);
+// Appends the `size` bytes at `bytes` as cp437_to_source_utf8 writes them.
+void append_source_utf8(std::string& out, const char* bytes, size_t size);
 
 #endif

@@ -28,8 +28,9 @@ struct Scan {
 
 Scan make_scan(int number, int expected, bool copy, size_t pos) {
   Scan scan{};
-  part_text(static_cast<int16_t>(number), scan.marker);
-  scan.length = static_cast<int>(strlen(scan.marker));
+  std::string digits = marker_text(number);
+  memcpy(scan.marker, digits.c_str(), digits.size() + 1);
+  scan.length = static_cast<int>(digits.size());
   scan.expected = expected;
   scan.copy = copy;
   scan.pos = pos;
@@ -79,6 +80,10 @@ struct Arranger {
   LayoutWriter writer;
   std::vector<Scan> scans;  // those that have not stopped yet
   int next_search = 1;      // the lowest number whose search has not started
+  // Room for a try's scans, kept from one try to the next: a source of
+  // millions of texts tries each of them.
+  std::vector<Scan> started;
+  std::vector<Scan> kept;
 };
 
 bool marker_written(const Layout& layout, int number, long& after) {
@@ -141,7 +146,8 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
   int next = part == a.planned ? end_marker_number(static_cast<int16_t>(part)) : part + 1;
   // The scans that start with this text: its copy, and the searches whose
   // band's offset it reaches.
-  std::vector<Scan> started;
+  std::vector<Scan>& started = a.started;
+  started.clear();
   started.push_back(make_scan(end_marker_number(static_cast<int16_t>(part)),
                               end_marker_number(static_cast<int16_t>(part)), true,
                               static_cast<size_t>(layout.after_marker[static_cast<size_t>(part)])));
@@ -157,7 +163,8 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
   }
   // Each scan is followed on a copy, so that a text that does not fit
   // (most tries) costs no more than the scans' steps over it.
-  std::vector<Scan> kept;
+  std::vector<Scan>& kept = a.kept;
+  kept.clear();
   bool fits = true;
   size_t blame = 0;
   for (size_t k = 0; k < a.scans.size() + started.size() && fits; ++k) {
@@ -179,7 +186,7 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
     kept.push_back(scan);
   }
   if (fits) {
-    a.scans = std::move(kept);
+    a.scans.swap(kept);
     a.next_search = next_search;
     return true;
   }
@@ -257,52 +264,101 @@ constexpr size_t kTryBudget = 200000;
 
 }  // namespace
 
+namespace {
+
+// The texts not yet placed, in source order, as a list: placing one, or
+// giving up on it, takes it out where it stands, so that a source of
+// millions of texts is not moved up for each of the 455 placed.
+class PendingTexts {
+ public:
+  // [count] is both the head, whose next is the first, and the end.
+  explicit PendingTexts(size_t count) : next_(count + 1), head_(count) {
+    for (size_t i = 0; i < count; ++i) next_[i] = i + 1;
+    next_[head_] = 0;
+  }
+  static constexpr size_t kNone = static_cast<size_t>(-1);
+  // The first text, and the one after `text` (kNone: the first); end()
+  // past the last.
+  size_t first() const { return next_[head_]; }
+  size_t after(size_t text) const { return next_[text == kNone ? head_ : text]; }
+  size_t end() const { return next_.size() - 1; }
+  // Takes out `text`, which follows `before` (kNone: it is the first).
+  void remove(size_t before, size_t text) { next_[before == kNone ? head_ : before] = next_[text]; }
+  std::vector<size_t> in_order() const {
+    std::vector<size_t> out;
+    for (size_t i = first(); i != end(); i = after(i)) out.push_back(i);
+    return out;
+  }
+
+ private:
+  std::vector<size_t> next_;  // by text, the next pending one; end() ends the list
+  size_t head_;
+};
+
+}  // namespace
+
+void TextReasons::assign(size_t count) {
+  of_text_.assign(count, 0);
+  distinct_.assign(1, std::string());
+  index_.clear();
+}
+
+void TextReasons::set(size_t text, const std::string& reason) {
+  auto [known, added] = index_.emplace(reason, static_cast<uint32_t>(distinct_.size()));
+  if (added) distinct_.push_back(reason);
+  of_text_[text] = known->second;
+}
+
 Arrangement arrange_texts(const std::vector<std::string>& texts) {
   Arrangement result;
-  result.reasons.assign(texts.size(), "");
+  result.reasons.assign(texts.size());
   int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
-  std::vector<size_t> pending(texts.size());
-  for (size_t i = 0; i < texts.size(); ++i) pending[i] = i;
+  PendingTexts pending(texts.size());
   std::vector<size_t> given_up;
   if (planned > 0) {
-    Arranger a{texts, planned, {}, {}, 1};
+    Arranger a{texts, planned, {}, {}, 1, {}, {}};
     layout_begin(a.writer, planned);
     layout_write_marker(a.writer, 1);
     size_t tries = 0;
     for (int part = 1; part <= planned; ++part) {
       if (tries > kTryBudget) {
         // Past the budget, a text that did not fit once is not tried again.
-        std::vector<size_t> fresh;
-        for (size_t i : pending) (result.reasons[i].empty() ? fresh : given_up).push_back(i);
-        pending = std::move(fresh);
+        // Each part tries the texts from the first on, so those tried so
+        // far, the ones with a reason, come first.
+        while (pending.first() != pending.end() && !result.reasons[pending.first()].empty()) {
+          given_up.push_back(pending.first());
+          pending.remove(PendingTexts::kNone, pending.first());
+        }
       }
       bool placed = false;
-      for (size_t k = 0; k < pending.size() && !placed; ++k) {
+      size_t before = PendingTexts::kNone;
+      for (size_t i = pending.first(); i != pending.end() && !placed; i = pending.after(before)) {
         std::string reason;
         ++tries;
-        if (try_text(a, part, texts[pending[k]], reason)) {
-          result.order.push_back(pending[k]);
-          pending.erase(pending.begin() + static_cast<long>(k));
+        if (try_text(a, part, texts[i], reason)) {
+          result.order.push_back(i);
+          pending.remove(before, i);
           placed = true;
         } else {
-          result.reasons[pending[k]] = reason;
+          result.reasons.set(i, reason);
+          before = i;
         }
       }
       if (!placed) {
-        describe_stop(a, part, pending, result);
+        describe_stop(a, part, pending.in_order(), result);
         break;
       }
     }
   }
   bool full = result.order.size() == static_cast<size_t>(kLastPart);
-  for (size_t i : pending) {
+  std::vector<size_t> left = pending.in_order();
+  for (size_t i : left) {
     if (full || result.reasons[i].empty()) {
-      result.reasons[i] = "no room, " + std::to_string(kLastPart) + " parts are full";
+      result.reasons.set(i, "no room, " + std::to_string(kLastPart) + " parts are full");
     }
   }
   std::sort(given_up.begin(), given_up.end());
-  result.left_out.resize(pending.size() + given_up.size());
-  std::merge(pending.begin(), pending.end(), given_up.begin(), given_up.end(),
-             result.left_out.begin());
+  result.left_out.resize(left.size() + given_up.size());
+  std::merge(left.begin(), left.end(), given_up.begin(), given_up.end(), result.left_out.begin());
   return result;
 }

@@ -5,8 +5,28 @@
 #define QVDB_DATABASE_ARRANGE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+// Why each text was left out, by index in the source: a number per text
+// into the few distinct reasons, so that a source of millions of texts
+// (most of them left out for one of a handful of reasons) costs a few
+// bytes a text rather than a string each.
+class TextReasons {
+ public:
+  // `count` texts, none given a reason yet (each reads as empty).
+  void assign(size_t count);
+  void set(size_t text, const std::string& reason);
+  const std::string& operator[](size_t text) const { return distinct_[of_text_[text]]; }
+  size_t size() const { return of_text_.size(); }
+
+ private:
+  std::vector<uint32_t> of_text_;
+  std::vector<std::string> distinct_{std::string()};  // [0] the empty one
+  std::unordered_map<std::string, uint32_t> index_;   // into distinct_
+};
 
 struct Arrangement {
   // The index in the source of the text of part 1, 2 ...
@@ -14,7 +34,7 @@ struct Arrangement {
   // The indexes of the texts left out, in source order, and why each one
   // is ("no room, 455 parts are full").
   std::vector<size_t> left_out;
-  std::vector<std::string> reasons;
+  TextReasons reasons;
   // How many texts the proof of the result sent back among those left out
   // (build_arranged_database): none, unless the arrangement's own account
   // of qrvn's search is wrong or the layout of fewer parts than planned

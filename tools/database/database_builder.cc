@@ -90,7 +90,7 @@ bool build_arranged_database(const std::vector<std::string>& texts, Arrangement&
     arrangement.order.pop_back();
     arrangement.left_out.insert(
         std::lower_bound(arrangement.left_out.begin(), arrangement.left_out.end(), last), last);
-    arrangement.reasons[last] = "no free part finds it whole";
+    arrangement.reasons.set(last, "no free part finds it whole");
     ++arrangement.sent_back;
   }
 }

@@ -1,6 +1,7 @@
 #include "database_layout.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "locator.h"
 #include "numbering.h"
@@ -79,10 +80,15 @@ void layout_write_text(LayoutWriter& writer, int number, const std::string& text
   Layout& layout = writer.layout;
   size_t index = static_cast<size_t>(number);
   layout.text_begin[index] = static_cast<long>(layout.bytes.size());
-  for (char c : text) {
-    if (c == '\n') layout.bytes += '\r';
-    layout.bytes += c;
+  // A line at a time, each line end given its CR.
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (const void* found = memchr(at, '\n', static_cast<size_t>(end - at))) {
+    const char* newline = static_cast<const char*>(found);
+    layout.bytes.append(at, newline).append("\r\n");
+    at = newline + 1;
   }
+  layout.bytes.append(at, end);
   layout.text_end[index] = static_cast<long>(layout.bytes.size());
 }
 
@@ -91,11 +97,29 @@ void layout_finish(LayoutWriter& writer, int end_marker) {
   if (marker_test_consumes(marker_length(end_marker)) == 0) writer.layout.bytes += "\r\n";
 }
 
+namespace {
+
+// At least the size of the layout of `texts`, so that it is written into
+// memory reserved once: the title, the padding, the markers with their
+// line ends, the texts and a CR for each of their line ends.
+size_t laid_out_size(const std::vector<std::string>& texts, const std::vector<long>& pad_to) {
+  size_t size =
+      sizeof kTitle + static_cast<size_t>(*std::max_element(pad_to.begin(), pad_to.end()));
+  for (const std::string& text : texts) {
+    size += text.size() + count_byte(text.data(), text.size(), '\n') +
+            static_cast<size_t>(kPartTextSize) + 2;
+  }
+  return size + static_cast<size_t>(kPartTextSize) + 2;
+}
+
+}  // namespace
+
 Layout lay_out(const std::vector<std::string>& texts) {
   int parts = static_cast<int>(texts.size());
   int end_marker = end_marker_number(static_cast<int16_t>(parts));
   LayoutWriter writer;
   layout_begin(writer, parts);
+  writer.layout.bytes.reserve(laid_out_size(texts, writer.pad_to));
   for (int n = 1; n <= parts; ++n) {
     layout_write_marker(writer, n);
     layout_write_text(writer, n, texts[static_cast<size_t>(n) - 1]);

@@ -3,7 +3,9 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "cp437.h"
@@ -19,6 +21,19 @@ bool only_separators(const std::string& bytes, size_t begin, size_t end) {
     if (bytes[i] != kSeparator) return false;
   }
   return true;
+}
+
+// The end of the run of ASCII bytes (below 0x80) that starts at `pos`,
+// looked at eight at a time. Each of them is one character that stands
+// for itself in CP437, so a run is copied whole.
+size_t ascii_run_end(const unsigned char* data, size_t pos, size_t end) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  for (uint64_t word; end - pos >= sizeof word; pos += sizeof word) {
+    memcpy(&word, data + pos, sizeof word);
+    if ((word & kHighBits) != 0) break;
+  }
+  while (pos < end && data[pos] < 0x80) ++pos;
+  return pos;
 }
 
 // A kind of character spelled otherwise: how often, and where first.
@@ -53,9 +68,16 @@ void add_line(SourceReader& reader, size_t begin, size_t end) {
   int part = static_cast<int>(reader.source.texts.size()) + 1;
   int column = 1;
   reader.line_extra = 0;
+  if (reader.options.cp437) {
+    reader.text.append(reader.bytes, begin, end - begin);
+    return;
+  }
   for (size_t pos = begin; pos < end; ++column) {
-    if (reader.options.cp437) {
-      reader.text += static_cast<char>(data[pos++]);
+    size_t run_end = ascii_run_end(data, pos, end);
+    if (run_end > pos) {
+      reader.text.append(reinterpret_cast<const char*>(data) + pos, run_end - pos);
+      column += static_cast<int>(run_end - pos) - 1;  // the loop counts the last one
+      pos = run_end;
       continue;
     }
     size_t at = pos;
@@ -137,10 +159,8 @@ bool looks_like_utf8(const std::string& bytes) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
   bool beyond_ascii = false;
   for (size_t pos = 0; pos < bytes.size();) {
-    if (data[pos] < 0x80) {
-      ++pos;
-      continue;
-    }
+    pos = ascii_run_end(data, pos, bytes.size());
+    if (pos == bytes.size()) break;
     if (decode_utf8(data, bytes.size(), pos) < 0) return false;
     beyond_ascii = true;
   }
@@ -280,29 +300,46 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   return problems.count == first_problem;
 }
 
+namespace {
+
+// The warning for one line of a text, [begin, end), wider than
+// kWidestLine columns. A line of no more characters than that and no tab
+// cannot be, and is passed over without looking at its characters.
+void check_line_width(const std::string& text, size_t begin, size_t end, int part, int line,
+                      BuildProblems& warnings) {
+  if (end - begin <= static_cast<size_t>(kWidestLine) &&
+      memchr(text.data() + begin, '\t', end - begin) == nullptr) {
+    return;
+  }
+  int width = 0;
+  int past = 0;  // the first column past kWidestLine, in characters
+  int characters = 0;
+  for (size_t i = begin; i < end; ++i) {
+    ++characters;
+    width = text[i] == '\t' ? (width / 8 + 1) * 8 : width + 1;
+    if (width > kWidestLine && past == 0) past = characters;
+  }
+  if (width <= kWidestLine) return;
+  add_problem(warnings,
+              {part, line, past,
+               "warning: a line of " + std::to_string(width) + " columns; an " +
+                   std::to_string(kWidestLine + 1) + "-column screen wraps it after column " +
+                   std::to_string(kWidestLine)});
+}
+
+}  // namespace
+
 void check_line_widths(const std::vector<std::string>& texts, BuildProblems& warnings) {
   for (size_t n = 0; n < texts.size(); ++n) {
     const std::string& text = texts[n];
     int line = 1;
-    int width = 0;
-    int past = 0;  // the first column past kWidestLine, in characters
-    int characters = 0;
-    for (size_t i = 0; i <= text.size(); ++i) {
-      if (i == text.size() || text[i] == '\n') {
-        if (width > kWidestLine) {
-          add_problem(warnings, {static_cast<int>(n) + 1, line, past,
-                                 "warning: a line of " + std::to_string(width) +
-                                     " columns; an " + std::to_string(kWidestLine + 1) +
-                                     "-column screen wraps it after column " +
-                                     std::to_string(kWidestLine)});
-        }
-        ++line;
-        width = past = characters = 0;
-        continue;
-      }
-      ++characters;
-      width = text[i] == '\t' ? (width / 8 + 1) * 8 : width + 1;
-      if (width > kWidestLine && past == 0) past = characters;
+    for (size_t begin = 0; begin <= text.size(); ++line) {
+      const void* newline = memchr(text.data() + begin, '\n', text.size() - begin);
+      size_t end = newline == nullptr
+                       ? text.size()
+                       : static_cast<size_t>(static_cast<const char*>(newline) - text.data());
+      check_line_width(text, begin, end, static_cast<int>(n) + 1, line, warnings);
+      begin = end + 1;
     }
   }
 }
@@ -323,21 +360,43 @@ void cycle_parts(DatabaseSource& source, int parts) {
   }
 }
 
-std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
-                                   BuildProblems& problems) {
+namespace {
+
+// The bytes of the texts and the lines they take, so that the source is
+// written into memory reserved once: a UTF-8 source grows only by the
+// characters beyond ASCII.
+size_t source_size(const std::vector<std::string>& texts, const std::vector<size_t>* order) {
+  size_t count = order == nullptr ? texts.size() : order->size();
+  size_t size = 2 * count + 2;  // the "%" lines
+  for (size_t n = 0; n < count; ++n) size += texts[order == nullptr ? n : (*order)[n]].size() + 1;
+  return size;
+}
+
+// format_database_source of texts[order[0]], texts[order[1]] ..., or of
+// every text in turn when `order` is null: the problems name them 1, 2 ...
+std::string format_texts(const std::vector<std::string>& texts, const std::vector<size_t>* order,
+                         bool cp437, BuildProblems& problems) {
+  size_t count = order == nullptr ? texts.size() : order->size();
+  auto text_at = [&](size_t n) -> const std::string& {
+    return texts[order == nullptr ? n : (*order)[n]];
+  };
   std::string out;
-  for (size_t n = 0; n < texts.size(); ++n) {
-    const std::string& text = texts[n];
+  out.reserve(source_size(texts, order));
+  for (size_t n = 0; n < count; ++n) {
+    const std::string& text = text_at(n);
     if (n > 0) out += std::string(1, kSeparator) + "\n";
     int line = 1;
     for (size_t pos = 0; pos < text.size();) {
       size_t newline = text.find('\n', pos);
       size_t end = newline == std::string::npos ? text.size() : newline;
       if (only_separators(text, pos, end)) out += kSeparator;
-      std::string bytes = text.substr(pos, end - pos);
-      out += cp437 ? bytes : cp437_to_source_utf8(bytes);
+      if (cp437) {
+        out.append(text, pos, end - pos);
+      } else {
+        append_source_utf8(out, text.data() + pos, end - pos);
+      }
       if (newline == std::string::npos) {
-        if (n + 1 < texts.size()) {
+        if (n + 1 < count) {
           add_problem(problems, {static_cast<int>(n) + 1, line, static_cast<int>(end - pos) + 1,
                                  "the text ends without a line end; the source gives it one"});
           out += '\n';
@@ -351,8 +410,21 @@ std::string format_database_source(const std::vector<std::string>& texts, bool c
   }
   // A "%" on the last line ends the last part, so an empty last part needs
   // one of its own.
-  if (!texts.empty() && texts.back().empty()) out += std::string(1, kSeparator) + "\n";
+  if (count > 0 && text_at(count - 1).empty()) out += std::string(1, kSeparator) + "\n";
   return out;
+}
+
+}  // namespace
+
+std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
+                                   BuildProblems& problems) {
+  return format_texts(texts, nullptr, cp437, problems);
+}
+
+std::string format_database_source(const std::vector<std::string>& texts,
+                                   const std::vector<size_t>& order, bool cp437,
+                                   BuildProblems& problems) {
+  return format_texts(texts, &order, cp437, problems);
 }
 
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {

@@ -117,6 +117,10 @@ void cycle_parts(DatabaseSource& source, int parts);
 // as it is; build refuses it.
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
                                    BuildProblems& problems);
+// The same of texts[order[0]], texts[order[1]] ..., without copying them.
+std::string format_database_source(const std::vector<std::string>& texts,
+                                   const std::vector<size_t>& order, bool cp437,
+                                   BuildProblems& problems);
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
 // first_lines, and the column taken back over longer spellings, when

@@ -1,6 +1,7 @@
 #include "database_verify.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "database_scan.h"
@@ -204,8 +205,13 @@ int walk_to(TextWalk& walk, size_t at) {
 // in order); `located` (sorted) holds the other problems, which are few.
 void own_marker(const Verifier& v, const std::vector<BuildProblem>& located, int part,
                 BuildProblems& problems) {
-  std::string text = expected_text(v, part);
   size_t index = static_cast<size_t>(part) - 1;
+  // A part extracted whole whose end marker is the next one extracts its
+  // own text, as written: it is searched where it stands.
+  std::string copied;
+  bool own_end = end_marker_number(static_cast<int16_t>(part)) == part + 1;
+  if (!own_end) copied = expected_text(v, part);
+  const std::string& text = own_end ? v.texts[index] : copied;
   const std::string what = "stands on a line of its own inside the text, as the marker of part " +
                            std::to_string(part) + " does";
   // The extracted text is the part's own, but that of part 33 runs on
@@ -313,8 +319,10 @@ bool verify_part(Verifier& v, int part, std::vector<BuildProblem>& problems) {
     return false;
   }
   if (!whole) return false;
-  if (chars_between(v.layout.bytes, start, v.layout.marker_at[static_cast<size_t>(end)]) >
-      kTextCapacity) {
+  // No more characters than raw bytes: only a longer span is counted.
+  long span_end = v.layout.marker_at[static_cast<size_t>(end)];
+  if (static_cast<size_t>(span_end - start) > kTextCapacity &&
+      chars_between(v.layout.bytes, start, span_end) > kTextCapacity) {
     int where_part = 0;
     size_t where_index = 0;
     bool in_marker = false;
@@ -365,6 +373,10 @@ bool check_text_bytes(const std::vector<std::string>& texts, BuildProblems& prob
   size_t first_problem = problems.count;
   for (size_t n = 0; n < texts.size(); ++n) {
     const std::string& text = texts[n];
+    if (memchr(text.data(), '\r', text.size()) == nullptr &&
+        memchr(text.data(), '\x1a', text.size()) == nullptr) {
+      continue;  // most texts: nothing to place
+    }
     // The place is counted along: a text of junk has a problem in most
     // bytes.
     int line = 1;

@@ -20,6 +20,9 @@ long chars_before(const std::string& bytes, long at, int count);
 // `from`; the bytes must hold that many characters.
 long raw_offset(const std::string& bytes, long from, size_t index);
 
+// How many of the `size` bytes at `data` are `c`, eight at a time.
+size_t count_byte(const char* data, size_t size, char c);
+
 // How many characters the raw bytes from `from` up to `to` hold.
 size_t chars_between(const std::string& bytes, long from, long to);
 

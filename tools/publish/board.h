@@ -14,23 +14,11 @@
 // Which of qrvn's two bulletins a board file is made from.
 enum class BulletinKind { kAnsi, kAscii };
 
-// The colours a bulletin has set at a point, as a DOS ANSI driver keeps
-// them: a colour 0-7 for the ink and the paper (PC numbering), bold and
-// reverse video.
-struct Colours {
-  unsigned char ink = 7;
-  unsigned char paper = 0;
-  bool bold = false;
-  bool reverse = false;
-  bool blink = false;
-};
-
 // What a board file's codes are written into, and what the writer knows at
 // that point.
 struct BoardOutput {
   std::string bytes;
   BulletinKind kind = BulletinKind::kAnsi;
-  Colours colours;      // set by the bulletin so far
   bool colour = false;  // the file carries colours: an ANSI bulletin's, or one with sequences
   // Things this board cannot show, one line each, said once per file.
   std::vector<std::string> warnings;
@@ -118,9 +106,10 @@ std::string board_names();
 BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin);
 
 // Helpers the boards share.
-// The ANSI colour sequence that sets colours whatever was in force:
-// ESC[0;...m.
-void append_sgr(std::string& out, const Colours& colours);
+// An escape sequence that changes nothing, on a terminal or on the screen
+// (SGR 10, the first font, which is the one in use): it parts the bytes
+// before it from those after it.
+void append_no_op(std::string& out);
 // The pipe code of a PC colour: |00-|15 for the ink, |16-|23 for the paper.
 void append_pipe_colour(std::string& out, int code);
 // The length of a pipe code "|" followed by two digits, or 0.

@@ -20,12 +20,12 @@ size_t code_at(std::string_view text, size_t pos) {
   return text[pos] == '%' && capital(text, pos + 1) && capital(text, pos + 2) ? 3 : 0;
 }
 
-// An escape sequence between the "%" and its capitals parts them: the
-// colours in force again, or in a file without colours the cursor saved
-// and restored where it stands.
+// An escape sequence between the "%" and its capitals parts them: one that
+// changes nothing, or in a file without colours the cursor saved and
+// restored where it stands.
 void break_code(BoardOutput& out) {
   if (out.colour) {
-    append_sgr(out.bytes, out.colours);
+    append_no_op(out.bytes);
   } else {
     out.bytes += "\x1b[s\x1b[u";
   }

@@ -41,11 +41,11 @@ size_t code_at(std::string_view text, size_t pos) {
   return 0;
 }
 
-// In a file with colours the colours in force again; in a plain one Ctrl-A
+// In a file with colours a sequence that changes nothing; in a plain one Ctrl-A
 // N, the normal attribute putmsg starts a file with.
 void break_code(BoardOutput& out) {
   if (out.colour) {
-    append_sgr(out.bytes, out.colours);
+    append_no_op(out.bytes);
   } else {
     out.bytes.push_back(kCtrlA);
     out.bytes.push_back('N');

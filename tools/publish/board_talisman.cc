@@ -19,7 +19,7 @@ size_t code_at(std::string_view text, size_t pos) {
 
 void break_code(BoardOutput& out) {
   if (out.colour) {
-    append_sgr(out.bytes, out.colours);
+    append_no_op(out.bytes);
   } else {
     append_pipe_colour(out.bytes, 7);
   }

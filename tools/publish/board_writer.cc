@@ -4,13 +4,11 @@
 #include "caller_screen.h"
 #include "cp437.h"
 #include "dos_stream.h"
+#include "terminal_text.h"
 
 namespace {
 
 constexpr unsigned char kEscape = 0x1B;
-// ANSI colour n (30 + n, 40 + n) is PC colour kPcColour[n], and back.
-constexpr unsigned char kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 enum class BbsCode { kNone, kClear, kPauseOn, kPauseOff };
 
 struct BbsCodeName {
@@ -31,28 +29,6 @@ BbsCode bbs_code_at(std::string_view bytes, size_t pos, size_t& length) {
   return BbsCode::kNone;
 }
 
-// The colour parameters as the screen model obeys them: 0 reset, 1 bold,
-// 5 blink, 7 reverse, 30-37 and 40-47; no parameter means 0.
-void follow_sgr(Colours& c, const int* params, int count) {
-  if (count == 0) c = Colours{};
-  for (int i = 0; i < count; ++i) {
-    int p = params[i] < 0 ? 0 : params[i];
-    if (p == 0) {
-      c = Colours{};
-    } else if (p == 1) {
-      c.bold = true;
-    } else if (p == 5) {
-      c.blink = true;
-    } else if (p == 7) {
-      c.reverse = true;
-    } else if (p >= 30 && p <= 37) {
-      c.ink = kPcColour[p - 30];
-    } else if (p >= 40 && p <= 47) {
-      c.paper = kPcColour[p - 40];
-    }
-  }
-}
-
 // A control sequence at bytes[pos] (ESC "["): its length up to and with its
 // final byte, or up to the byte that breaks it (which is not part of it),
 // with its final byte and parameters.
@@ -67,7 +43,7 @@ size_t sequence_at(std::string_view bytes, size_t pos, unsigned char& final, int
     if (c >= '0' && c <= '9') {
       value = value < 0 ? c - '0' : value * 10 + (c - '0');
       if (value > kMaxSequenceParameter) value = kMaxSequenceParameter;
-    } else if (c == ';') {
+    } else if (c == ';' || c == ':') {
       if (count < kMaxSequenceParameters) params[count++] = value;
       value = -1;
     } else if (c >= 0x20 && c <= 0x3F) {
@@ -81,6 +57,25 @@ size_t sequence_at(std::string_view bytes, size_t pos, unsigned char& final, int
     }
   }
   return at - pos;
+}
+
+// A string (DCS, OSC, SOS, PM, APC: ESC and P ] X ^ _) at bytes[pos], as
+// the screen skips it: up to a BEL or ESC \ with them, or up to another
+// ESC, a Ctrl-Z or the end without. Its end.
+size_t string_end(std::string_view bytes, size_t pos) {
+  for (size_t at = pos + 2; at < bytes.size(); ++at) {
+    char c = bytes[at];
+    if (c == '\a') return at + 1;
+    if (c == static_cast<char>(kCtrlZ)) return at;
+    if (c == '\x1b') return at + 1 < bytes.size() && bytes[at + 1] == '\\' ? at + 2 : at;
+  }
+  return bytes.size();
+}
+
+bool starts_string(std::string_view bytes, size_t pos) {
+  if (pos + 1 >= bytes.size()) return false;
+  char c = bytes[pos + 1];
+  return c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_';
 }
 
 void append_text_byte(BoardOutput& out, const BoardCodes& codes, unsigned char c) {
@@ -147,30 +142,22 @@ void write_vt_screen(BoardOutput& out, const BoardCodes& codes, std::string_view
     cleared = cleared || (out.colour && bytes.compare(pos, 4, "\x1b[2J") == 0);
   }
   Screen screen = draw_bulletin(bulletin);
-  if (screen.rows.size() >= static_cast<size_t>(kMaxScreenRows))
+  if (screen.rows.size() >= static_cast<size_t>(screen_row_bound(bulletin.size())))
     warn_once(out,
               "gets the screen the bulletin leaves: its last rows, as many as the screen holds");
   if (cleared) out.bytes += "\x1b[2J\x1b[H";
-  ScreenCell shown;  // the colours in force: the terminal's defaults
   for (size_t r = 0; r < screen.rows.size(); ++r) {
     if (r > 0) out.bytes += "\r\n";
+    if (out.colour) {
+      append_terminal_row(out.bytes, screen, r);
+      continue;
+    }
     for (const ScreenCell& cell : screen.rows[r]) {
-      if (!out.colour &&
-          (cell.foreground != shown.foreground || cell.background != shown.background))
+      if (cell.foreground != kDefaultForeground || cell.background != kDefaultBackground)
         warn_once(out, kPlainTextWarning);
-      if (out.colour &&
-          (cell.foreground != shown.foreground || cell.background != shown.background)) {
-        Colours c;
-        c.ink = cell.foreground & 7;
-        c.bold = cell.foreground > 7;
-        c.paper = cell.background & 7;
-        append_sgr(out.bytes, c);
-        shown = cell;
-      }
       append_utf8(out.bytes, screen_glyph(cell));
     }
   }
-  if (out.colour) out.bytes += "\x1b[0m";
 }
 
 // Where something of the bulletin was left out or replaced, what stands
@@ -209,18 +196,7 @@ void warn_once(BoardOutput& out, const char* message) {
   out.warnings.emplace_back(message);
 }
 
-void append_sgr(std::string& out, const Colours& c) {
-  constexpr unsigned char kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  out += "\x1b[0";
-  if (c.bold) out += ";1";
-  if (c.blink) out += ";5";
-  if (c.reverse) out += ";7";
-  out += ";3";
-  out.push_back(static_cast<char>('0' + kAnsiColour[c.ink & 7]));
-  out += ";4";
-  out.push_back(static_cast<char>('0' + kAnsiColour[c.paper & 7]));
-  out.push_back('m');
-}
+void append_no_op(std::string& out) { out += "\x1b[10m"; }
 
 void append_pipe_colour(std::string& out, int code) {
   out.push_back('|');
@@ -285,7 +261,6 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
       out.bytes.append(bytes.substr(pos, length));
       // A file with escape sequences of its own is for ANSI terminals.
       out.colour = true;
-      if (final == 'm') follow_sgr(out.colours, params, count);
       int n = count > 0 && params[0] > 0 ? params[0] : 1;
       if (final == 'B') reach += n;
       if ((final == 'H' || final == 'f') && n > reach) reach = n;
@@ -294,6 +269,26 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
       if (final != 0 && codes.code_at != nullptr && codes.code_at(bytes, pos + length - 1) > 0)
         codes.break_code(out);
       pos += length;
+      continue;
+    }
+    if (c == kEscape && starts_string(bytes, pos)) {
+      // The screen shows nothing of it; a board that would read a code in
+      // it (or act on an @-code there) gets nothing of it either.
+      size_t end = string_end(bytes, pos);
+      bool holds_code = false;
+      for (size_t at = pos + 2; at < end; ++at) {
+        size_t length = 0;
+        holds_code = holds_code || (codes.code_at != nullptr && codes.code_at(bytes, at) > 0) ||
+                     (bytes[at] == '@' && bbs_code_at(bytes, at, length) != BbsCode::kNone);
+      }
+      if (holds_code) {
+        warn_once(out, kSequenceCodeWarning);
+        pos = end;
+        part_where_they_meet(out, codes, bytes, pos);
+      } else {
+        out.bytes.append(bytes.substr(pos, end - pos));
+        pos = end;
+      }
       continue;
     }
     if (codes.literal != nullptr && codes.literal(out, c)) {
@@ -306,6 +301,7 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
     if (code > 0) codes.break_code(out);
     ++pos;
   }
-  if (codes.ends_with_line_end && reach >= kMaxScreenRows - 1) warn_once(out, kLastLineEndWarning);
+  if (codes.ends_with_line_end && reach >= screen_row_bound(bulletin.size()) - 1)
+    warn_once(out, kLastLineEndWarning);
   return out;
 }

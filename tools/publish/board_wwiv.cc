@@ -24,11 +24,11 @@ size_t code_at(std::string_view text, size_t pos) {
   return 0;
 }
 
-// In an ANSI file the colours in force again; in .msg |07, the plain grey
+// In an ANSI file a sequence that changes nothing; in .msg |07, the plain grey
 // of the text, which a caller without colours never sees.
 void break_code(BoardOutput& out) {
   if (out.colour) {
-    append_sgr(out.bytes, out.colours);
+    append_no_op(out.bytes);
   } else {
     append_pipe_colour(out.bytes, 7);
   }

@@ -24,11 +24,6 @@ struct BuildArgs {
   bool arrange = false;
 };
 
-// "1 part", "3 parts".
-std::string counted(size_t n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 // "2", "2 and 5", "3 to 9", "2, 4 and 6 to 9".
 std::string number_list(const std::vector<int>& numbers) {
   std::vector<std::string> spans;
@@ -103,6 +98,8 @@ void explain_stop(const Arrangement& arrangement, size_t given, size_t left) {
 // How many of the texts an arrangement without --cycle left out one with
 // it would hold: found by arranging the copies too.
 size_t held_with_cycle(const DatabaseSource& source, size_t left) {
+  // Of twice as many texts as the parts, the copies would repeat none.
+  if (source.texts.size() >= 2 * static_cast<size_t>(kLastPart)) return 0;
   DatabaseSource candidates = source;
   cycle_parts(candidates, 2 * kLastPart);
   Arrangement cycled;
@@ -182,22 +179,22 @@ void list_left_out(const BuildArgs& args, const DatabaseSource& source,
 // order.
 bool write_rest(const BuildArgs& args, const DatabaseSource& source,
                 const Arrangement& arrangement) {
-  std::vector<std::string> rest;
-  for (size_t i : arrangement.left_out) rest.push_back(source.texts[i]);
   BuildProblems problems;
-  std::string bytes = format_database_source(rest, args.options.cp437, problems);
+  std::string bytes =
+      format_database_source(source.texts, arrangement.left_out, args.options.cp437, problems);
+  size_t written = arrangement.left_out.size();
   if (!qvdb_write_output(args.rest, bytes)) return false;
   // Only a text without a final line end, now followed by another, is
-  // changed: it is given one.
+  // changed: it is given one. The problems are placed by the source's
+  // lines and numbers: its texts are not needed.
   DatabaseSource rest_source;
-  rest_source.texts = rest;
   for (size_t i : arrangement.left_out) {
     rest_source.first_lines.push_back(source.first_lines[i]);
     rest_source.text_numbers.push_back(static_cast<int>(i) + 1);
   }
   for (BuildProblem& p : problems.first) p.message = "warning: " + p.message;
   qvdb_list_problems(args.source, rest_source, problems, "warning");
-  printf("Wrote %s: %s left out of %s.\n", args.rest, counted(rest.size(), "text").c_str(),
+  printf("Wrote %s: %s left out of %s.\n", args.rest, counted(written, "text").c_str(),
          args.output);
   return true;
 }
@@ -259,6 +256,7 @@ int run_build(int argc, char** argv) {
   BuildProblems problems;
   BuildProblems warnings;
   bool parsed = parse_database_source(bytes, args.options, source, problems, warnings);
+  bytes = std::string();  // the texts hold what is needed of it
   size_t given = source.texts.size();
   // An arrangement moves the texts, so a problem names a text by its place
   // in the source, the one place the operator can find it by.
@@ -284,8 +282,15 @@ int run_build(int argc, char** argv) {
     // With --cycle, the texts again and again in source order, twice as
     // many as the parts, give the arrangement copies to fill every number
     // from; a text is left out only when no copy of it found a place.
-    DatabaseSource candidates = source;
-    if (args.cycle) cycle_parts(candidates, 2 * kLastPart);
+    // Only --cycle needs a copy of the texts to repeat, and only when there
+    // are fewer than it repeats them to.
+    bool repeated = args.cycle && given < 2 * static_cast<size_t>(kLastPart);
+    DatabaseSource cycled;
+    if (repeated) {
+      cycled = source;
+      cycle_parts(cycled, 2 * kLastPart);
+    }
+    const DatabaseSource& candidates = repeated ? cycled : source;
     if (!build_arranged_database(candidates.texts, arrangement, database, problems)) {
       bool arranged = !arrangement.order.empty();
       int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : source,

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "locator.h"
+#include "numbering.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
+#include "qvdb_problems.h"
 #include "qvdb_survey.h"
-#include "numbering.h"
 
 namespace {
 
@@ -37,8 +39,8 @@ void print_volumes(const Survey& survey) {
 }
 
 int run_check(int argc, char** argv) {
-  const char* path = "DATABASE.QV";
-  if (!read_arguments(argc, argv, {positional("DATABASE.QV", &path, false)})) return 2;
+  const char* path = kDatabaseFileName;
+  if (!read_arguments(argc, argv, {positional(kDatabaseFileName, &path, false)})) return 2;
   Survey survey;
   if (!qvdb_read_input(path, nullptr, survey.bytes)) return 1;
   survey_database(survey, false);
@@ -54,8 +56,8 @@ int run_check(int argc, char** argv) {
     return 0;
   }
   print_volumes(survey);
-  printf("%s: %zu problem%s in %d parts\n", path, survey.problems.size(),
-         survey.problems.size() == 1 ? "" : "s", kLastPart);
+  printf("%s: %s in %d parts\n", path, counted(survey.problems.size(), "problem").c_str(),
+         kLastPart);
   return 1;
 }
 

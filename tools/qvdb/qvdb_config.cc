@@ -12,6 +12,7 @@
 
 #include "board.h"
 #include "qvdb_commands.h"
+#include "qvdb_config_mend.h"
 #include "qvdb_config_review.h"
 #include "qvdb_files.h"
 #include "standard_streams.h"
@@ -57,13 +58,53 @@ void review_for_board(const Board& board, ConfigReview& review, std::string& adv
            std::to_string(pause) + ", and show the files " + publish + " makes.\n";
 }
 
+// The copy of the old file that --fix keeps, beside it.
+constexpr const char* kConfigBackupSuffix = ".bak";
+
+std::string place_line(const char* path, ConfigPlace at, const std::string& text) {
+  return std::string(path) + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+         ": " + text + "\n";
+}
+
+// --fix: what changes, on standard output, and what cannot, on standard
+// error; then the old file kept as PATH.bak and the mended one written, each
+// through the file layer. Status 0 when nothing is left unmended.
+int fix_config(const char* path, const std::string& bytes) {
+  ConfigMend mend;
+  mend_config(bytes, mend);
+  std::string shown;
+  for (const ConfigChange& change : mend.changes) shown += place_line(path, change.at, change.what);
+  if (mend.changes.empty()) shown = std::string("Nothing in ") + path + " for --fix to change.\n";
+  write_standard_output(shown.data(), shown.size());
+  for (const ConfigChange& left : mend.left) {
+    fputs(place_line(path, left.at, "left as it is: " + left.what).c_str(), stderr);
+  }
+  if (mend.changes.empty()) return mend.left.empty() ? 0 : 1;
+  // A qrvn run may have rewritten the file since it was read: its counter
+  // must not be lost.
+  std::string now;
+  if (!qvdb_read_input(path, nullptr, now)) return 1;
+  if (now != bytes) {
+    fprintf(stderr, "qvdb: %s changed while qvdb read it; nothing written: run it again\n", path);
+    return 1;
+  }
+  const std::string backup = std::string(path) + kConfigBackupSuffix;
+  if (!qvdb_write_output(backup.c_str(), bytes) || !qvdb_write_output(path, mend.bytes)) return 1;
+  shown = std::string("Mended ") + path + "; the old file is kept as " + backup + ".\n";
+  write_standard_output(shown.data(), shown.size());
+  return mend.left.empty() ? 0 : 1;
+}
+
 int run_config(int argc, char** argv) {
-  const char* path = "QRVN.CFG";
+  const char* path = kConfigFileName;
+  bool shuffled = false;
+  bool fix = false;
   const char* board_name = nullptr;
   if (!read_arguments(argc, argv,
-                      {positional("QRVN.CFG", &path, false),
-                       with_value("--board", "BOARD", &board_name, false)}))
+                      {positional(kConfigFileName, &path, false), flag("--shuffle", &shuffled),
+                       flag("--fix", &fix), with_value("--board", "BOARD", &board_name, false)})) {
     return 2;
+  }
   const Board* board = board_name != nullptr ? board_named(board_name) : nullptr;
   if (board_name != nullptr && board == nullptr) {
     return usage_error(argv[0], "unknown board '%s' (the boards: %s)", board_name,
@@ -71,6 +112,7 @@ int run_config(int argc, char** argv) {
   }
   std::string bytes;
   if (!qvdb_read_input(path, nullptr, bytes)) return 1;
+  if (fix) return fix_config(path, bytes);
   // qrvn runs in the directory that holds QRVN.CFG: relative bulletin
   // paths are relative to it.
   std::string base = path;
@@ -82,13 +124,12 @@ int run_config(int argc, char** argv) {
     return stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   };
   auto review = std::make_unique<ConfigReview>();
-  review_config(bytes, directory_exists, *review);
+  review_config(bytes, directory_exists, *review, shuffled);
   std::string advice;
   if (board != nullptr) review_for_board(*board, *review, advice);
   const char* term = getenv("TERM");
   bool colour = isatty(STDOUT_FILENO) && term != nullptr && strcmp(term, "dumb") != 0;
-  std::string text = describe_config(*review, colour);
-  text += advice;
+  std::string text = describe_config(*review, colour) + advice;
   write_standard_output(text.data(), text.size());
   for (const ConfigWarning& warning : review->warnings) {
     fprintf(stderr, "%s:%d:%d: %s\n", path, warning.at.line, warning.at.column,
@@ -100,13 +141,22 @@ int run_config(int argc, char** argv) {
 }  // namespace
 
 extern const Command kConfigCommand = {
-    "config", "[QRVN.CFG] [--board BOARD]", "show how qrvn reads QRVN.CFG, and what is amiss",
+    "config", "[--shuffle] [--fix] [--board BOARD] [QRVN.CFG]",
+    "show how qrvn reads QRVN.CFG, and what is amiss",
     "Prints how qrvn reads QRVN.CFG (./QRVN.CFG when none is named): the\n"
     "bulletin paths, the volumes in play, the screen codes, the counter and\n"
-    "what the next sequential run shows, then each name record, drawn in its\n"
-    "colours on a terminal. Then one line on standard error for each likely\n"
-    "mistake, QRVN.CFG:LINE:COLUMN: what it is; with --board, also each screen\n"
-    "code the configuration asks for that means nothing on BOARD, and a last\n"
-    "line with the settings that suit it. Exit status 0 when there is nothing\n"
-    "to warn of, 1 when there is (or the file cannot be read), 2 for bad usage.\n",
+    "what the next run shows, and would show with qrvn -shuffle; then each\n"
+    "name record, drawn in its colours on a terminal. With --shuffle, the\n"
+    "file is read as qrvn -shuffle reads it, day a place in the shuffled\n"
+    "order. Then one line on standard error for each likely mistake,\n"
+    "QRVN.CFG:LINE:COLUMN: what it is; with --board, also each screen code the\n"
+    "configuration asks for that BOARD has no equivalent for, and a last line\n"
+    "with the settings that suit it. Exit status 0 when there is nothing to\n"
+    "warn of, 1 when there is (or the file cannot be read), 2 for bad usage.\n"
+    "With --fix, mends what a Windows or DOS machine left in it: drops a\n"
+    "UTF-8 byte-order mark, turns UTF-16 into code page 437, writes the\n"
+    "backslashes of a bulletin path as slashes and names in UTF-8 in code\n"
+    "page 437. It shows each change, keeps the old file as QRVN.CFG.bak and\n"
+    "writes the mended one; what it cannot mend (a drive letter, a character\n"
+    "code page 437 lacks) it names on standard error, and the status is 1.\n",
     run_config};

@@ -4,18 +4,22 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "colours.h"
 #include "cp437.h"
 #include "dos_stream.h"
 #include "names.h"
 #include "numbering.h"
+#include "qvdb_config_mend.h"
 #include "selection.h"
 
 namespace {
 
-// A character as qrvn's reader hands it out (CRs dropped, nothing after a
-// Ctrl-Z), with its place in the file.
+// A character as qrvn's reader hands it out (a byte-order mark at the start
+// skipped, CRs dropped, nothing after a Ctrl-Z), with its place in the
+// file. A copy of the reader's rules, so that each character keeps its
+// place: the review's fuzzer holds it to qrvn's reader.
 struct Placed {
   unsigned char c;
   ConfigPlace at;
@@ -24,7 +28,9 @@ struct Placed {
 std::vector<Placed> placed_characters(const std::string& bytes) {
   std::vector<Placed> out;
   ConfigPlace at{1, 1};
-  for (char byte : bytes) {
+  size_t from = 0;
+  if (config_encoding(bytes) == ConfigEncoding::kUtf8Mark) from = sizeof kUtf8ByteOrderMark;
+  for (char byte : std::string_view(bytes).substr(from)) {
     unsigned char c = static_cast<unsigned char>(byte);
     if (c == kCtrlZ) break;
     if (c != kCarriageReturn) out.push_back({c, at});
@@ -91,6 +97,8 @@ class Scanner {
   }
 
   // False when the read fills no value: the data ends, or no digit comes.
+  // Where qrvn's read of a number stops, copied so that the scan keeps each
+  // place: the fuzzer holds the token it takes to the value qrvn reads.
   bool read_number(ConfigField& field, const std::string& what, const std::string& stop_note) {
     if (!skip_blanks()) return false;
     field.at = here();
@@ -185,8 +193,8 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
     const ConfigField& found = review.head[i];
     if (!found.filled) continue;
     if (field.path != nullptr) {
+      if (is_no_bulletin(head.*field.path)) continue;
       std::string path = head.*field.path;
-      if (path == "NONE") continue;
       size_t slash = path.rfind('/');
       std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
       if (!directory_exists(dir)) {
@@ -197,13 +205,25 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
       continue;
     }
     int16_t value = head.*field.number;
-    if (field.number == &HeadRecord::day) {
+    if (field.number == &HeadRecord::day && review.shuffled) {
+      if (value < 0 || value > kLastShufflePlace) {
+        warnings.push_back(
+            {found.at, "day is " + std::to_string(value) + ", not a place 1 to " +
+                           std::to_string(kLastShufflePlace) +
+                           " of the shuffled order: the next run starts the order again at "
+                           "place 1"});
+      }
+    } else if (field.number == &HeadRecord::day) {
       if (value < 0 || value > kLastPart) {
         warnings.push_back(
             {found.at, "day is " + std::to_string(value) + ", not a part number " +
                            std::to_string(kFirstPart) + " to " + std::to_string(kLastPart) +
                            ": the next sequential run looks for part " + std::to_string(value) +
-                           ", which no database holds, and fails"});
+                           ", which no database holds, and fails" +
+                           (value > kLastPart && value <= kLastShufflePlace
+                                ? " (unless qrvn runs with -shuffle, where it is a place of the "
+                                  "shuffled order: see qvdb config --shuffle)"
+                                : "")});
       }
     } else if (value != 0 && value != 1) {
       warnings.push_back(
@@ -217,16 +237,15 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
   for (int record = 0; record < table.co; ++record) {
     const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(record)];
     struct Range {
-      int field;
-      int index;
+      int index;  // in namec
       int last;
     };
-    for (Range range : {Range{1, kForeground, 15}, Range{2, kBackground, 7}}) {
-      const ConfigField& found = fields[static_cast<size_t>(range.field)];
+    for (Range range : {Range{kForeground, 15}, Range{kBackground, 7}}) {
+      const ConfigField& found = fields[record_field_of(range.index)];
       int16_t value = table.namec[record][range.index];
       if (!found.filled || (value >= 0 && value <= range.last)) continue;
       warnings.push_back({found.at, record_label(review, record) + ": " +
-                                        kRecordFieldNames[range.field] + " " +
+                                        kRecordFieldNames[record_field_of(range.index)] + " " +
                                         std::to_string(value) + " is not a PC colour 0 to " +
                                         std::to_string(range.last)});
     }
@@ -258,10 +277,74 @@ void check_line_ends(const std::string& bytes, std::vector<ConfigWarning>& warni
                         "as qrvn writes it back"});
 }
 
+// What a file from Windows or DOS brings: a byte-order mark, UTF-16,
+// bulletin paths in DOS form, names in UTF-8. True when the file is UTF-16,
+// which nothing else in the review then makes sense of.
+bool check_windows_habits(const std::string& bytes, const ConfigReview& review,
+                          std::vector<ConfigWarning>& warnings) {
+  const ConfigPlace start{1, 1};
+  ConfigEncoding encoding = config_encoding(bytes);
+  if (encoding == ConfigEncoding::kUtf16Le || encoding == ConfigEncoding::kUtf16Be) {
+    warnings.push_back({start,
+                        "the file is UTF-16 (Windows' \"Unicode\"), two bytes a character: qrvn "
+                        "reads a byte at a time, so the ANSI bulletin is named '" +
+                            printable(review.config.head.ansi) + "' and the ASCII one '" +
+                            printable(review.config.head.ascii) +
+                            "'; save it as plain text in code page 437 (qvdb config --fix does)"});
+    return true;
+  }
+  if (encoding == ConfigEncoding::kUtf8Mark) {
+    warnings.push_back(
+        {start,
+         "the file begins with a UTF-8 byte-order mark, as Windows editors save it: "
+         "qrvn skips it, but DOS programs take it for the start of the ANSI path; save "
+         "the file without it (qvdb config --fix does)"});
+  }
+  for (int i = 0; i < kHeadFieldCount; ++i) {
+    const ConfigField& found = review.head[i];
+    if (kHeadFields[i].path == nullptr || !found.filled) continue;
+    const std::string& path = found.token;
+    std::string what = std::string(kHeadFields[i].name) + ": '" + printable(path) + "' ";
+    size_t name_at = path.find_last_of("\\:");
+    std::string file = name_at == std::string::npos ? path : path.substr(name_at + 1);
+    if (has_drive_letter(path)) {
+      warnings.push_back(
+          {found.at, what +
+                         "is a DOS path: on Linux qrvn makes a file of that very name in "
+                         "its own directory; write the Linux path of the file the board "
+                         "shows, with / between directories (such as /srv/bbs/" +
+                         printable(file) + ")"});
+    } else if (path.find('\\') != std::string::npos) {
+      std::string slashed = path;
+      std::replace(slashed.begin(), slashed.end(), '\\', '/');
+      warnings.push_back({found.at, what +
+                                        "has backslashes, which Linux takes as part of a "
+                                        "file name: write '" +
+                                        printable(slashed) + "' (qvdb config --fix does)"});
+    }
+  }
+  for (size_t r = kFirstNameRecord; r < review.records.size(); ++r) {
+    const ConfigField& found = review.records[r][kRecordName];
+    std::string cp437;
+    std::string missing;
+    if (!name_in_utf8(found.token, cp437, missing)) continue;
+    std::string what = "record " + std::to_string(r) + " (" + shown_text(found.token) +
+                       "): the name is UTF-8, but the bulletin's text is code page 437, where "
+                       "qrvn never finds it";
+    warnings.push_back({found.at, cp437.empty()
+                                      ? what + "; code page 437 has no '" + shown_text(missing) +
+                                            "' that a name can hold, so write the name without it"
+                                      : what + ": write it in code page 437, '" + printable(cp437) +
+                                            "' (qvdb config --fix does)"});
+  }
+  return false;
+}
+
 }  // namespace
 
 void review_config(const std::string& bytes, const DirectoryExists& directory_exists,
-                   ConfigReview& review) {
+                   ConfigReview& review, bool shuffled) {
+  review.shuffled = shuffled;
   auto reader = std::make_unique<DosReader>();
   dos_reader_open_memory(*reader, bytes.data(), bytes.size());
   read_config(*reader, review.config);
@@ -270,8 +353,15 @@ void review_config(const std::string& bytes, const DirectoryExists& directory_ex
   review.warnings.clear();
   std::vector<Placed> chars = placed_characters(bytes);
   scan(chars, review);
-  check_values(review, directory_exists, review.warnings);
-  check_line_ends(bytes, review.warnings);
+  if (check_windows_habits(bytes, review, review.warnings)) {
+    // Only that one: the scan's warnings all follow from the two bytes a
+    // character.
+    ConfigWarning utf16 = review.warnings.back();
+    review.warnings.assign(1, utf16);
+  } else {
+    check_values(review, directory_exists, review.warnings);
+    check_line_ends(bytes, review.warnings);
+  }
   std::stable_sort(review.warnings.begin(), review.warnings.end(),
                    [](const ConfigWarning& a, const ConfigWarning& b) {
                      return a.at.line != b.at.line ? a.at.line < b.at.line
@@ -303,6 +393,8 @@ std::string switch_text(int16_t value, const char* on) {
 // "1 to 174, 318 to 455": the parts of the volumes in play, adjoining
 // volumes as one range; "" when a random run shows part 1 alone.
 std::string parts_in_play(const HeadRecord& head) {
+  bool in_play[kVolumeCount];
+  if (!volumes_in_play(head, in_play)) return "";
   std::string pool;
   int first = 0;
   int last = 0;
@@ -311,15 +403,13 @@ std::string parts_in_play(const HeadRecord& head) {
     pool += (pool.empty() ? "" : ", ") + std::to_string(first) + " to " + std::to_string(last);
     first = 0;
   };
-  for (const Volume& volume : kVolumes) {
-    int16_t flag = head.*volume.flag;
-    if (flag != 0 && flag != 1) return "";
-    if (flag == 0) {
+  for (int v = 0; v < kVolumeCount; ++v) {
+    if (!in_play[v]) {
       close_range();
       continue;
     }
-    if (first == 0) first = volume.first;
-    last = volume.last;
+    if (first == 0) first = kVolumes[v].first;
+    last = kVolumes[v].last;
   }
   close_range();
   return pool;
@@ -338,6 +428,22 @@ std::string counter_text(const HeadRecord& head) {
          std::to_string(next.day) + " for the one after";
 }
 
+// What the next run with -shuffle shows, and where in the order it stands.
+std::string shuffled_text(const HeadRecord& head) {
+  ShuffledStep step = shuffled_step(head);
+  std::string stores = " and stores " + std::to_string(step.next_day) + " for the one after";
+  if (parts_in_play(head).empty()) {
+    return "shuffled, but with no volume in play (or a flag neither 0 nor 1) the next run "
+           "shows part 1" +
+           stores;
+  }
+  int shown_at = step.next_day == 1 ? kLastShufflePlace : step.next_day - 1;
+  return "shuffled: the next run shows part " + std::to_string(step.part) + " (place " +
+         std::to_string(shown_at) + ", cycle " +
+         std::to_string((shown_at - 1) / kShufflePlaces + 1) + " of " +
+         std::to_string(kShuffleCycles) + ")" + stores;
+}
+
 std::string head_value(const ConfigReview& review, int i) {
   const HeadField& field = kHeadFields[i];
   const HeadRecord& head = review.config.head;
@@ -348,13 +454,27 @@ std::string head_value(const ConfigReview& review, int i) {
   return value;
 }
 
+// What each screen-code switch does when it holds 1.
+struct SwitchMeaning {
+  int16_t HeadRecord::*field;
+  const char* on;
+};
+constexpr SwitchMeaning kSwitchMeanings[] = {
+    {&HeadRecord::ansi_cls, "the ANSI bulletin clears the screen first"},
+    {&HeadRecord::more, "@MOREON@ and @MOREOFF@ in the ANSI bulletin"},
+    {&HeadRecord::cls, "@CLS@ begins the ASCII bulletin"},
+    {&HeadRecord::bbs_more, "@MOREON@ and @MOREOFF@ in the ASCII bulletin"},
+};
+// The meaning shown for a head field none of the above describes, which
+// only a field added to kHeadFields without its meaning here would be.
+constexpr const char* kUndescribedField = "(no description)";
+
 std::string head_meaning(const ConfigReview& review, int i) {
   const HeadField& field = kHeadFields[i];
   const HeadRecord& head = review.config.head;
   if (field.path != nullptr) {
     bool ansi = field.path == &HeadRecord::ansi;
-    if (strcmp(head.*field.path, "NONE") == 0)
-      return ansi ? "no ANSI bulletin" : "no ASCII bulletin";
+    if (is_no_bulletin(head.*field.path)) return ansi ? "no ANSI bulletin" : "no ASCII bulletin";
     return ansi ? "the ANSI bulletin" : "the ASCII bulletin";
   }
   int16_t value = head.*field.number;
@@ -367,15 +487,13 @@ std::string head_meaning(const ConfigReview& review, int i) {
            : value == 0 ? volume + " out of play"
                         : volume + ": neither in play nor out";
   }
-  if (field.number == &HeadRecord::ansi_cls)
-    return switch_text(value, "the ANSI bulletin clears the screen first");
-  if (field.number == &HeadRecord::more)
-    return switch_text(value, "@MOREON@ and @MOREOFF@ in the ANSI bulletin");
-  if (field.number == &HeadRecord::cls)
-    return switch_text(value, "@CLS@ begins the ASCII bulletin");
-  if (field.number == &HeadRecord::bbs_more)
-    return switch_text(value, "@MOREON@ and @MOREOFF@ in the ASCII bulletin");
-  return counter_text(head);
+  for (const SwitchMeaning& meaning : kSwitchMeanings) {
+    if (field.number == meaning.field) return switch_text(value, meaning.on);
+  }
+  if (field.number == &HeadRecord::day) {
+    return review.shuffled ? shuffled_text(head) : counter_text(head);
+  }
+  return kUndescribedField;
 }
 
 }  // namespace
@@ -385,6 +503,10 @@ std::string describe_config(const ConfigReview& review, bool colour) {
   for (int i = 0; i < kHeadFieldCount; ++i) {
     out += "  " + padded(kHeadFields[i].name, 10) + padded(head_value(review, i), 24) +
            head_meaning(review, i) + "\n";
+  }
+  if (!review.shuffled) {
+    out += "  " + padded("", 10) + padded("with -shuffle", 24) + shuffled_text(review.config.head) +
+           "\n";
   }
   const NameTable& table = review.config.table;
   out += "Name records: " + std::to_string(table.co) + " (at most " + std::to_string(kMaxRecords) +
@@ -399,8 +521,7 @@ std::string describe_config(const ConfigReview& review, bool colour) {
     const int16_t* numbers = table.namec[record];
     const std::vector<ConfigField>& fields = review.records[static_cast<size_t>(record)];
     auto number = [&](int k) {
-      return fields[static_cast<size_t>(k + 1)].filled ? std::to_string(numbers[k])
-                                                       : std::string("-");
+      return fields[record_field_of(k)].filled ? std::to_string(numbers[k]) : std::string("-");
     };
     std::string role;
     std::string shown = glyphs(prepared->names[record]);
@@ -410,11 +531,11 @@ std::string describe_config(const ConfigReview& review, bool colour) {
       role = "the colours of words in capitals";
     } else {
       int16_t mode = numbers[kCaseMode];
-      role = !fields[3].filled ? "highlighted as written (no case mode)"
-             : mode == 0       ? "not highlighted"
-             : mode == 2       ? "upper case"
-             : mode == 3       ? "lower case"
-                               : "highlighted as written";
+      role = !fields[record_field_of(kCaseMode)].filled ? "highlighted as written (no case mode)"
+             : mode == 0                                ? "not highlighted"
+             : mode == 2                                ? "upper case"
+             : mode == 3                                ? "lower case"
+                                                        : "highlighted as written";
     }
     out += "  " + padded(std::to_string(record), 4) + padded(glyphs(table.names[record]), 20) +
            padded(number(kForeground), 4) + " on " + padded(number(kBackground), 4) + "case " +

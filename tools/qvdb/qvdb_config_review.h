@@ -30,10 +30,15 @@ struct ConfigWarning {
   std::string message;
 };
 
-// The four fields of a name record, in the file's order.
+// The four fields of a name record, in the file's order: the name, then
+// the three numbers of namec in theirs (kForeground, kBackground,
+// kCaseMode).
 enum { kRecordName = 0, kRecordFieldCount = 4 };
+// The field of a record that holds namec number k.
+constexpr size_t record_field_of(int k) { return static_cast<size_t>(kRecordName + 1 + k); }
 
 struct ConfigReview {
+  bool shuffled = false;                          // read as qrvn -shuffle reads it
   Config config;                                  // what qrvn's reader gives
   ConfigField head[kHeadFieldCount];              // in kHeadFields order
   std::vector<std::vector<ConfigField>> records;  // co records, kRecordFieldCount fields each
@@ -53,11 +58,14 @@ using DirectoryExists = std::function<bool(const std::string& dir)>;
 //   a colour outside the PC range (foreground 0-15, background 0-7);
 //   a bulletin path whose directory does not exist;
 //   line ends of LF alone, in all or only some lines;
-//   a counter that is not a part number.
+//   a counter that is not a part number (with shuffled, that is not a
+//     place of the shuffled order, as qrvn -shuffle reads it).
 void review_config(const std::string& bytes, const DirectoryExists& directory_exists,
-                   ConfigReview& review);
+                   ConfigReview& review, bool shuffled = false);
 
-// The reading, field by field, then the name table, one record a line. With
+// The reading, field by field, with what the next run shows in the
+// counter's mode and, unless the review is shuffled already, what a run
+// with -shuffle would show; then the name table, one record a line. With
 // colour, each record's text is drawn in the colours the ANSI bulletin
 // gives it; text is UTF-8 either way (names are code page 437).
 std::string describe_config(const ConfigReview& review, bool colour);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database_builder.h"
@@ -19,7 +20,7 @@
 namespace {
 
 struct ExtractArgs {
-  const char* database = "DATABASE.QV";
+  const char* database = kDatabaseFileName;
   const char* output = nullptr;
   bool cp437 = false;
 };
@@ -27,12 +28,17 @@ struct ExtractArgs {
 // qrvn's text of part p without the parts that its end marker runs on
 // past (part 33 ends at the marker 35: its text holds the marker 34 and
 // part 34), which the source gives their own places. False when the
-// parts inside do not stand in it as they should.
-bool own_text(const Survey& survey, int p, std::string& text) {
-  const Extraction& part = survey.parts[static_cast<size_t>(p)];
-  text = part.text;
+// parts inside do not stand in it as they should. The text is moved out of
+// the survey: the parts are taken in order, and the text of the part
+// inside is only looked at before its own turn.
+bool own_text(Survey& survey, int p, std::string& text) {
+  Extraction& part = survey.parts[static_cast<size_t>(p)];
   int inner = p + 1;
-  if (inner >= end_marker_number(static_cast<int16_t>(p)) || inner > survey.held) return true;
+  if (inner >= end_marker_number(static_cast<int16_t>(p)) || inner > survey.held) {
+    text = std::move(part.text);
+    return true;
+  }
+  text = part.text;
   const Extraction& next = survey.parts[static_cast<size_t>(inner)];
   long marker = survey.marker_at[static_cast<size_t>(inner)];
   if (!survey.in_order[static_cast<size_t>(inner)] || marker < part.start) return false;
@@ -64,8 +70,7 @@ bool carried(const Survey& survey, int n) {
 // The texts of parts 1 to the last one carried. A part that cannot be
 // carried keeps its place, empty, so that the parts after it keep their
 // numbers.
-std::vector<std::string> carried_texts(const Survey& survey, const char* database,
-                                       size_t& problems) {
+std::vector<std::string> carried_texts(Survey& survey, const char* database, size_t& problems) {
   int last = 0;
   for (int n = 1; n <= survey.held; ++n) {
     if (carried(survey, n)) last = n;
@@ -82,10 +87,10 @@ std::vector<std::string> carried_texts(const Survey& survey, const char* databas
 
 int run_extract(int argc, char** argv) {
   ExtractArgs args;
-  if (!read_arguments(argc, argv,
-                      {positional("DATABASE.QV", &args.database, false),
-                       with_value("-o", "SOURCE", &args.output, true),
-                       flag("--cp437", &args.cp437)})) {
+  if (!read_arguments(
+          argc, argv,
+          {positional(kDatabaseFileName, &args.database, false),
+           with_value("-o", "SOURCE", &args.output, true), flag("--cp437", &args.cp437)})) {
     return 2;
   }
   Survey survey;
@@ -107,10 +112,16 @@ int run_extract(int argc, char** argv) {
     ++problems;
   }
   std::vector<std::string> texts = carried_texts(survey, args.database, problems);
+  size_t extracted = texts.size();
+  // From here on only the source and what is made of it are held: each
+  // copy of the texts goes once the next one is made.
+  survey = Survey{};
 
   BuildProblems source_problems;
   std::string source_bytes = format_database_source(texts, args.cp437, source_problems);
-  // What qvdb build will say of the source, at the places it will name.
+  texts = {};
+  // What qvdb build will say of the source, at the places it will name:
+  // the source read back as build reads it, and built.
   DatabaseSource source;
   std::string rebuilt;
   parse_database_source(source_bytes, args.cp437, source, source_problems);
@@ -119,11 +130,11 @@ int run_extract(int argc, char** argv) {
   problems += source_problems.count;
 
   if (!qvdb_write_output(args.output, source_bytes)) return 1;
-  printf("Extracted %zu part%s of %s to %s.\n", texts.size(), texts.size() == 1 ? "" : "s",
-         args.database, args.output);
+  printf("Extracted %s of %s to %s.\n", counted(extracted, "part").c_str(), args.database,
+         args.output);
   if (problems == 0) return 0;
-  fprintf(stderr, "qvdb: %zu problem%s: not everything in %s was carried over to %s\n",
-          problems, problems == 1 ? "" : "s", args.database, args.output);
+  fprintf(stderr, "qvdb: %s: not everything in %s was carried over to %s\n",
+          counted(problems, "problem").c_str(), args.database, args.output);
   return 1;
 }
 

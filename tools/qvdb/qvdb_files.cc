@@ -1,8 +1,12 @@
 #include "qvdb_files.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -47,6 +51,30 @@ void prefer_huge_pages(std::string& bytes) {
   if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
+// What qvdb makes of a large file (the texts, a source, a database: a few
+// times its size in strings of tens of KB) is fresh memory too, from the
+// heap. Once such a file is read, the heap is grown at once by room for
+// all of that, asked for 2 MB pages, and kept when strings are freed, so
+// that the next ones reuse it. Only advice, as above.
+void prefer_huge_pages_for_heap(size_t file_bytes) {
+  constexpr size_t kLargeFile = 1u << 20;
+  constexpr size_t kWorkingSetPerByte = 6;
+  constexpr uintptr_t kHuge = 2u << 20;
+  if (file_bytes < kLargeFile) return;
+  size_t room = kWorkingSetPerByte * file_bytes;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(std::min<size_t>(room, 32u << 20)));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(room));
+  mallopt(M_TOP_PAD, static_cast<int>(room));
+  // One allocation grows the heap by the pad; freed, it stays there
+  // (volatile: an allocation freed unused may otherwise be left out).
+  uintptr_t from = reinterpret_cast<uintptr_t>(sbrk(0));
+  void* volatile grow = malloc(kHuge);
+  free(grow);
+  uintptr_t to = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(kHuge - 1);
+  from = (from + kHuge - 1) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 }  // namespace
 
 bool qvdb_read_file(const char* path, std::string& bytes, int& error) {
@@ -62,6 +90,7 @@ bool qvdb_read_file(const char* path, std::string& bytes, int& error) {
     } else {
       bytes.reserve(static_cast<size_t>(st.st_size));
       prefer_huge_pages(bytes);
+      prefer_huge_pages_for_heap(static_cast<size_t>(st.st_size));
     }
   }
   if (ok) ok = read_bounded(fd, bytes, error);

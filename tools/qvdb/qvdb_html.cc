@@ -8,6 +8,7 @@
 #include "html_page.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -25,10 +26,14 @@ int run_html(int argc, char** argv) {
                        flag("--fragment", &args.fragment)})) {
     return 2;
   }
+  // "-o -" writes the page to standard output, where a failed write is
+  // reported at exit.
+  bool to_standard_output = std::strcmp(args.page, "-") == 0;
   std::string bytes;
-  if (!qvdb_read_input(args.bulletin, args.page, bytes)) return 1;
+  if (!qvdb_read_input(args.bulletin, to_standard_output ? nullptr : args.page, bytes)) return 1;
   Screen screen = draw_bulletin(bytes);
   std::string html = args.fragment ? html_fragment(screen) : html_page(screen);
+  if (to_standard_output) return write_standard_output(html.data(), html.size()) ? 0 : 1;
   // A page goes where a web server serves every file: the lock taken is the
   // bulletin's directory's.
   return qvdb_write_served_output(args.page, html, args.bulletin) ? 0 : 1;
@@ -40,5 +45,5 @@ extern const Command kHtmlCommand = {
     "html", "BULLETIN -o PAGE.html [--fragment]", "make a web page of a bulletin",
     "Makes a web page that shows the bulletin as a caller's 80-column screen\n"
     "shows it, without the BBS's @-codes; with --fragment, only its <pre>\n"
-    "block, for a page of the board's own.\n",
+    "block, for a page of the board's own. -o - writes it to standard output.\n",
     run_html};

@@ -1,5 +1,5 @@
-// qvdb preview: a bulletin as a caller sees it. Without -o it goes to this
-// terminal in UTF-8; with -o it becomes a picture of an 80-column CP437
+// qvdb preview: a bulletin as a caller sees it. Without -o its screen goes
+// to this terminal in UTF-8, in its colours; with -o it becomes a picture of an 80-column CP437
 // screen: the screen that qvdb html shows, cell for cell, drawn by
 // libansilove. The BBS's @-codes and a SAUCE record are removed in both
 // cases: the BBS acts on the codes, and a caller sees neither.
@@ -15,6 +15,7 @@
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "standard_streams.h"
+#include "terminal_text.h"
 
 #ifdef QVDB_HAVE_ANSILOVE
 #include <ansilove.h>
@@ -29,23 +30,27 @@ struct PreviewArgs {
   const char* png = nullptr;
 };
 
-// The bulletin for a UTF-8 terminal: CR LF becomes LF and the rest is
-// CP437; escape sequences and other control bytes pass unchanged because the
-// terminal acts on them as a caller's would.
-std::string for_terminal(const std::string& bytes) {
-  std::string lines;
-  lines.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-    lines.push_back(bytes[i]);
-  }
-  return cp437_to_utf8(lines);
-}
+// The screen for a UTF-8 terminal, row by row: its glyphs in their
+// colours and nothing else, so that no sequence of the bulletin reaches
+// the terminal (see terminal_text.h). It is drawn straight from the file
+// and written in pieces: what it costs beyond the file is the screen.
+constexpr size_t kTerminalPiece = 64 * 1024;
 
 // A failed write is reported at exit, where qvdb checks standard output.
-int print_to_terminal(const std::string& bytes) {
-  std::string text = for_terminal(bytes);
-  return write_standard_output(text.data(), text.size()) ? 0 : 1;
+int print_to_terminal(const std::string& file) {
+  Screen screen = draw_bulletin(file);
+  std::string text;
+  text.reserve(kTerminalPiece + 1024);
+  bool written = true;
+  for (size_t r = 0; r < screen.rows.size() && written; ++r) {
+    if (r > 0) text += '\n';
+    append_terminal_row(text, screen, r);
+    if (text.size() >= kTerminalPiece || r + 1 == screen.rows.size()) {
+      written = write_standard_output(text.data(), text.size());
+      text.clear();
+    }
+  }
+  return written ? 0 : 1;
 }
 
 #ifdef QVDB_HAVE_ANSILOVE
@@ -60,6 +65,7 @@ struct Ansilove {
   int (*init)(ansilove_ctx*, ansilove_options*);
   char* (*error)(ansilove_ctx*);
   int (*binary)(ansilove_ctx*, ansilove_options*);
+  int (*tundra)(ansilove_ctx*, ansilove_options*);
   int (*clean)(ansilove_ctx*);
 };
 
@@ -83,8 +89,11 @@ bool load_ansilove(Ansilove& lib) {
                  ANSILOVE_VERSION_MAJOR);
     return false;
   }
-  return find_function(library, "ansilove_init", lib.init) && find_function(library, "ansilove_error", lib.error) &&
-         find_function(library, "ansilove_binary", lib.binary) && find_function(library, "ansilove_clean", lib.clean);
+  return find_function(library, "ansilove_init", lib.init) &&
+         find_function(library, "ansilove_error", lib.error) &&
+         find_function(library, "ansilove_binary", lib.binary) &&
+         find_function(library, "ansilove_tundra", lib.tundra) &&
+         find_function(library, "ansilove_clean", lib.clean);
 }
 
 // The cells to draw go to libansilove as a file it has loaded would: in a
@@ -103,7 +112,18 @@ bool give_bulletin(ansilove_ctx& ctx, const std::string& bytes) {
 
 // The picture is drawn in memory and written through the file layer, as
 // every file qvdb writes: the old picture stays until the new one is whole.
-int render_picture(const std::string& bytes, const char* png_path) {
+int render_picture(Screen screen, const char* png_path) {
+  if (screen.rows.size() > kMaxPictureRows) {
+    std::fprintf(
+        stderr,
+        "qvdb: %s shows the first %zu of the screen's %zu rows (qvdb html shows them all)\n",
+        png_path, kMaxPictureRows, screen.rows.size());
+    screen.rows.resize(kMaxPictureRows);
+  }
+  // A screen in the PC's colours goes as a PC's text-mode memory holds it;
+  // one with 256-colour or 24-bit cells as TundraDraw's 24-bit cells.
+  bool pc = screen_has_pc_colours_only(screen);
+  std::string bytes = pc ? text_mode_cells(screen) : tundra_cells(screen);
   Ansilove lib;
   if (!load_ansilove(lib)) return 1;
   ansilove_ctx ctx{};
@@ -115,8 +135,8 @@ int render_picture(const std::string& bytes, const char* png_path) {
   options.font = ANSILOVE_FONT_CP437;
   options.columns = kScreenColumns;
   options.bits = 9;  // the VGA text mode's nine-pixel character cell
-  bool drawn = give_bulletin(ctx, bytes) && lib.binary(&ctx, &options) == 0 && ctx.png.buffer != nullptr &&
-               ctx.png.length > 0;
+  bool drawn = give_bulletin(ctx, bytes) && (pc ? lib.binary : lib.tundra)(&ctx, &options) == 0 &&
+               ctx.png.buffer != nullptr && ctx.png.length > 0;
   if (!drawn) {
     std::fprintf(stderr, "qvdb: cannot render %s: %s\n", png_path,
                  ctx.buffer == nullptr ? std::strerror(errno) : lib.error(&ctx));
@@ -152,9 +172,9 @@ int run_preview(int argc, char** argv) {
 #ifdef QVDB_HAVE_ANSILOVE
   // The picture is libansilove's drawing of the screen's own cells, as a
   // PC's text-mode memory holds them: it reads no sequence again.
-  if (args.png != nullptr) return render_picture(text_mode_cells(draw_bulletin(bytes)), args.png);
+  if (args.png != nullptr) return render_picture(draw_bulletin(bytes), args.png);
 #endif
-  return print_to_terminal(without_bbs_codes(std::string(without_sauce(bytes))));
+  return print_to_terminal(bytes);
 }
 
 }  // namespace
@@ -162,7 +182,8 @@ int run_preview(int argc, char** argv) {
 extern const Command kPreviewCommand = {
     "preview", "BULLETIN [-o FILE.png]", "show a bulletin as a caller sees it",
     "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
-    "@-codes and a SAUCE record: on this terminal in UTF-8, or with -o as a\n"
-    "picture of the 80-column code page 437 screen that qvdb html shows\n"
-    "(when qvdb was built with libansilove).\n",
+    "@-codes and a SAUCE record: on this terminal, the screen that qvdb html\n"
+    "shows, row by row in UTF-8 and its colours (no other sequence reaches the\n"
+    "terminal), or with -o as a picture of that 80-column code page 437\n"
+    "screen (when qvdb was built with libansilove).\n",
     run_preview};

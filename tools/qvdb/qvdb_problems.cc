@@ -10,9 +10,14 @@ void qvdb_list_problems(const char* path, const DatabaseSource& source,
   }
   if (problems.count > problems.first.size()) {
     size_t rest = problems.count - problems.first.size();
-    fprintf(stderr, "qvdb: %zu more %s%s in %s not listed\n", rest, what, rest == 1 ? "" : "s",
-            path);
+    fprintf(stderr, "qvdb: %zu more %s in %s not listed\n", rest, plural(rest, what).c_str(), path);
   }
+}
+
+std::string plural(size_t n, const char* noun) { return std::string(noun) + (n == 1 ? "" : "s"); }
+
+std::string counted(size_t n, const char* noun) {
+  return std::to_string(n) + " " + plural(n, noun);
 }
 
 std::string part_range(int first, int last) {

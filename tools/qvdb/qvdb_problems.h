@@ -3,9 +3,15 @@
 #ifndef QVDB_PROBLEMS_H
 #define QVDB_PROBLEMS_H
 
+#include <cstddef>
 #include <string>
 
 #include "database_source.h"
+
+// "part", "parts": a noun for n of it, in the plural unless n is 1.
+std::string plural(size_t n, const char* noun);
+// "1 part", "3 parts".
+std::string counted(size_t n, const char* noun);
 
 // "part 7", "part 4 to 455": how qvdb words a run of part numbers.
 std::string part_range(int first, int last);

@@ -5,12 +5,17 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "cp437.h"
+#include "locator.h"
+#include "numbering.h"
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_locate.h"
+#include "qvdb_problems.h"
 #include "standard_streams.h"
+#include "terminal_text.h"
 
 namespace {
 
@@ -26,11 +31,23 @@ bool parse_number(const char* text, int16_t& number) {
   return true;
 }
 
+// For a number outside the volumes that shows nothing whole: which numbers
+// are parts, and what 456 is.
+void report_no_part(int16_t number) {
+  std::string range = part_range(kFirstPart, kLastPart);
+  std::string end = number == end_marker_number(kLastPart)
+                        ? ", and " + std::to_string(number) + " is the end marker after the last"
+                        : "";
+  fprintf(stderr, "qvdb: %d is not a part number: a database holds %s%s\n", number, range.c_str(),
+          end.c_str());
+}
+
 int run_show(int argc, char** argv) {
   const char* given = nullptr;
-  const char* path = "DATABASE.QV";
-  if (!read_arguments(argc, argv,
-                      {positional("N", &given, true), positional("DATABASE.QV", &path, false)})) {
+  const char* path = kDatabaseFileName;
+  if (!read_arguments(
+          argc, argv,
+          {positional("N", &given, true), positional(kDatabaseFileName, &path, false)})) {
     return 2;
   }
   int16_t number = 0;
@@ -42,11 +59,19 @@ int run_show(int argc, char** argv) {
   auto reader = std::make_unique<DosReader>();
   dos_reader_open_memory(*reader, bytes.data(), bytes.size());
   Extraction part = extract_part(*reader, number);
+  bool in_volumes = number >= kFirstPart && number <= kLastPart;
+  if (!in_volumes && (!part.found || !part.ended)) {
+    report_no_part(number);
+    return 1;
+  }
   if (!part.found) {
     fprintf(stderr, "qvdb: part %d not found in %s\n", number, path);
     return 1;
   }
   std::string text = cp437_to_source_utf8(part.text);
+  // To a terminal, only the sequences that draw reach it; a file or a pipe
+  // gets the part's own bytes, which build the same part again.
+  if (isatty(STDOUT_FILENO)) text = terminal_safe(text);
   write_standard_output(text.data(), text.size());
   if (!part.ended) {
     fprintf(stderr, "qvdb: %s ends before the end marker of part %d\n", path, number);
@@ -60,5 +85,6 @@ int run_show(int argc, char** argv) {
 extern const Command kShowCommand = {
     "show", "N [DATABASE.QV]", "print part N as qrvn extracts it",
     "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
-    "no database is named).\n",
+    "no database is named). On a terminal, an escape sequence that does more\n"
+    "than draw, and a control byte, shows as \\xNN.\n",
     run_show};

@@ -379,6 +379,19 @@ void not_held(Survey& survey, const std::vector<PartPlace>& places) {
   }
 }
 
+// What keeping every found part's text costs: the raw bytes each one's
+// copy walks, CRs among them. The CRs are not kept, but a database of CRs
+// alone whose texts all run to its end would otherwise have its copies
+// walk 455 times its size for texts of nothing.
+size_t kept_text_bytes(const std::vector<PartPlace>& places) {
+  size_t kept = 0;
+  for (int n = 1; n <= kLastPart; ++n) {
+    const PartPlace& place = places[at(n)];
+    if (place.found) kept += static_cast<size_t>(place.text_end - place.start);
+  }
+  return kept;
+}
+
 }  // namespace
 
 bool survey_database(Survey& survey, bool keep_texts) {
@@ -393,14 +406,7 @@ bool survey_database(Survey& survey, bool keep_texts) {
   held_parts(survey, places);
   survey.any_found = false;
   for (int n = 1; n <= kLastPart; ++n) survey.any_found = survey.any_found || places[at(n)].found;
-  if (keep_texts) {
-    size_t kept = 0;
-    for (int n = 1; n <= kLastPart; ++n) {
-      const PartPlace& place = places[at(n)];
-      if (place.found) kept += chars_between(bytes, place.start, place.text_end);
-      if (kept > kMaxKeptTextBytes) return false;
-    }
-  }
+  if (keep_texts && kept_text_bytes(places) > kMaxKeptTextBytes) return false;
   SpanCounts counts(bytes);
   std::vector<std::vector<MarkerLine>> own_lines = marker_lines(bytes, places, survey.held);
   std::vector<long> left_inside(slots, -1);

@@ -15,10 +15,12 @@
 #include "numbering.h"
 #include "qvdb_locate.h"
 
-// The most text a survey keeps for qvdb extract. The texts of a sound
-// database come to about its size (a text that runs on past the next
-// part's marker holds that part's text too), while those of a damaged one
-// can overlap and each run to the end of the data: 455 times its size.
+// The most text a survey keeps for qvdb extract, counted in the raw bytes
+// the texts span (CRs too, which are walked over but not kept). The texts
+// of a sound database come to about its size (a text that runs on past
+// the next part's marker holds that part's text too), while those of a
+// damaged one can overlap and each run to the end of the data: 455 times
+// its size.
 constexpr size_t kMaxKeptTextBytes = 4 * kMaxInputBytes;
 
 struct PartFault {
@@ -46,7 +48,7 @@ struct Survey {
 // Locates every part 1 to kLastPart in survey.bytes, all of them together
 // in a few passes (scan_parts), and lists the faults of the parts it holds
 // and the numbers it does not hold. The texts are kept in survey.parts
-// only when `keep_texts` and when they come to at most kMaxKeptTextBytes;
+// only when `keep_texts` and when they span at most kMaxKeptTextBytes;
 // false, with no text kept and the survey left unfinished, when they would
 // come to more.
 bool survey_database(Survey& survey, bool keep_texts);

@@ -1,5 +1,7 @@
 #include "html_page.h"
 
+#include <cstdio>
+
 #include "cp437.h"
 
 namespace {
@@ -54,16 +56,28 @@ void append_escaped(std::string& out, int u) {
   }
 }
 
-void append_row(std::string& out, const std::vector<ScreenCell>& cells) {
+// The #rrggbb of a colour of the screen.
+void append_colour(std::string& out, const Screen& screen, ScreenColour colour) {
+  if (colour < 16) {
+    out += pc_colour_rgb(static_cast<unsigned char>(colour));
+    return;
+  }
+  char rgb[8];
+  std::snprintf(rgb, sizeof rgb, "#%06x",
+                static_cast<unsigned>(screen_colour_rgb(screen, colour) & 0xffffff));
+  out += rgb;
+}
+
+void append_row(std::string& out, const Screen& screen, const std::vector<ScreenCell>& cells) {
   for (size_t start = 0; start < cells.size();) {
     size_t end = start + 1;
     while (end < cells.size() && same_colours(cells[end], cells[start])) ++end;
     bool span = !default_colours(cells[start]);
     if (span) {
       out += "<span style=\"color:";
-      out += pc_colour_rgb(cells[start].foreground);
+      append_colour(out, screen, cells[start].foreground);
       out += ";background:";
-      out += pc_colour_rgb(cells[start].background);
+      append_colour(out, screen, cells[start].background);
       out += "\">";
     }
     for (size_t i = start; i < end; ++i) append_escaped(out, screen_glyph(cells[i]));
@@ -76,17 +90,26 @@ void append_row(std::string& out, const std::vector<ScreenCell>& cells) {
 
 const char* pc_colour_rgb(unsigned char colour) { return kPalette[colour & 15]; }
 
-std::string html_fragment(const Screen& screen) {
-  std::string out = "<pre style=\"";
+namespace {
+
+void append_fragment(std::string& out, const Screen& screen) {
+  out += "<pre style=\"";
   out += kPreStyle;
   // The parser drops one line feed straight after <pre>: this one, so that
   // an empty first row is kept.
   out += "\">\n";
   for (size_t r = 0; r < screen.rows.size(); ++r) {
     if (r > 0) out += '\n';
-    append_row(out, screen.rows[r]);
+    append_row(out, screen, screen.rows[r]);
   }
   out += "</pre>\n";
+}
+
+}  // namespace
+
+std::string html_fragment(const Screen& screen) {
+  std::string out;
+  append_fragment(out, screen);
   return out;
 }
 
@@ -102,7 +125,7 @@ std::string html_page(const Screen& screen) {
       "<title>Bulletin</title>\n"
       "</head>\n"
       "<body style=\"margin:0;background:#000000\">\n";
-  out += html_fragment(screen);
+  append_fragment(out, screen);  // in place: a tall screen's page is large
   out +=
       "</body>\n"
       "</html>\n";
