@@ -285,6 +285,16 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
         warn_once(out, kSequenceCodeWarning);
         pos = end;
         part_where_they_meet(out, codes, bytes, pos);
+      } else if (codes.utf8) {
+        // Its text in the file's code page, as the rest.
+        for (; pos < end; ++pos) {
+          auto b = static_cast<unsigned char>(bytes[pos]);
+          if (b < 0x80) {
+            out.bytes.push_back(static_cast<char>(b));
+          } else {
+            append_utf8(out.bytes, cp437_to_unicode(b));
+          }
+        }
       } else {
         out.bytes.append(bytes.substr(pos, end - pos));
         pos = end;
