@@ -101,8 +101,8 @@ std::string board_names();
 
 // The board file made from bulletin (a whole file as qrvn wrote it, or any
 // ANSI file): its SAUCE record and anything after a Ctrl-Z dropped, the
-// bulletin's three @-codes (@CLS@, @MOREON@, @MOREOFF@) in the board's codes, text the board would read
-// as a code of its own broken, in the file's code page.
+// bulletin's @CLS@, @MOREON@ and @MOREOFF@ in the board's codes, text the
+// board would read as a code of its own broken, in the file's code page.
 BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin);
 
 // Helpers the boards share.
