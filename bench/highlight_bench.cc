@@ -5,7 +5,6 @@
 
 #include "ansi_bulletin.h"
 #include "bench_support.h"
-#include "colours.h"
 
 #include <cstdio>
 
@@ -16,12 +15,10 @@ void run_passes(benchmark::State& state, const std::string& text,
                 const Config& config = bench::example_config()) {
   static Config original;
   original = config;
-  map_colours(original.table);
-  static NameTable table;
+  const NameTable& table = original.table;
   static TextBuffer buffer;
   size_t inserted = 0;
   for (auto _ : state) {
-    table = original.table;
     memcpy(buffer.text, text.data(), text.size());
     buffer.p = text.size();
     highlight_text(buffer, table);

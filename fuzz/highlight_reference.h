@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "colours.h"
+#include "names.h"
 #include "records.h"
 
 namespace reference {
@@ -26,16 +27,16 @@ inline bool insert_highlight(TextBuffer& b, size_t start, size_t length, const u
   return true;
 }
 
-inline bool highlight_names(TextBuffer& b, const NameTable& table) {
+inline bool highlight_names(TextBuffer& b, const PreparedNames& names, const AnsiPalette& colours) {
   unsigned char reset[kSequenceLength];
-  record_sequence(table, 0, reset);
-  for (int r = 2; r < table.co; ++r) {
-    if (table.namec[r][kCaseMode] == 0) continue;
-    const char* name = table.names[r];
+  record_sequence(colours, 0, reset);
+  for (int r = 2; r < names.co; ++r) {
+    if (names.case_mode[r] == 0) continue;
+    const char* name = names.text[r];
     size_t length = strlen(name);
     if (length == 0) continue;
     unsigned char colour[kSequenceLength];
-    record_sequence(table, r, colour);
+    record_sequence(colours, r, colour);
     for (size_t i = 0; i < b.p;) {
       const unsigned char* t = b.text;
       bool occurs = t[i] == static_cast<unsigned char>(name[0]) &&
@@ -54,12 +55,13 @@ inline bool highlight_names(TextBuffer& b, const NameTable& table) {
 
 inline bool is_capital(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 
-inline bool highlight_capitals(TextBuffer& b, const NameTable& table) {
-  if (table.co < 2) return true;
+inline bool highlight_capitals(TextBuffer& b, const PreparedNames& names,
+                               const AnsiPalette& colours) {
+  if (colours.co < 2) return true;
   unsigned char colour[kSequenceLength];
   unsigned char reset[kSequenceLength];
-  record_sequence(table, 1, colour);
-  record_sequence(table, 0, reset);
+  record_sequence(colours, 1, colour);
+  record_sequence(colours, 0, reset);
   for (size_t i = 0; i < b.p;) {
     if (!is_capital(b.text[i])) {
       ++i;
@@ -72,9 +74,9 @@ inline bool highlight_capitals(TextBuffer& b, const NameTable& table) {
     size_t n = j - i;
     bool excluded = false;
     if (n <= static_cast<size_t>(kMaxWordLength)) {
-      for (int r = 2; r < table.co && !excluded; ++r) {
-        excluded = table.namec[r][kCaseMode] > 0 && strlen(table.names[r]) == n &&
-                   memcmp(b.text + i, table.names[r], n) == 0;
+      for (int r = 2; r < names.co && !excluded; ++r) {
+        excluded = names.case_mode[r] > 0 && strlen(names.text[r]) == n &&
+                   memcmp(b.text + i, names.text[r], n) == 0;
       }
     }
     if (n >= 3 && !excluded) {
@@ -86,9 +88,10 @@ inline bool highlight_capitals(TextBuffer& b, const NameTable& table) {
   return true;
 }
 
-// As the ANSI writer runs them, on a table whose names are prepared.
-inline void highlight_text(TextBuffer& b, const NameTable& prepared) {
-  if (highlight_names(b, prepared)) highlight_capitals(b, prepared);
+// As the ANSI writer runs them.
+inline void highlight_text(TextBuffer& b, const PreparedNames& names, const AnsiPalette& colours) {
+  if (reference::highlight_names(b, names, colours))
+    reference::highlight_capitals(b, names, colours);
 }
 
 }  // namespace reference

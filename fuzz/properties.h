@@ -357,15 +357,11 @@ inline std::string check_highlight(const uint8_t* data, size_t size) {
 
   // The straightforward passes, on a copy, say what the bytes must be.
   auto expected = std::make_unique<TextBuffer>(*buffer);
-  auto prepared = std::make_unique<NameTable>(*table);
-  map_colours(*prepared);
-  prepare_names(*prepared);
-  reference::highlight_text(*expected, *prepared);
+  reference::highlight_text(*expected, prepare_names(*table), map_colours(*table));
 
   InsertionLog log;
   log.owner.assign(buffer->p, -1);
   InsertionObserver observer{log_insertion, &log};
-  map_colours(*table);
   highlight_text(*buffer, *table, &observer);
 
   if (!log.failure.empty()) return log.failure;

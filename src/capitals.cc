@@ -36,27 +36,27 @@ size_t word_length(const Pass& pass, size_t i) {
 // A word is left to name highlighting when it is, whole, the name of a
 // record whose case mode is above 0. The word buffer keeps the first
 // kMaxWordLength characters; a longer word is longer than any name.
-bool is_excluded(const Pass& pass, size_t i, size_t n, const NameTable& table) {
+bool is_excluded(const Pass& pass, size_t i, size_t n, const PreparedNames& names) {
   char word[kMaxWordLength + 1];
   size_t kept = n < static_cast<size_t>(kMaxWordLength) ? n : static_cast<size_t>(kMaxWordLength);
   memcpy(word, pass_ahead(pass, i), kept);
   word[kept] = '\0';
   if (n > kept) return false;
-  for (int r = 2; r < table.co; ++r) {
-    if (table.namec[r][kCaseMode] > 0 && strcmp(word, table.names[r]) == 0) return true;
+  for (int r = 2; r < names.co; ++r) {
+    if (names.case_mode[r] > 0 && strcmp(word, names.text[r]) == 0) return true;
   }
   return false;
 }
 
 }  // namespace
 
-bool highlight_capitals(TextBuffer& buffer, const NameTable& table,
+bool highlight_capitals(TextBuffer& buffer, const PreparedNames& names, const AnsiPalette& colours,
                         const InsertionObserver* observer) {
-  if (table.co < 2) return true;
+  if (colours.co < 2) return true;
   unsigned char colour[kSequenceLength];
   unsigned char reset[kSequenceLength];
-  record_sequence(table, 1, colour);
-  record_sequence(table, 0, reset);
+  record_sequence(colours, 1, colour);
+  record_sequence(colours, 0, reset);
   Pass pass = begin_pass(buffer, observer);
   bool fitted = true;
   size_t i = next_capital(pass, 0);
@@ -64,7 +64,7 @@ bool highlight_capitals(TextBuffer& buffer, const NameTable& table,
     size_t n = word_length(pass, i);
     // The byte that ended the word cannot start one: it is skipped too.
     size_t next = i + n + 1;
-    if (n >= 3 && !is_excluded(pass, i, n, table)) {
+    if (n >= 3 && !is_excluded(pass, i, n, names)) {
       next += 2 * kSequenceLength;
       fitted = insert_highlight(pass, i, n, colour, reset, next);
       if (!fitted) break;

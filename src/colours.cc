@@ -17,13 +17,16 @@ void put_two_digits(int value, unsigned char* out) {
 
 }  // namespace
 
-void map_colours(NameTable& table) {
+AnsiPalette map_colours(const NameTable& table) {
+  AnsiPalette palette{};
+  palette.co = table.co;
   for (int i = 0; i < table.co; ++i) {
-    int16_t& fg = table.namec[i][kForeground];
-    int16_t& bg = table.namec[i][kBackground];
-    if (fg >= 0 && fg < 16) fg = kForegroundCodes[fg];
-    if (bg >= 0 && bg < 8) bg = kBackgroundCodes[bg];
+    int16_t fg = table.namec[i][kForeground];
+    int16_t bg = table.namec[i][kBackground];
+    palette.records[i].fg = fg >= 0 && fg < 16 ? kForegroundCodes[fg] : fg;
+    palette.records[i].bg = bg >= 0 && bg < 8 ? kBackgroundCodes[bg] : bg;
   }
+  return palette;
 }
 
 void colour_sequence(int16_t fg, int16_t bg, unsigned char out[kSequenceLength]) {
@@ -39,6 +42,6 @@ void colour_sequence(int16_t fg, int16_t bg, unsigned char out[kSequenceLength])
   out[9] = 'm';
 }
 
-void record_sequence(const NameTable& table, int record, unsigned char out[kSequenceLength]) {
-  colour_sequence(table.namec[record][kForeground], table.namec[record][kBackground], out);
+void record_sequence(const AnsiPalette& palette, int record, unsigned char out[kSequenceLength]) {
+  colour_sequence(palette.records[record].fg, palette.records[record].bg, out);
 }

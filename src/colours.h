@@ -9,14 +9,28 @@
 
 constexpr int kSequenceLength = 10;
 
-// Replaces every record's foreground and background by its colour code;
-// numbers outside the palettes stay as they are.
-void map_colours(NameTable& table);
+// A record's two colours as ANSI colour codes.
+struct ColourCodes {
+  int16_t fg;
+  int16_t bg;
+};
+
+// The name table's colours as the ANSI bulletin writes them, record r's at
+// records[r]. A value of its own: the table keeps the PC colour numbers it
+// was read with, which are what a sequential run writes back.
+struct AnsiPalette {
+  ColourCodes records[kMaxRecords];
+  int co;  // the table's record count
+};
+
+// Every record's foreground and background as its colour code; numbers
+// outside the palettes stay as they are.
+AnsiPalette map_colours(const NameTable& table);
 
 // ESC [ I ; FF ; BB m for foreground code fg and background code bg.
 void colour_sequence(int16_t fg, int16_t bg, unsigned char out[kSequenceLength]);
 
-// The sequence of one record of the table.
-void record_sequence(const NameTable& table, int record, unsigned char out[kSequenceLength]);
+// The sequence of one record.
+void record_sequence(const AnsiPalette& palette, int record, unsigned char out[kSequenceLength]);
 
 #endif

@@ -29,15 +29,15 @@ size_t next_candidate(const Pass& pass, size_t i, char c) {
   return hit == nullptr ? pass.buffer.p : i + static_cast<size_t>(hit - t);
 }
 
-bool highlight_one_name(TextBuffer& buffer, const NameTable& table, int record,
-                        const InsertionObserver* observer) {
-  const char* name = table.names[record];
+bool highlight_one_name(TextBuffer& buffer, const PreparedNames& names, const AnsiPalette& colours,
+                        int record, const InsertionObserver* observer) {
+  const char* name = names.text[record];
   size_t length = strlen(name);
   if (length == 0) return true;  // the reader never yields one; nothing to find
   unsigned char colour[kSequenceLength];
   unsigned char reset[kSequenceLength];
-  record_sequence(table, record, colour);
-  record_sequence(table, 0, reset);
+  record_sequence(colours, record, colour);
+  record_sequence(colours, 0, reset);
   Pass pass = begin_pass(buffer, observer);
   bool fitted = true;
   size_t i = next_candidate(pass, 0, name[0]);
@@ -63,22 +63,29 @@ bool highlight_one_name(TextBuffer& buffer, const NameTable& table, int record,
 
 }  // namespace
 
-void prepare_names(NameTable& table) {
+PreparedNames prepare_names(const NameTable& table) {
+  PreparedNames names{};
+  names.co = table.co;
+  for (int r = 0; r < table.co; ++r) {
+    memcpy(names.text[r], table.names[r], sizeof names.text[r]);
+    names.case_mode[r] = table.namec[r][kCaseMode];
+  }
   for (int r = 2; r < table.co; ++r) {
-    int16_t mode = table.namec[r][kCaseMode];
-    for (char* c = table.names[r]; *c != '\0'; ++c) {
+    int16_t mode = names.case_mode[r];
+    for (char* c = names.text[r]; *c != '\0'; ++c) {
       if (*c == '_') *c = ' ';
       if (mode == 2 && *c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
       if (mode == 3 && *c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
     }
   }
+  return names;
 }
 
-bool highlight_names(TextBuffer& buffer, const NameTable& table,
+bool highlight_names(TextBuffer& buffer, const PreparedNames& names, const AnsiPalette& colours,
                      const InsertionObserver* observer) {
-  for (int r = 2; r < table.co; ++r) {
-    if (table.namec[r][kCaseMode] == 0) continue;
-    if (!highlight_one_name(buffer, table, r, observer)) return false;
+  for (int r = 2; r < names.co; ++r) {
+    if (names.case_mode[r] == 0) continue;
+    if (!highlight_one_name(buffer, names, colours, r, observer)) return false;
   }
   return true;
 }

@@ -10,7 +10,6 @@
 #include "account.h"
 #include "ansi_bulletin.h"
 #include "ascii_bulletin.h"
-#include "colours.h"
 #include "config.h"
 #include "console.h"
 #include "file_errors.h"
@@ -39,6 +38,9 @@ constexpr int kInputFiles = 4;
 // files' paths come to about 160 KB, more than belongs on the stack, and
 // they live for the whole run: main keeps the one Run in static storage.
 struct Run {
+  // QRVN.CFG as read, its head as the options and a sequential run's day
+  // leave it. The ANSI bulletin derives its colours and names from the
+  // table and leaves the table as read.
   Config config;
   RunFlags flags;
   int16_t r = 1;
@@ -348,7 +350,6 @@ int run_bulletins(Run& run, const CommandLine& command_line) {
   if (run.database_fd >= 0) protect_input(run, run.database_st, kErrorSameAsDatabase);
   if (run.lock_fd >= 0) protect_input(run, run.lock_st, kErrorIsLockFile);
   if (run.flags.ansyes == 1) {
-    map_colours(run.config.table);
     create_bulletin(run, run.ansi_file, head.ansi, run.flags.ansyes, "\nCannot open ANSI bulletin file!\n");
   }
   if (run.flags.ascyes == 1) {

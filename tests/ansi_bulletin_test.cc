@@ -21,16 +21,11 @@ struct Options {
   int16_t more = 0;
   int16_t moreoff = 0;
   int co = 2;
-  int16_t fg = 37;  // record 0, as mapped
-  int16_t bg = 40;
+  int16_t fg = 7;  // record 0, in PC colour numbers as read
+  int16_t bg = 0;
 };
 
-struct Written {
-  std::string file;
-  NameTable table;
-};
-
-Written write(const Options& s, const std::string& body, NameTable table = NameTable{}) {
+std::string write(const Options& s, const std::string& body, NameTable table = NameTable{}) {
   HeadRecord head{};
   strcpy(head.ansi, "QRVN.ANS");
   head.ansi_cls = s.ansi_cls;
@@ -39,8 +34,8 @@ Written write(const Options& s, const std::string& body, NameTable table = NameT
     table.co = s.co;
     table.namec[0][kForeground] = s.fg;
     table.namec[0][kBackground] = s.bg;
-    table.namec[1][kForeground] = 41;
-    table.namec[1][kBackground] = 40;
+    table.namec[1][kForeground] = 12;
+    table.namec[1][kBackground] = 0;
   }
   RunFlags flags;
   flags.moreoff = s.moreoff;
@@ -52,7 +47,7 @@ Written write(const Options& s, const std::string& body, NameTable table = NameT
   dos_writer_open_memory(out, &sink);
   write_ansi_bulletin(out, head, table, *buffer, flags);
   EXPECT_TRUE(dos_flush(out));
-  return {sink, table};
+  return sink;
 }
 
 struct LayoutCase {
@@ -77,7 +72,7 @@ TEST(AnsiBulletin, LayoutByteForByte) {
        kTitle + kUnderline + plain + std::string("\r\n\0\xff\x1a\r\n", 7) + kTrailer},
   };
   for (const LayoutCase& c : cases) {
-    EXPECT_EQ(write(c.setup, c.body).file, c.expected) << c.what;
+    EXPECT_EQ(write(c.setup, c.body), c.expected) << c.what;
   }
 }
 
@@ -90,32 +85,31 @@ TEST(AnsiBulletin, DefaultColour) {
     const char* expected;
   };
   const Case cases[] = {
-      {2, 47, 40, "\x1b[1;37;40m"},    // white on black
-      {2, 43, 44, "\x1b[1;33;44m"},
-      {2, 40, 40, "\x1b[1;30;40m"},
-      {2, 30, 47, "\x1b[0;30;47m"},
-      {2, 39, 40, "\x1b[0;39;40m"},    // 39 is not above 39
-      {1, 36, 41, "\x1b[0;36;41m"},    // record 0 alone
-      {2, 123, 44, "\x1b[1;113;44m"},  // not a palette colour
-      {2, 5, 40, "\x1b[0;5;40m"},
-      {2, -3, 100, "\x1b[0;-3;100m"},
-      {0, 45, 41, "\x1b[0;37;40m"},    // no record: light grey on black
+      {2, 15, 0, "\x1b[1;37;40m"},     // white on black
+      {2, 14, 1, "\x1b[1;33;44m"},     // yellow on blue
+      {2, 8, 0, "\x1b[1;30;40m"},      // dark grey
+      {2, 0, 7, "\x1b[0;30;47m"},      // black on light grey
+      {2, 39, 40, "\x1b[0;39;40m"},    // outside the palettes; 39 is not above 39
+      {1, 3, 4, "\x1b[0;36;41m"},      // record 0 alone
+      {2, 123, 44, "\x1b[1;113;44m"},  // three digits, in full
+      {2, 5, 100, "\x1b[0;35;100m"},   // magenta, on a number in full
+      {2, -3, 100, "\x1b[0;-3;100m"},  // a sign, in full
+      {0, 13, 4, "\x1b[0;37;40m"},     // no record: light grey on black
   };
   for (const Case& c : cases) {
     Options s;
     s.co = c.co;
     s.fg = c.fg;
     s.bg = c.bg;
-    Written w = write(s, "x");
-    EXPECT_EQ(w.file, kTitle + kUnderline + c.expected + "x" + kTrailer) << c.fg << " " << c.bg;
-    EXPECT_EQ(w.table.namec[0][kForeground], c.fg);
+    EXPECT_EQ(write(s, "x"), kTitle + kUnderline + c.expected + "x" + kTrailer)
+        << c.fg << " " << c.bg;
   }
 }
 
 TEST(AnsiBulletin, NamesThenCapitalsInTheBody) {
   NameTable table{};
   table.co = 5;
-  const int16_t colours[5][3] = {{37, 40, 0}, {41, 40, 0}, {43, 44, 1}, {32, 40, -1}, {46, 40, 1}};
+  const int16_t colours[5][3] = {{7, 0, 0}, {12, 0, 0}, {14, 1, 1}, {2, 0, -1}, {11, 0, 1}};
   const char* names[5] = {"Default", "Capitals", "Ann_Lee", "BOB", "CAT"};
   for (int r = 0; r < 5; ++r) {
     strcpy(table.names[r], names[r]);
@@ -126,23 +120,22 @@ TEST(AnsiBulletin, NamesThenCapitalsInTheBody) {
   const std::string ann = "\x1b[1;33;44m";
   const std::string bob = "\x1b[0;32;40m";
   const std::string cat = "\x1b[1;36;40m";
-  Written w = write({}, "Ann Lee met BOB and CAT at NOON.\nI AM here", table);
+  std::string file = write({}, "Ann Lee met BOB and CAT at NOON.\nI AM here", table);
   // A negative case mode highlights the name but leaves it to the capitals
   // pass, whose sequences then stand inside the name's.
   std::string body = ann + "Ann Lee" + r + " met " + bob + c + "BOB" + r + r + " and " + cat +
                      "CAT" + r + " at " + c + "NOON" + r + ".\r\n" + c + "I AM" + r + " here";
-  EXPECT_EQ(w.file, kTitle + kUnderline + r + body + kTrailer);
+  EXPECT_EQ(file, kTitle + kUnderline + r + body + kTrailer);
 }
 
 TEST(AnsiBulletin, FullBufferIsWrittenUnchanged) {
   NameTable table{};
   table.co = 3;
   strcpy(table.names[2], "Bob");
-  const int16_t colours[3][3] = {{37, 40, 0}, {41, 40, 0}, {43, 44, 1}};
+  const int16_t colours[3][3] = {{7, 0, 0}, {12, 0, 0}, {14, 1, 1}};
   for (int r = 0; r < 3; ++r) memcpy(table.namec[r], colours[r], sizeof colours[r]);
   std::string body = "Bob THE" + std::string(kTextCapacity - 19 - 7, '.');
-  Written w = write({}, body, table);
-  EXPECT_EQ(w.file, kTitle + kUnderline + "\x1b[0;37;40m" + body + kTrailer);
+  EXPECT_EQ(write({}, body, table), kTitle + kUnderline + "\x1b[0;37;40m" + body + kTrailer);
 }
 
 // The two passes as the bulletin defines them, on a string, for comparing
@@ -200,6 +193,8 @@ TEST(HighlightText, AgreesWithTheModelOnRandomTexts) {
   const int16_t modes[] = {-1, 0, 1, 2, 3};
   const std::string reset = "\x1b[0;37;40m";
   const std::string capitals = "\x1b[1;31;40m";
+  // Colour numbers outside the palettes pass the map unchanged, which makes
+  // each record's sequence plain to write.
   std::mt19937 random(20261222);
   for (int round = 0; round < 2000; ++round) {
     NameTable table{};

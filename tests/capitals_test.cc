@@ -13,8 +13,8 @@
 
 namespace {
 
-// Colours as the palette map leaves them: record 0 light grey on black,
-// record 1 bright red on black.
+// The sequences of the colours make_table gives: record 0 light grey on
+// black, record 1 bright red on black.
 const std::string kReset = "\x1b[0;37;40m";
 const std::string kCapitals = "\x1b[1;31;40m";
 
@@ -23,26 +23,31 @@ struct Name {
   int16_t mode;
 };
 
-// Names are prepared as name highlighting leaves them before this pass.
+// A table as read, in PC colour numbers.
 NameTable make_table(const std::vector<Name>& names) {
   NameTable table{};
   strcpy(table.names[0], "Default");
   strcpy(table.names[1], "CAPITALS");
-  table.namec[0][kForeground] = 37;
-  table.namec[0][kBackground] = 40;
+  table.namec[0][kForeground] = 7;
+  table.namec[0][kBackground] = 0;
   table.namec[0][kCaseMode] = 1;
-  table.namec[1][kForeground] = 41;
-  table.namec[1][kBackground] = 40;
+  table.namec[1][kForeground] = 12;
+  table.namec[1][kBackground] = 0;
   table.namec[1][kCaseMode] = 1;
   table.co = 2 + static_cast<int>(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
     strcpy(table.names[2 + i], names[i].name);
-    table.namec[2 + i][kForeground] = 32;
-    table.namec[2 + i][kBackground] = 40;
+    table.namec[2 + i][kForeground] = 2;
+    table.namec[2 + i][kBackground] = 0;
     table.namec[2 + i][kCaseMode] = names[i].mode;
   }
-  prepare_names(table);
   return table;
+}
+
+// The capitals pass as the ANSI bulletin runs it: with the names as name
+// highlighting prepared them.
+bool highlight_table(TextBuffer& buffer, const NameTable& table) {
+  return highlight_capitals(buffer, prepare_names(table), map_colours(table));
 }
 
 // The buffer past p is filled with capitals, so a pass that reads beyond
@@ -71,7 +76,7 @@ std::string expand(const std::string& pattern) {
 
 std::string highlight(const NameTable& table, const std::string& text) {
   auto buffer = make_buffer(text);
-  EXPECT_TRUE(highlight_capitals(*buffer, table));
+  EXPECT_TRUE(highlight_table(*buffer, table));
   return contents(*buffer);
 }
 
@@ -161,32 +166,29 @@ TEST(CapitalsTable, FewerThanTwoRecordsDoNothing) {
     NameTable table = make_table({});
     table.co = co;
     auto buffer = make_buffer("THE END");
-    EXPECT_TRUE(highlight_capitals(*buffer, table));
+    EXPECT_TRUE(highlight_table(*buffer, table));
     EXPECT_EQ(contents(*buffer), "THE END") << co;
   }
 }
 
 TEST(CapitalsTable, BlackForegroundStillColours) {
   NameTable table = make_table({});
-  table.namec[0][kForeground] = 7;
-  table.namec[0][kBackground] = 0;
   table.namec[1][kForeground] = 0;
   table.namec[1][kBackground] = 0;
-  map_colours(table);
   EXPECT_EQ(highlight(table, "THE"), "\x1b[0;30;40mTHE\x1b[0;37;40m");
 }
 
 TEST(CapitalsCapacity, InsertedOnlyWhenBothSequencesFit) {
   NameTable table = make_table({});
   auto fits = make_buffer("ABC" + std::string(kTextCapacity - 23, '.'));
-  EXPECT_TRUE(highlight_capitals(*fits, table));
+  EXPECT_TRUE(highlight_table(*fits, table));
   EXPECT_EQ(fits->p, kTextCapacity);
   EXPECT_EQ(contents(*fits).substr(0, 24), expand("{C}ABC{R}."));
 
   for (size_t room : {19u, 10u, 0u}) {
     auto full = make_buffer("ABC" + std::string(kTextCapacity - room - 3, '.'));
     std::string before = contents(*full);
-    EXPECT_FALSE(highlight_capitals(*full, table)) << room;
+    EXPECT_FALSE(highlight_table(*full, table)) << room;
     EXPECT_EQ(contents(*full), before) << room;
   }
 }
@@ -196,7 +198,7 @@ TEST(CapitalsCapacity, LaterWordsSkippedOnceOneDoesNotFit) {
   NameTable table = make_table({});
   std::string text = "ONE. TWO. SIX." + std::string(kTextCapacity - 50 - 14, '.');
   auto buffer = make_buffer(text);
-  EXPECT_FALSE(highlight_capitals(*buffer, table));
+  EXPECT_FALSE(highlight_table(*buffer, table));
   EXPECT_EQ(buffer->p, kTextCapacity - 10);
   EXPECT_EQ(contents(*buffer).substr(0, 56), expand("{C}ONE{R}. {C}TWO{R}. SIX.") + "..");
 }

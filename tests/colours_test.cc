@@ -2,52 +2,52 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-TEST(MapColours, BothPalettesAndValuesOutsideThem) {
-  const int16_t foreground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 40, 44, 42, 46, 41, 45, 43, 47};
-  const int16_t background[8] = {40, 44, 42, 46, 41, 45, 43, 47};
-  NameTable table{};
-  table.co = 16;
-  for (int16_t i = 0; i < 16; ++i) {
-    table.namec[i][kForeground] = i;
-    table.namec[i][kBackground] = static_cast<int16_t>(i % 8);
-    table.namec[i][kCaseMode] = i;
-  }
-  map_colours(table);
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_EQ(table.namec[i][kForeground], foreground[i]) << i;
-    EXPECT_EQ(table.namec[i][kBackground], background[i % 8]) << i;
-    EXPECT_EQ(table.namec[i][kCaseMode], i) << i;
-  }
+// A PC text-mode colour number holds blue in bit 0, green in bit 1, red in
+// bit 2 and brightness in bit 3; an ANSI colour holds red in bit 0, green
+// in bit 1 and blue in bit 2. Its foreground code is 30 on, its background
+// code 40 on, and a bright foreground is the normal code plus 10.
+int16_t ansi_colour(int pc) {
+  return static_cast<int16_t>((pc & 1) << 2 | (pc & 2) | (pc & 4) >> 2);
+}
 
-  const int16_t outside[][2] = {{16, 8}, {-1, -1}, {100, 15}, {-32768, 32767}, {37, 40}};
-  NameTable odd{};
-  odd.co = 5;
-  for (int i = 0; i < 5; ++i) {
-    odd.namec[i][kForeground] = outside[i][0];
-    odd.namec[i][kBackground] = outside[i][1];
+NameTable table_of(const std::vector<std::array<int16_t, 2>>& colours) {
+  NameTable table{};
+  table.co = static_cast<int>(colours.size());
+  for (size_t r = 0; r < colours.size(); ++r) {
+    table.namec[r][kForeground] = colours[r][0];
+    table.namec[r][kBackground] = colours[r][1];
   }
-  map_colours(odd);
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_EQ(odd.namec[i][kForeground], outside[i][0]) << i;
-    EXPECT_EQ(odd.namec[i][kBackground], outside[i][1]) << i;
+  return table;
+}
+
+TEST(MapColours, EveryPcColourToItsCode) {
+  std::vector<std::array<int16_t, 2>> colours;
+  for (int16_t pc = 0; pc < 16; ++pc) colours.push_back({pc, static_cast<int16_t>(pc % 8)});
+  AnsiPalette palette = map_colours(table_of(colours));
+  ASSERT_EQ(palette.co, 16);
+  for (int pc = 0; pc < 16; ++pc) {
+    int bright = pc >= 8 ? 10 : 0;
+    EXPECT_EQ(palette.records[pc].fg, 30 + ansi_colour(pc) + bright) << pc;
+    EXPECT_EQ(palette.records[pc].bg, 40 + ansi_colour(pc % 8)) << pc;
   }
 }
 
-TEST(MapColours, OnlyRecordsRead) {
-  NameTable table{};
-  table.co = 2;
-  table.namec[2][kForeground] = 7;
-  table.namec[2][kBackground] = 1;
-  map_colours(table);
-  EXPECT_EQ(table.namec[0][kForeground], 30);
-  EXPECT_EQ(table.namec[1][kBackground], 40);
-  EXPECT_EQ(table.namec[2][kForeground], 7);
-  EXPECT_EQ(table.namec[2][kBackground], 1);
+TEST(MapColours, NumbersOutsideThePalettesStay) {
+  const std::vector<std::array<int16_t, 2>> outside = {
+      {16, 8}, {-1, -1}, {100, 15}, {-32768, 32767}, {37, 40}};
+  AnsiPalette palette = map_colours(table_of(outside));
+  ASSERT_EQ(palette.co, 5);
+  for (size_t i = 0; i < outside.size(); ++i) {
+    EXPECT_EQ(palette.records[i].fg, outside[i][0]) << i;
+    EXPECT_EQ(palette.records[i].bg, outside[i][1]) << i;
+  }
 }
 
 // The sequence, built into a larger array, so a byte written past the ten
@@ -99,16 +99,16 @@ TEST(ColourSequence, OtherNumbersKeepTenBytes) {
   }
 }
 
-TEST(ColourSequence, RecordSequenceLeavesTheRecord) {
-  NameTable table{};
-  table.co = 3;
-  table.namec[2][kForeground] = 45;
-  table.namec[2][kBackground] = 42;
-  unsigned char out[kSequenceLength];
-  record_sequence(table, 2, out);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), kSequenceLength), "\x1b[1;35;42m");
-  EXPECT_EQ(table.namec[2][kForeground], 45);
-  EXPECT_EQ(table.namec[2][kBackground], 42);
+// Record by record, from the table as read: yellow on blue, light grey on
+// black, and dark grey, which goes out as intensity 1 with black.
+TEST(ColourSequence, RecordSequenceFromTheTable) {
+  AnsiPalette palette = map_colours(table_of({{14, 1}, {7, 0}, {8, 0}}));
+  const char* expected[] = {"\x1b[1;33;44m", "\x1b[0;37;40m", "\x1b[1;30;40m"};
+  for (int r = 0; r < 3; ++r) {
+    unsigned char out[kSequenceLength];
+    record_sequence(palette, r, out);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), kSequenceLength), expected[r]) << r;
+  }
 }
 
 }  // namespace

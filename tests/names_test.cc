@@ -11,8 +11,8 @@
 
 namespace {
 
-// Colours as the palette map leaves them: record 0 light grey on black, the
-// names yellow on blue and green on black.
+// The sequences of the colours make_table gives: record 0 light grey on
+// black, the names yellow on blue and green on black.
 const std::string kReset = "\x1b[0;37;40m";
 const std::string kFirst = "\x1b[1;33;44m";   // record 2
 const std::string kSecond = "\x1b[0;32;40m";  // record 3
@@ -24,7 +24,8 @@ struct Name {
 
 NameTable make_table(const std::vector<Name>& names) {
   NameTable table{};
-  const int16_t colours[][2] = {{37, 40}, {41, 40}, {43, 44}, {32, 40}, {35, 41}};
+  // PC colour numbers, as QRVN.CFG holds them.
+  const int16_t colours[][2] = {{7, 0}, {12, 0}, {14, 1}, {2, 0}, {5, 4}};
   strcpy(table.names[0], "Default");
   strcpy(table.names[1], "Capitals");
   table.co = 2 + static_cast<int>(names.size());
@@ -38,6 +39,11 @@ NameTable make_table(const std::vector<Name>& names) {
     table.namec[2 + i][kCaseMode] = names[i].mode;
   }
   return table;
+}
+
+// Name highlighting as the ANSI bulletin runs it on a table as read.
+bool highlight_table(TextBuffer& buffer, const NameTable& table) {
+  return highlight_names(buffer, prepare_names(table), map_colours(table));
 }
 
 // The buffer past p is filled with filler, so a pass that reads beyond the
@@ -68,8 +74,7 @@ std::string highlight(const std::vector<Name>& names, const std::string& text,
                       unsigned char filler = 'x') {
   NameTable table = make_table(names);
   auto buffer = make_buffer(text, filler);
-  prepare_names(table);
-  EXPECT_TRUE(highlight_names(*buffer, table));
+  EXPECT_TRUE(highlight_table(*buffer, table));
   return contents(*buffer);
 }
 
@@ -85,18 +90,18 @@ TEST(PrepareNames, UnderscoresAndCaseModesOnRecordsTwoOnward) {
   strcpy(table.names[1], "Ca_ps");
   table.namec[0][kCaseMode] = 2;
   table.namec[1][kCaseMode] = 3;
-  prepare_names(table);
-  EXPECT_STREQ(table.names[0], "De_fault");
-  EXPECT_STREQ(table.names[1], "Ca_ps");
-  EXPECT_STREQ(table.names[2], "ANNA LEE");
-  EXPECT_STREQ(table.names[3], "anna lee");
-  EXPECT_STREQ(table.names[4], "Mc Gee");
-  EXPECT_STREQ(table.names[5], "x y");
+  PreparedNames prepared = prepare_names(table);
+  EXPECT_STREQ(prepared.text[0], "De_fault");
+  EXPECT_STREQ(prepared.text[1], "Ca_ps");
+  EXPECT_STREQ(prepared.text[2], "ANNA LEE");
+  EXPECT_STREQ(prepared.text[3], "anna lee");
+  EXPECT_STREQ(prepared.text[4], "Mc Gee");
+  EXPECT_STREQ(prepared.text[5], "x y");
   // Only ASCII letters change; the bytes beside the letter ranges and code
   // page 437 letters stay.
-  EXPECT_STREQ(table.names[6], "@AZ`{\x84Q");
-  EXPECT_STREQ(table.names[7], "@az[{\x8eq");
-  EXPECT_STREQ(table.names[8], "Mixed Up");
+  EXPECT_STREQ(prepared.text[6], "@AZ`{\x84Q");
+  EXPECT_STREQ(prepared.text[7], "@az[{\x8eq");
+  EXPECT_STREQ(prepared.text[8], "Mixed Up");
 }
 
 struct Case {
@@ -207,7 +212,7 @@ std::unique_ptr<TextBuffer> dotted(size_t size, const std::vector<size_t>& at) {
 TEST(NameCapacity, InsertedOnlyWhenBothSequencesFit) {
   NameTable table = make_table({{"Bob", 1}});
   auto fits = dotted(kTextCapacity - 20, {0});
-  EXPECT_TRUE(highlight_names(*fits, table));
+  EXPECT_TRUE(highlight_table(*fits, table));
   EXPECT_EQ(fits->p, kTextCapacity);
   EXPECT_EQ(contents(*fits).substr(0, 24), expand("{1}Bob{R} "));
 
@@ -215,7 +220,7 @@ TEST(NameCapacity, InsertedOnlyWhenBothSequencesFit) {
   for (size_t room : {19u, 10u, 0u}) {
     auto full = dotted(kTextCapacity - room, {0, 100});
     std::string before = contents(*full);
-    EXPECT_FALSE(highlight_names(*full, table)) << room;
+    EXPECT_FALSE(highlight_table(*full, table)) << room;
     EXPECT_EQ(contents(*full), before) << room;
   }
 }
@@ -226,7 +231,7 @@ TEST(NameCapacity, LaterHighlightsSkippedOnceOneDoesNotFit) {
   NameTable table = make_table({{"Bob", 1}, {"Ann", 1}});
   auto buffer = dotted(kTextCapacity - 50, {10, 20, 30});
   memcpy(buffer->text + 40, "Ann ", 4);
-  EXPECT_FALSE(highlight_names(*buffer, table));
+  EXPECT_FALSE(highlight_table(*buffer, table));
   EXPECT_EQ(buffer->p, kTextCapacity - 10);
   std::string expected = std::string(10, '.') + expand("{1}Bob{R} ") + std::string(6, '.') +
                          expand("{1}Bob{R} ") + std::string(6, '.') + "Bob " +

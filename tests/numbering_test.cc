@@ -1,5 +1,6 @@
 #include "numbering.h"
 
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,25 +30,54 @@ TEST(NumberingTest, SeekBandsAscendInsideTheVolumes) {
   }
 }
 
-TEST(SeekBandTest, OffsetsByPartNumber) {
-  const long cases[][2] = {
-      {-32768, 0},     {-1, 0},         {0, 0},          {1, 0},          {49, 0},
-      {50, 55000},     {99, 55000},     {100, 125000},   {149, 125000},   {150, 170000},
-      {199, 170000},   {200, 222000},   {249, 222000},   {250, 262000},   {299, 262000},
-      {300, 325000},   {349, 325000},   {350, 375000},   {399, 375000},   {400, 445000},
-      {449, 445000},   {450, 510000},   {455, 510000},   {999, 510000},   {32767, 510000},
-  };
-  for (const auto& k : cases) {
-    EXPECT_EQ(seek_band_offset(static_cast<int16_t>(k[0])), k[1]) << k[0];
+// Where the search for a part starts, as the database layout gives it: a
+// range of part numbers, bounds included, and its offset.
+struct BandRange {
+  int first;
+  int last;
+  long offset;
+};
+const BandRange kBandRanges[] = {
+    {-32768, 49, 0},  // no seek: the stream stays at the start of the file
+    {50, 99, 55000},    {100, 149, 125000}, {150, 199, 170000},
+    {200, 249, 222000}, {250, 299, 262000}, {300, 349, 325000},
+    {350, 399, 375000}, {400, 449, 445000}, {450, 32767, 510000},
+};
+
+TEST(SeekBandTest, EveryPartNumberStartsInItsBand) {
+  for (const BandRange& band : kBandRanges) {
+    for (int n = band.first; n <= band.last; ++n) {
+      ASSERT_EQ(seek_band_offset(static_cast<int16_t>(n)), band.offset) << n;
+    }
   }
+}
+
+// The marker of a part is its number in decimal: a "-" before a negative
+// one, no leading zero, and it reads back as the number.
+bool is_decimal_text_of(const char* text, int n) {
+  const char* digits = text[0] == '-' ? text + 1 : text;
+  size_t length = strlen(digits);
+  if (length == 0 || (digits[0] == '0' && length > 1)) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (!is_digit(digits[i])) return false;
+  }
+  long value = 0;
+  for (size_t i = 0; i < length; ++i) value = value * 10 + (digits[i] - '0');
+  return (text[0] == '-' ? -value : value) == n && (text[0] == '-') == (n < 0);
 }
 
 TEST(PartTextTest, DecimalTextOfEverySixteenBitNumber) {
   for (int n = -32768; n <= 32767; ++n) {
-    char text[kPartTextSize];
+    char text[kPartTextSize + 1];
+    memset(text, '#', sizeof text);
     part_text(static_cast<int16_t>(n), text);
-    ASSERT_EQ(std::string(text), std::to_string(n));
+    ASSERT_EQ(text[kPartTextSize], '#') << n;  // nothing written past the text
+    ASSERT_NE(memchr(text, '\0', kPartTextSize), nullptr) << n;
+    ASSERT_TRUE(is_decimal_text_of(text, n)) << n << " as " << text;
   }
+  char longest[kPartTextSize];
+  part_text(-32768, longest);
+  EXPECT_EQ(strlen(longest), static_cast<size_t>(kPartTextSize - 1));
 }
 
 TEST(PartTextTest, EndMarkerIsTheNextNumberAndThirtyFiveForThirtyThree) {

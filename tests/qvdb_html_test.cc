@@ -36,7 +36,7 @@ RunResult run_qvdb(const TempDir& dir, const std::vector<std::string>& args, e2e
   return e2e::run_program(QVDB_BINARY, dir.path, args, options);
 }
 
-const std::string kUsage = "usage: qvdb html BULLETIN -o PAGE.html [--fragment]\n";
+const std::string kUsage = "usage: qvdb html BULLETIN -o PAGE.html [--fragment] [--code-page N]\n";
 
 // A small bulletin in qrvn's form: clear screen, more-prompt codes, colour
 // sequences, a cursor move, CP437 line drawing, CR LF line ends, the trailer.

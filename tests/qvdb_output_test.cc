@@ -16,6 +16,7 @@
 #include "account_support.h"
 #include "e2e_support.h"
 #include "file_errors.h"
+#include "lock_support.h"
 #include "run_lock.h"
 #include "strace_support.h"
 
@@ -28,6 +29,7 @@ using e2e::read_file;
 using e2e::RunResult;
 using e2e::TempDir;
 using e2e::write_file;
+using lock_support::lock_directory;
 using Names = std::vector<std::string>;
 
 RunResult qvdb(const TempDir& dir, const std::vector<std::string>& args, const e2e::RunOptions& options = {}) {

@@ -19,17 +19,19 @@
 #include "account_support.h"
 #include "e2e_support.h"
 #include "file_errors.h"
+#include "lock_support.h"
 #include "run_lock.h"
 #include "strace_support.h"
 
 namespace {
 
-using e2e::head;
 using e2e::example_database;
+using e2e::head;
 using e2e::read_file;
 using e2e::RunResult;
 using e2e::TempDir;
 using e2e::write_file;
+using lock_support::lock_directory;
 
 const std::string kNames = "Default 7 0 0\r\nCapitals 14 1 0\r\n";
 const std::string kLockFailed = std::string(e2e::kBanner) + "\nCannot lock Quorvanth directory!\n";

@@ -5,6 +5,10 @@
 #ifndef QRVN_FILE_ERRORS_H
 #define QRVN_FILE_ERRORS_H
 
+// The codes stand above every errno value, in three groups; a new code
+// takes the next free number of its group. No code leaves the process:
+// only its text is shown. 4097 on: what the file layer refuses or fails
+// on a path, a file or a stream.
 constexpr int kErrorUnsafeLink = 4097;      // a link the protected-symlinks rule refuses
 constexpr int kErrorBlockDevice = 4098;     // a path that names a block device
 constexpr int kErrorLockTimeout = 4099;     // another run kept the lock too long
@@ -14,9 +18,11 @@ constexpr int kErrorSharedDirectory = 4102;  // a directory others may write, re
 constexpr int kErrorFileReplaced = 4103;     // the file changed between the walk and the write
 constexpr int kErrorOthersMayWrite = 4104;   // settings other accounts may write, read by root
 constexpr int kErrorStreamStalled = 4105;    // a FIFO, socket or device that stopped taking bytes
+// 4120 on: the lock file itself.
 constexpr int kErrorUnsafeLockFile = 4120;  // a lock file others may open, or no plain file
 constexpr int kErrorIsLockFile = 4121;      // a path to write that names the lock file
 constexpr int kErrorLockFileDenied = 4122;  // a lock file the caller may not create or open
+// 4201 on: the driver's refusals of a bulletin that is one of its inputs.
 constexpr int kErrorSameAsConfig = 4201;    // a bulletin that is QRVN.CFG
 constexpr int kErrorSameAsDatabase = 4202;  // a bulletin that is DATABASE.QV
 

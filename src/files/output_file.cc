@@ -39,8 +39,6 @@ void set_new_file_mode(OutputFile& file) {
 
 }  // namespace
 
-bool output_is_open(const OutputFile& file) { return file.fd >= 0; }
-
 bool file_id_of_fd(int fd, FileId& id) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
@@ -130,7 +128,7 @@ bool create_walked(OutputFile& file, const ProtectedFile* protect, int protect_c
     return false;
   }
   dos_writer_open_fd(file.writer, file.fd);
-  if (file.stream) file.writer.deadline = stream_deadline();
+  if (file.stream) file.writer.deadline = stream_deadline(file.stream_milliseconds);
   return true;
 }
 

@@ -166,12 +166,3 @@ bool lock_directory_at(int dir_fd, int wait_milliseconds, int& fd, int& error) {
 bool lock_file_itself(int fd, bool exclusive, int wait_milliseconds, int& error) {
   return wait_for_lock(try_file_lock, fd, exclusive, wait_milliseconds, error);
 }
-
-bool lock_directory(const char* path, int wait_milliseconds, int& fd, int& error) {
-  fd = -1;
-  int dir_fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) return fail(error, errno);
-  bool locked = lock_directory_at(dir_fd, wait_milliseconds, fd, error);
-  close(dir_fd);
-  return locked;
-}

@@ -40,9 +40,6 @@ bool lock_directory_with(int dir_fd, const struct stat& dir, int wait_millisecon
 // The same, the directory's status read from dir_fd.
 bool lock_directory_at(int dir_fd, int wait_milliseconds, int& fd, int& error);
 
-// The same for the directory at path.
-bool lock_directory(const char* path, int wait_milliseconds, int& fd, int& error);
-
 // Locks the whole file open at fd itself (an open file description lock,
 // which goes with the descriptor): exclusive, for a descriptor open for
 // writing, or shared with other readers, waiting as lock_directory_at does.

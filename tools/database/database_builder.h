@@ -25,7 +25,9 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
 // went; false with the problems, whose part numbers are those of the
 // arranged texts (the source's own faults, a CR or Ctrl-Z in a text, are
 // refused first, with the source's numbers).
+// With `reuse`, arrange_texts may repeat a short text where no text left
+// fits.
 bool build_arranged_database(const std::vector<std::string>& texts, Arrangement& arrangement,
-                             std::string& database, BuildProblems& problems);
+                             std::string& database, BuildProblems& problems, bool reuse = false);
 
 #endif

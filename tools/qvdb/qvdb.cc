@@ -15,6 +15,7 @@
 extern const Command kBuildCommand;
 extern const Command kCheckCommand;
 extern const Command kExtractCommand;
+extern const Command kRepairCommand;
 extern const Command kShowCommand;
 extern const Command kPreviewCommand;
 extern const Command kHtmlCommand;
@@ -24,7 +25,7 @@ extern const Command kPublishCommand;
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand,   &kCheckCommand, &kExtractCommand, &kShowCommand,
+    &kBuildCommand,   &kCheckCommand, &kExtractCommand, &kRepairCommand,  &kShowCommand,
     &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,  &kPublishCommand,
 };
 

@@ -1,3 +1,4 @@
+#include <cstdlib>
 // How every qvdb command reads its arguments, so that the commands agree on
 // what they accept and name a mistake the same way.
 #include <cstdarg>
@@ -7,9 +8,31 @@
 
 #include "qvdb_commands.h"
 
+#include "code_page.h"
+
 void print_command_help(const Command& command, FILE* stream) {
   fprintf(stream, "usage: qvdb %s %s\n%s", command.name, command.synopsis, command.details);
   if (command.more_help != nullptr) command.more_help(stream);
+}
+
+bool read_code_page(const char* command, const char* text, const CodePage*& page) {
+  page = &default_code_page();
+  if (text == nullptr) return true;
+  char* end = nullptr;
+  long number = strtol(text, &end, 10);
+  const CodePage* found = *end == '\0' && number > 0 && number < 100000
+                              ? find_code_page(static_cast<int>(number))
+                              : nullptr;
+  if (found == nullptr) {
+    usage_error(command, "unknown code page '%s': qvdb knows %s", text, known_code_pages().c_str());
+    return false;
+  }
+  page = found;
+  return true;
+}
+
+ArgumentSpec code_page_option(const char** text) {
+  return with_value("--code-page", "N", text, false);
 }
 
 int usage_error(const char* command, const char* format, ...) {
@@ -51,75 +74,106 @@ bool looks_like_option(const char* arg) {
   return arg[0] == '-' && arg[1] != '\0' && !(arg[1] >= '0' && arg[1] <= '9');
 }
 
-}  // namespace
-
-bool read_arguments(int argc, char** argv, std::initializer_list<ArgumentSpec> specs) {
-  const char* command = argv[0];
-  std::vector<bool> given(specs.size());
+// What the reading of one command line has found so far.
+struct Reading {
+  const char* command;
+  const ArgumentSpec* specs;
+  size_t count;
+  std::vector<bool> given;      // by spec
   const char* extra = nullptr;  // the first positional argument with no place
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    size_t k = 0;
-    if (looks_like_option(arg)) {
-      for (const ArgumentSpec& spec : specs) {
-        if (is_option(spec) && strcmp(spec.name, arg) == 0) break;
-        ++k;
-      }
-      if (k == specs.size()) {
-        usage_error(command, "unknown option '%s'", arg);
-        return false;
-      }
-      const ArgumentSpec& spec = specs.begin()[k];
-      if (given[k]) {
-        usage_error(command, "%s given twice", spec.name);
-        return false;
-      }
-      given[k] = true;
-      if (spec.flag != nullptr) *spec.flag = true;
-      if (spec.value_name == nullptr) continue;
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-        usage_error(command, "missing %s after %s", spec.value_name, spec.name);
-        return false;
-      }
-      *spec.text = argv[++i];
-      continue;
-    }
-    for (const ArgumentSpec& spec : specs) {
-      if (!is_option(spec) && !given[k]) break;
-      ++k;
-    }
-    if (k == specs.size()) {
-      if (extra == nullptr) extra = arg;
-      continue;
-    }
-    const ArgumentSpec& spec = specs.begin()[k];
-    if (arg[0] == '\0') {
-      usage_error(command, "empty %s", spec.name);
-      return false;
-    }
-    given[k] = true;
-    *spec.text = arg;
-  }
-  // A missing option before a stray argument: `qvdb build parts.txt DB.QV`
-  // lacks its -o.
-  const ArgumentSpec* missing_option = nullptr;
-  const ArgumentSpec* missing_positional = nullptr;
+};
+
+// The spec of the option named arg, or count when there is none.
+size_t option_named(const Reading& reading, const char* arg) {
   size_t k = 0;
-  for (const ArgumentSpec& spec : specs) {
-    const ArgumentSpec*& missing = is_option(spec) ? missing_option : missing_positional;
-    if (spec.required && !given[k] && missing == nullptr) missing = &spec;
+  while (k < reading.count) {
+    const ArgumentSpec& spec = reading.specs[k];
+    if (is_option(spec) && strcmp(spec.name, arg) == 0) break;
     ++k;
   }
-  if (missing_option == nullptr && extra != nullptr) {
-    usage_error(command, "unexpected argument '%s'", extra);
+  return k;
+}
+
+// The option argv[i] names, and its value (argv[i + 1], which i then
+// passes) when it takes one.
+bool read_option(Reading& reading, int argc, char** argv, int& i) {
+  const char* arg = argv[i];
+  size_t k = option_named(reading, arg);
+  if (k == reading.count) {
+    usage_error(reading.command, "unknown option '%s'", arg);
     return false;
   }
-  const ArgumentSpec* missing = missing_option != nullptr ? missing_option : missing_positional;
+  const ArgumentSpec& spec = reading.specs[k];
+  if (reading.given[k]) {
+    usage_error(reading.command, "%s given twice", spec.name);
+    return false;
+  }
+  reading.given[k] = true;
+  if (spec.flag != nullptr) *spec.flag = true;
+  if (spec.value_name == nullptr) return true;
+  if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+    usage_error(reading.command, "missing %s after %s", spec.value_name, spec.name);
+    return false;
+  }
+  *spec.text = argv[++i];
+  return true;
+}
+
+// A positional argument takes the first place not yet filled; one with no
+// place left is kept for the check of the whole line.
+bool read_positional(Reading& reading, const char* arg) {
+  size_t k = 0;
+  while (k < reading.count && (is_option(reading.specs[k]) || reading.given[k])) ++k;
+  if (k == reading.count) {
+    if (reading.extra == nullptr) reading.extra = arg;
+    return true;
+  }
+  const ArgumentSpec& spec = reading.specs[k];
+  if (arg[0] == '\0') {
+    usage_error(reading.command, "empty %s", spec.name);
+    return false;
+  }
+  reading.given[k] = true;
+  *spec.text = arg;
+  return true;
+}
+
+// The first required option (or positional argument) not given.
+const ArgumentSpec* first_missing(const Reading& reading, bool option) {
+  for (size_t k = 0; k < reading.count; ++k) {
+    const ArgumentSpec& spec = reading.specs[k];
+    if (is_option(spec) == option && spec.required && !reading.given[k]) return &spec;
+  }
+  return nullptr;
+}
+
+// Once every argument is read: nothing required missing, nothing left over.
+// A missing option is named before a stray argument: `qvdb build parts.txt
+// DB.QV` lacks its -o.
+bool check_complete(const Reading& reading) {
+  const ArgumentSpec* missing = first_missing(reading, true);
+  if (missing == nullptr && reading.extra != nullptr) {
+    usage_error(reading.command, "unexpected argument '%s'", reading.extra);
+    return false;
+  }
+  if (missing == nullptr) missing = first_missing(reading, false);
   if (missing != nullptr) {
     char name[64];
     describe(*missing, name, sizeof name);
-    usage_error(command, "missing %s", name);
+    usage_error(reading.command, "missing %s", name);
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool read_arguments(int argc, char** argv, std::initializer_list<ArgumentSpec> specs) {
+  Reading reading{argv[0], specs.begin(), specs.size(), std::vector<bool>(specs.size())};
+  for (int i = 1; i < argc; ++i) {
+    bool read = looks_like_option(argv[i]) ? read_option(reading, argc, argv, i)
+                                           : read_positional(reading, argv[i]);
+    if (!read) return false;
+  }
+  return check_complete(reading);
 }

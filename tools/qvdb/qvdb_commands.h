@@ -49,6 +49,13 @@ ArgumentSpec flag(const char* option, bool* set);
 // argv[0] is the command's name, as the message names it.
 bool read_arguments(int argc, char** argv, std::initializer_list<ArgumentSpec> specs);
 
+struct CodePage;
+// The code page named by --code-page N (437 when `text` is nullptr), or a
+// usage error, printed: false.
+bool read_code_page(const char* command, const char* text, const CodePage*& page);
+// The option itself, for a command's list of arguments.
+ArgumentSpec code_page_option(const char** text);
+
 // Prints "qvdb: COMMAND: MESSAGE" and the line that points to the command's
 // --help on standard error; returns 2, the status of bad usage.
 int usage_error(const char* command, const char* format, ...)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "board.h"
+#include "code_page.h"
 #include "qvdb_commands.h"
 #include "qvdb_config_mend.h"
 #include "qvdb_config_review.h"
@@ -99,12 +100,16 @@ int run_config(int argc, char** argv) {
   const char* path = kConfigFileName;
   bool shuffled = false;
   bool fix = false;
+  const char* code_page = nullptr;
   const char* board_name = nullptr;
   if (!read_arguments(argc, argv,
                       {positional(kConfigFileName, &path, false), flag("--shuffle", &shuffled),
-                       flag("--fix", &fix), with_value("--board", "BOARD", &board_name, false)})) {
+                       flag("--fix", &fix), code_page_option(&code_page),
+                       with_value("--board", "BOARD", &board_name, false)})) {
     return 2;
   }
+  const CodePage* page = nullptr;
+  if (!read_code_page(argv[0], code_page, page)) return 2;
   const Board* board = board_name != nullptr ? board_named(board_name) : nullptr;
   if (board_name != nullptr && board == nullptr) {
     return usage_error(argv[0], "unknown board '%s' (the boards: %s)", board_name,
@@ -125,6 +130,7 @@ int run_config(int argc, char** argv) {
   };
   auto review = std::make_unique<ConfigReview>();
   review_config(bytes, directory_exists, *review, shuffled);
+  review->page = page;
   std::string advice;
   if (board != nullptr) review_for_board(*board, *review, advice);
   const char* term = getenv("TERM");
@@ -141,7 +147,7 @@ int run_config(int argc, char** argv) {
 }  // namespace
 
 extern const Command kConfigCommand = {
-    "config", "[--shuffle] [--fix] [--board BOARD] [QRVN.CFG]",
+    "config", "[--shuffle] [--fix] [--code-page N] [--board BOARD] [QRVN.CFG]",
     "show how qrvn reads QRVN.CFG, and what is amiss",
     "Prints how qrvn reads QRVN.CFG (./QRVN.CFG when none is named): the\n"
     "bulletin paths, the volumes in play, the screen codes, the counter and\n"
@@ -153,6 +159,8 @@ extern const Command kConfigCommand = {
     "configuration asks for that BOARD has no equivalent for, and a last line\n"
     "with the settings that suit it. Exit status 0 when there is nothing to\n"
     "warn of, 1 when there is (or the file cannot be read), 2 for bad usage.\n"
+    "The names are shown in code page 437, or the board's own with\n"
+    "--code-page N (850, 852, 865 or 866).\n"
     "With --fix, mends what a Windows or DOS machine left in it: drops a\n"
     "UTF-8 byte-order mark, turns UTF-16 into code page 437, writes the\n"
     "backslashes of a bulletin path as slashes and names in UTF-8 in code\n"

@@ -20,8 +20,10 @@ std::string counted(size_t n, const char* noun) {
   return std::to_string(n) + " " + plural(n, noun);
 }
 
+std::string part_name(int part) { return "part " + std::to_string(part); }
+
 std::string part_range(int first, int last) {
-  std::string range = "part " + std::to_string(first);
+  std::string range = part_name(first);
   if (last != first) range += " to " + std::to_string(last);
   return range;
 }

@@ -13,6 +13,8 @@ std::string plural(size_t n, const char* noun);
 // "1 part", "3 parts".
 std::string counted(size_t n, const char* noun);
 
+// "part 7": how qvdb names a part.
+std::string part_name(int part);
 // "part 7", "part 4 to 455": how qvdb words a run of part numbers.
 std::string part_range(int first, int last);
 

@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string part_name(int part) { return "part " + std::to_string(part); }
-
 size_t at(int part) { return static_cast<size_t>(part); }
 
 void not_found(Survey& survey) {

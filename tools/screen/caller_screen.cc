@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "cp437.h"
+#include "code_page.h"
 #include "dos_stream.h"
 
 namespace {
@@ -759,13 +759,16 @@ std::string tundra_cells(const Screen& screen) {
   return cells;
 }
 
-int screen_glyph(const ScreenCell& cell) { return cp437_glyph_to_unicode(cell.byte); }
+int screen_glyph(const ScreenCell& cell, const CodePage* page) {
+  return page_glyph_to_unicode(page != nullptr ? *page : default_code_page(), cell.byte);
+}
 
 std::string screen_text(const Screen& screen) {
   std::string text;
   for (size_t r = 0; r < screen.rows.size(); ++r) {
     if (r > 0) text += '\n';
-    for (const ScreenCell& cell : screen.rows[r]) append_utf8(text, screen_glyph(cell));
+    for (const ScreenCell& cell : screen.rows[r])
+      append_utf8(text, screen_glyph(cell, screen.page));
   }
   return text;
 }
