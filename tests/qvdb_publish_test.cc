@@ -184,3 +184,25 @@ TEST(PublishCommand, SettingsFileNamesTheBoardTheDirectoryAndTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The UTF-8 files read the bulletin's bytes in the board's code page.
+TEST(PublishCommand, UtfEightFilesReadTheBoardsCodePage) {
+  struct Case {
+    std::vector<std::string> page;
+    const char* shown;  // byte 0xA5 in that page
+  } cases[] = {{{}, "\xc3\x91"}, {{"--code-page", "852"}, "\xc4\x85"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    e2e::write_file(dir / "BULL.ANS", "\x1b[0;37;40mA\xa5Z\r\n");
+    std::vector<std::string> args = {"publish", "--board", "utf8", "BULL.ANS"};
+    args.insert(args.end(), c.page.begin(), c.page.end());
+    RunResult r = run_qvdb(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(e2e::read_file(dir / "qrvn.utf8.ans").find(std::string("A") + c.shown + "Z"),
+              std::string::npos);
+  }
+}
+
+}  // namespace

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+struct CodePage;
+
 // Which of qrvn's two bulletins a board file is made from.
 enum class BulletinKind { kAnsi, kAscii };
 
@@ -102,8 +104,10 @@ std::string board_names();
 // The board file made from bulletin (a whole file as qrvn wrote it, or any
 // ANSI file): its SAUCE record and anything after a Ctrl-Z dropped, the
 // bulletin's @CLS@, @MOREON@ and @MOREOFF@ in the board's codes, text the
-// board would read as a code of its own broken, in the file's code page.
-BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin);
+// board would read as a code of its own broken, in the file's code page (a
+// UTF-8 file's characters read in the board's code page, 437 when null).
+BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin,
+                             const CodePage* code_page = nullptr);
 
 // Helpers the boards share.
 // An escape sequence that changes nothing, on a terminal or on the screen

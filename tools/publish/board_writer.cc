@@ -2,7 +2,7 @@
 
 #include "board.h"
 #include "caller_screen.h"
-#include "cp437.h"
+#include "code_page.h"
 #include "dos_stream.h"
 #include "terminal_text.h"
 
@@ -78,7 +78,8 @@ bool starts_string(std::string_view bytes, size_t pos) {
   return c == 'P' || c == ']' || c == 'X' || c == '^' || c == '_';
 }
 
-void append_text_byte(BoardOutput& out, const BoardCodes& codes, unsigned char c) {
+void append_text_byte(BoardOutput& out, const BoardCodes& codes, const CodePage& page,
+                      unsigned char c) {
   if (!codes.utf8) {
     out.bytes.push_back(static_cast<char>(c));
     return;
@@ -91,7 +92,7 @@ void append_text_byte(BoardOutput& out, const BoardCodes& codes, unsigned char c
     case '\t':
     case '\b':
     case '\a': out.bytes.push_back(static_cast<char>(c)); return;
-    default: append_utf8(out.bytes, cp437_glyph_to_unicode(c)); return;
+    default: append_utf8(out.bytes, page_glyph_to_unicode(page, c)); return;
   }
 }
 
@@ -127,7 +128,8 @@ void write_bbs_code(BoardOutput& out, const BoardCodes& codes, BbsCode code) {
 // and in the clear (which does not move the cursor home): a row written
 // whole and ended with CR LF, after a clear and a move home, is the same
 // screen on both.
-void write_vt_screen(BoardOutput& out, const BoardCodes& codes, std::string_view bulletin) {
+void write_vt_screen(BoardOutput& out, const BoardCodes& codes, const CodePage& page,
+                     std::string_view bulletin) {
   std::string_view bytes = without_sauce(bulletin);
   bool cleared = false;
   for (size_t pos = 0; pos < bytes.size(); ++pos) {
@@ -142,6 +144,7 @@ void write_vt_screen(BoardOutput& out, const BoardCodes& codes, std::string_view
     cleared = cleared || (out.colour && bytes.compare(pos, 4, "\x1b[2J") == 0);
   }
   Screen screen = draw_bulletin(bulletin);
+  screen.page = &page;
   if (screen.rows.size() >= static_cast<size_t>(screen_row_bound(bulletin.size())))
     warn_once(out,
               "gets the screen the bulletin leaves: its last rows, as many as the screen holds");
@@ -155,7 +158,7 @@ void write_vt_screen(BoardOutput& out, const BoardCodes& codes, std::string_view
     for (const ScreenCell& cell : screen.rows[r]) {
       if (cell.foreground != kDefaultForeground || cell.background != kDefaultBackground)
         warn_once(out, kPlainTextWarning);
-      append_utf8(out.bytes, screen_glyph(cell));
+      append_utf8(out.bytes, screen_glyph(cell, &page));
     }
   }
 }
@@ -209,13 +212,15 @@ size_t pipe_digits_at(std::string_view text, size_t pos) {
   return text[pos] == '|' && digit(pos + 1) && digit(pos + 2) ? 3 : 0;
 }
 
-BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
+BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin,
+                             const CodePage* code_page) {
+  const CodePage& page = code_page != nullptr ? *code_page : default_code_page();
   const BoardCodes& codes = *file.codes;
   BoardOutput out;
   out.kind = file.from;
   out.colour = file.from == BulletinKind::kAnsi;
   if (codes.vt_terminal) {
-    write_vt_screen(out, codes, bulletin);
+    write_vt_screen(out, codes, page, bulletin);
     return out;
   }
   std::string_view bytes = without_sauce(bulletin);
@@ -292,7 +297,7 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
           if (b < 0x80) {
             out.bytes.push_back(static_cast<char>(b));
           } else {
-            append_utf8(out.bytes, cp437_to_unicode(b));
+            append_utf8(out.bytes, page_to_unicode(page, b));
           }
         }
       } else {
@@ -307,7 +312,7 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin) {
     }
     if (c == '\n') ++reach;
     size_t code = codes.code_at != nullptr ? codes.code_at(bytes, pos) : 0;
-    append_text_byte(out, codes, c);
+    append_text_byte(out, codes, page, c);
     if (code > 0) codes.break_code(out);
     ++pos;
   }

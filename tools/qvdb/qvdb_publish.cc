@@ -26,6 +26,7 @@ struct PublishArgs {
   const char* name = nullptr;
   const char* ansi = nullptr;
   const char* ascii = nullptr;
+  const char* code_page = nullptr;
   bool setup = false;
 };
 
@@ -128,7 +129,8 @@ int run_publish(int argc, char** argv) {
            with_value("--board", "BOARD", &args.board, false),
            with_value("-o", "DIR", &args.dir, false),
            with_value("--name", "NAME", &args.name, false), flag("--setup", &args.setup),
-           positional("ANSI", &args.ansi, false), positional("ASCII", &args.ascii, false)})) {
+           code_page_option(&args.code_page), positional("ANSI", &args.ansi, false),
+           positional("ASCII", &args.ascii, false)})) {
     return 2;
   }
   // The package's service names the board, the directory and the name in a
@@ -155,6 +157,8 @@ int run_publish(int argc, char** argv) {
     if (!name_setting.empty() && args.name == nullptr) args.name = name_setting.c_str();
   }
   if (args.board == nullptr) return usage_error(argv[0], "missing --board BOARD");
+  const CodePage* page = nullptr;
+  if (!read_code_page(argv[0], args.code_page, page)) return 2;
   const Board* board = board_named(args.board);
   if (board == nullptr) {
     return usage_error(argv[0], "unknown board '%s' (the boards: %s)", args.board,
@@ -192,7 +196,7 @@ int run_publish(int argc, char** argv) {
       std::string path = dir + "/" + name + file.suffix;
       for (const Source& other : sources)
         if (qvdb_refuse_same_file(other.path.c_str(), path.c_str())) return 1;
-      planned.push_back({path, &source, write_board_file(file, source.bytes)});
+      planned.push_back({path, &source, write_board_file(file, source.bytes, page)});
     }
   }
   for (const Planned& file : planned) {
@@ -222,7 +226,8 @@ int run_publish(int argc, char** argv) {
 
 extern const Command kPublishCommand = {
     "publish",
-    "(--board BOARD | --settings FILE) [-o DIR] [--name NAME] [--setup] [ANSI [ASCII]]",
+    "(--board BOARD | --settings FILE) [-o DIR] [--name NAME] [--setup] [--code-page N] "
+    "[ANSI [ASCII]]",
     "make a board's display files of the bulletins",
     "Makes the display files BOARD reads of the two bulletins that ./QRVN.CFG\n"
     "names (or of ANSI and ASCII): the board's file names, colour codes, screen\n"
@@ -232,9 +237,11 @@ extern const Command kPublishCommand = {
     "a code the board has no equivalent for is left out, with a warning. Each\n"
     "file is replaced whole, and no lock file is left in DIR. One line for each\n"
     "file written. With --setup, prints what the board's configuration needs to\n"
-    "show the files, DIR filled in, and writes nothing. With --settings, BOARD,\n"
-    "DIR and NAME are QRVN_BOARD, QRVN_PUBLISH_DIR and QRVN_PUBLISH_NAME of FILE\n"
-    "(/etc/default/qrvn, which qrvn.service passes); with no board named there,\n"
-    "or no FILE, nothing is published.\n",
+    "show the files, DIR filled in, and writes nothing. The UTF-8 files read the\n"
+    "bulletins in code page 437, or the board's own with --code-page N (850,\n"
+    "852, 865 or 866). With --settings, BOARD, DIR and NAME are QRVN_BOARD,\n"
+    "QRVN_PUBLISH_DIR and QRVN_PUBLISH_NAME of FILE (/etc/default/qrvn, which\n"
+    "qrvn.service passes); with no board named there, or no FILE, nothing is\n"
+    "published.\n",
     run_publish,
     print_boards};
