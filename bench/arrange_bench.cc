@@ -29,7 +29,7 @@ std::vector<std::string> parsed_texts(int count) {
 void BM_Arrange(benchmark::State& state) {
   std::vector<std::string> texts = parsed_texts(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    Arrangement a = arrange_texts(texts);
+    Arrangement a = arrange_texts(texts, true);  // as build arranges, repeats allowed
     benchmark::DoNotOptimize(a.order.data());
   }
 }
@@ -41,7 +41,9 @@ void BM_ArrangeAndProve(benchmark::State& state) {
     Arrangement a;
     std::string database;
     BuildProblems problems;
-    if (!build_arranged_database(texts, a, database, problems)) state.SkipWithError("not built");
+    if (!build_arranged_database(texts, a, database, problems, true)) {
+      state.SkipWithError("not built");
+    }
     benchmark::DoNotOptimize(database.data());
   }
 }

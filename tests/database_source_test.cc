@@ -55,7 +55,7 @@ TEST(ParseSourceTest, SplitsAtLoneSeparatorLines) {
   const std::vector<Case> cases = {
       {"plain", "one\n%\ntwo\nlines\n%\nthree\n", {"one\n", "two\nlines\n", "three\n"}, {1, 3, 6}},
       {"last % ends the last part", "one\n%\ntwo\n%\n", {"one\n", "two\n"}, {1, 3}},
-      {"empty parts", "%\n%\nc", {"", "", "c"}, {1, 2, 3}},
+      {"empty parts are no parts", "%\n%\nc", {"c"}, {3}},
       {"CR LF", "a\r\n%\r\nb\r\n", {"a\n", "b\n"}, {1, 3}},
       {"not a separator", "% \n 50%\n%x\n", {"% \n 50%\n%x\n"}, {1}},
       {"one % more", "%%\n%\n%%%\r\n%%", {"%\n", "%%\n%"}, {1, 3}},
@@ -170,7 +170,12 @@ TEST(FormatSourceTest, ParsesBackToTheSameTexts) {
       EXPECT_EQ(problems.count, 0u) << written;
       DatabaseSource source;
       ASSERT_TRUE(parse_database_source(written, cp437, source, problems)) << written;
-      EXPECT_EQ(source.texts, texts) << written;
+      // An empty text is no part: reading drops it.
+      std::vector<std::string> parts;
+      for (const std::string& text : texts) {
+        if (!text.empty()) parts.push_back(text);
+      }
+      EXPECT_EQ(source.texts, parts) << written;
     }
   }
 }

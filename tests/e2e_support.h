@@ -21,6 +21,19 @@
 
 namespace e2e {
 
+// AddressSanitizer reserves far more memory than the tests' memory limits.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kUnderAddressSanitizer = true;
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
+
 // A fresh directory under TMPDIR, removed with everything in it.
 struct TempDir {
   std::string path;

@@ -26,15 +26,17 @@ using e2e::write_file;
 using Names = std::vector<std::string>;
 using Contents = std::map<std::string, std::string>;  // file name to bytes
 
-// The calls that open, write, sync, close, rename or change the owner or
-// mode of a file; the directory's fsync is one of the fsync calls.
-constexpr const char* kFileCalls = "openat,write,fsync,close,renameat,fchown,fchmod";
-const std::set<std::string> kMustBeSwept = {"openat", "write", "fsync", "close", "renameat", "fchown", "fchmod"};
+// The calls that open, write, sync, close, rename or change the owner,
+// mode or ACL of a file; the directory's fsync is one of the fsync calls.
+constexpr const char* kFileCalls = "openat,write,fsync,close,renameat,fchown,fchmod,fsetxattr";
+const std::set<std::string> kMustBeSwept = {"openat",   "write",  "fsync",  "close",
+                                            "renameat", "fchown", "fchmod", "fsetxattr"};
 
 // An in-place rewrite also reads the old contents, reserves room, writes
 // at an offset and cuts the file to length.
 constexpr const char* kInPlaceCalls =
-    "openat,write,fsync,close,renameat,fchown,fchmod,pread64,pwrite64,fallocate,ftruncate";
+    "openat,write,fsync,close,renameat,fchown,fchmod,fsetxattr,pread64,pwrite64,fallocate,"
+    "ftruncate";
 
 struct Program {
   std::string binary;

@@ -172,4 +172,18 @@ TEST(FileRulesTest, AclsThatLetOthersWriteARootDirectory) {
   }
 }
 
+// The ACL of a mode alone names no one, and gives what the mode gives:
+// read as a default ACL, it makes a file of full access that mode.
+TEST(FileRulesTest, ModeAclHoldsTheModesPermissionsAndNoOne) {
+  for (mode_t mode : {0000u, 0600u, 0640u, 0755u, 0467u, 0777u}) {
+    unsigned char acl[kModeAclSize];
+    mode_acl(mode, acl);
+    EXPECT_FALSE(acl_names_anyone(acl, sizeof acl)) << std::oct << mode;
+    EXPECT_FALSE(acl_lets_others_write(acl, sizeof acl)) << std::oct << mode;
+    mode_t made = 0;
+    ASSERT_TRUE(mode_under_default_acl(acl, sizeof acl, 0777, made)) << std::oct << mode;
+    EXPECT_EQ(made, mode) << std::oct << mode;
+  }
+}
+
 }  // namespace

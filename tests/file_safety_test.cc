@@ -2,6 +2,7 @@
 // directory others can write, beside other runs, under faults and signals:
 // the built program, run as the nightly job runs it.
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -531,6 +532,34 @@ TEST(Failures, StandardOutputThatCannotBeWrittenFailsTheRun) {
 // ---------------------------------------------------------------------------
 // As the board's own account (nobody)
 // ---------------------------------------------------------------------------
+
+// An attribute the board's account may read but not set (a file
+// capability root gave the bulletin) is left out of the new bulletin; the
+// write and the rest of the attributes go through.
+TEST(AnotherUser, AttributeTheAccountMayNotSetIsLeftOut) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("NONE", "out.asc", 0) + kNames);
+  board.give_to_nobody();
+  const std::string path = board.path("out.asc");
+  write_file(path, "old");
+  ASSERT_EQ(chown(path.c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(setxattr(path.c_str(), "user.board", "night", 5, 0), 0);
+  vfs_cap_data capability = {};
+  capability.magic_etc = VFS_CAP_REVISION_2;
+  capability.data[0].permitted = 1u << CAP_NET_BIND_SERVICE;
+  if (setxattr(path.c_str(), "security.capability", &capability, sizeof capability, 0) != 0) {
+    GTEST_SKIP() << "no file capabilities here: " << strerror(errno);
+  }
+  expect_run(board.run_as_nobody({"n7"}), 0, kBanner + completed(7, "", "out.asc"), "");
+  EXPECT_EQ(board.file("out.asc").substr(0, 17), std::string(17, ' '));
+  char value[32] = {};
+  EXPECT_EQ(getxattr(path.c_str(), "user.board", value, sizeof value), 5);
+  EXPECT_STREQ(value, "night");
+  EXPECT_LT(getxattr(path.c_str(), "security.capability", value, sizeof value), 0);
+  EXPECT_EQ(stat_of(path).st_mode & 07777, 0640u);
+  EXPECT_EQ(stat_of(path).st_uid, kNobody);
+}
 
 // The board's 0600 QRVN.CFG with an ACL entry, after a root run: owner,
 // mode and ACL are kept, and the board's own next run works.
@@ -1120,6 +1149,75 @@ TEST(SpecialFiles, SocketRenamedOverAfterTheWalkGetsNothing) {
       << "the socket renamed over it got the bulletin";
   for (int fd : {got, walked, swapped_in}) {
     if (fd >= 0) close(fd);
+  }
+}
+
+// A run with a library preloaded (built without the sanitizers) and the
+// variables it reads set.
+e2e::RunOptions preloaded(const char* shim,
+                          const std::vector<std::pair<std::string, std::string>>& variables) {
+  e2e::RunOptions options;
+  options.before_exec = [shim, variables] {
+    setenv("LD_PRELOAD", shim, 1);
+    for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+    const char* asan = getenv("ASAN_OPTIONS");
+    std::string value = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    setenv("ASAN_OPTIONS", value.c_str(), 1);
+  };
+  return options;
+}
+
+// An in-place rewrite whose writes the file system takes a piece at a
+// time goes on from where each piece ended: both hard-linked bulletins
+// come out as a plain run makes them.
+TEST(Failures, ShortWritesOfAnInPlaceRewriteGoOnWhereTheyStopped) {
+  const std::string config = head("out.ans", "out.asc", 0) + kNames;
+  Board plain(config);
+  expect_run(plain.run({"n7"}), 0, kBanner + completed(7, "out.ans", "out.asc"), "");
+  Board board(config);
+  for (const char* name : {"out.ans", "out.asc"}) {
+    write_file(board.path(name), std::string(5000, 'o'));
+    ASSERT_EQ(link(board.path(name).c_str(), board.path(std::string("linked.") + name).c_str()), 0);
+  }
+  expect_run(board.run({"n7"}, preloaded(SHORT_PWRITE_SHIM, {{"QRVN_PWRITE_MAX", "100"}})), 0,
+             kBanner + completed(7, "out.ans", "out.asc"), "");
+  for (const char* name : {"out.ans", "out.asc"}) {
+    SCOPED_TRACE(name);
+    ASSERT_GT(plain.file(name).size(), 300u);  // three pieces or more
+    EXPECT_EQ(board.file(name), plain.file(name));
+    EXPECT_EQ(board.file(std::string("linked.") + name), plain.file(name));
+  }
+}
+
+// A FIFO bulletin is opened by its name after the walk (a FIFO cannot be
+// opened through the walk's descriptor) and checked to be the FIFO the walk
+// found; when it is not, the path is walked again with every check. Here,
+// in a sticky world-writable directory, another account's FIFO renamed over
+// the run's own between the walk and the open is refused, and neither FIFO
+// gets a byte.
+TEST(SpecialFiles, FifoRenamedOverAfterTheWalkGetsNothing) {
+  if (!is_root()) GTEST_SKIP() << kNeedsRoot;
+  Board board(head("NONE", "pub/out.fifo", 0) + kNames);
+  ASSERT_EQ(mkdir(board.path("pub").c_str(), 01777), 0);
+  ASSERT_EQ(chmod(board.path("pub").c_str(), 01777), 0);
+  int readers[2];
+  const char* names[2] = {"pub/out.fifo", "pub/other.fifo"};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(mkfifo(board.path(names[i]).c_str(), 0666), 0);
+    readers[i] = open(board.path(names[i]).c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(readers[i], 0);
+  }
+  ASSERT_EQ(chown(board.path("pub/other.fifo").c_str(), kNobody, kNogroup), 0);
+  expect_run(board.run({"n7"}, preloaded(SWAP_AT_OPEN_SHIM,
+                                         {{"QRVN_SWAP_FROM", board.path("pub/other.fifo")},
+                                          {"QRVN_SWAP_TO", board.path("pub/out.fifo")}})),
+             1, kBanner + kOpenAscii,
+             ": File in a sticky world-writable directory, owned by neither you nor the "
+             "directory's owner\n");
+  for (int i = 0; i < 2; ++i) {
+    char got[16];
+    EXPECT_LT(read(readers[i], got, sizeof got), 1) << names[i] << "'s reader got bytes";
+    close(readers[i]);
   }
 }
 

@@ -249,18 +249,38 @@ TEST(CopyPartTextTest, EachSinkCanBeOff) {
   }
 }
 
+// The text buffer fills to its last byte, whichever way that byte is
+// copied: in a run of plain text, or as a candidate whose test failed (the
+// characters the test read then go to the ASCII bulletin only).
 TEST(CopyPartTextTest, TextStopsAtCapacityWhileTheAsciiCopyGoesOn) {
-  std::string body;
-  for (int i = 0; body.size() < kTextCapacity + 10000; ++i) body += static_cast<char>('a' + i % 26);
-  Memory db(body + "8tail");
-  Copy copy;
-  TextSinks sinks{copy.text.get(), true, copy.writer.get()};
-  ASSERT_TRUE(copy_part_text(*db.reader, 7, sinks));
-  dos_flush(*copy.writer);
-  EXPECT_EQ(copy.text->p, kTextCapacity);
-  EXPECT_EQ(copy.text_bytes(), body.substr(0, kTextCapacity));
-  EXPECT_EQ(copy.ascii, body);
-  EXPECT_EQ(db.rest(), "tail");
+  auto letters = [](size_t size) {
+    std::string out;
+    for (size_t i = 0; out.size() < size; ++i) out += static_cast<char>('a' + i % 26);
+    return out;
+  };
+  struct Case {
+    int number;
+    std::string body;
+    const char* end;  // the end marker and the character its test consumes
+  };
+  const Case cases[] = {
+      {7, letters(kTextCapacity + 10000), "8"},
+      // The last byte that fits is a candidate whose test fails.
+      {9, letters(kTextCapacity - 1) + "1x" + letters(100), "10Y"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.number);
+    Memory db(k.body + k.end + "tail");
+    Copy copy;
+    TextSinks sinks{copy.text.get(), true, copy.writer.get()};
+    ASSERT_TRUE(copy_part_text(*db.reader, static_cast<int16_t>(k.number), sinks));
+    dos_flush(*copy.writer);
+    EXPECT_EQ(copy.text->p, kTextCapacity);
+    // Compared whole, not printed: 60,000 bytes each.
+    EXPECT_TRUE(copy.text_bytes() == k.body.substr(0, kTextCapacity));
+    EXPECT_TRUE(copy.ascii == k.body);
+    EXPECT_EQ(db.rest(), "tail");
+  }
 }
 
 }  // namespace

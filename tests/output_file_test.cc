@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -268,9 +269,13 @@ TEST(OutputFileTest, TemporaryIsPrivateRandomAndBesideItsTarget) {
   auto first = std::make_unique<OutputFile>();
   auto second = std::make_unique<OutputFile>();
   int error = 0;
-  bool created = output_create(*first, (dir / "out.txt").c_str(), error) &&
-                 output_create(*second, (dir / "out.txt").c_str(), error);
+  bool created = output_create(*first, (dir / "out.txt").c_str(), error);
+  // Even without the lock that marks it live to other processes, this
+  // process's own open temporary is no stale one to the second create.
+  bool unlocked = created && flock(first->fd, LOCK_UN) == 0;
+  created = created && output_create(*second, (dir / "out.txt").c_str(), error);
   umask(old_mask);
+  ASSERT_TRUE(unlocked);
   ASSERT_TRUE(created);
   struct stat st;
   ASSERT_EQ(fstat(first->fd, &st), 0);
@@ -327,14 +332,15 @@ TEST(OutputFileTest, ReplacementKeepsOwnerModeAndAttributes) {
 }
 
 // A file with another hard link is rewritten in place: every name shows
-// the new contents, longer or shorter than the old.
+// the new contents, longer or shorter than the old, empty or over an empty
+// file.
 TEST(OutputFileTest, HardLinkedFileIsRewrittenInPlace) {
   TempDir dir;
   write_file(dir / "out.txt", "the old contents");
   ASSERT_EQ(link((dir / "out.txt").c_str(), (dir / "other.txt").c_str()), 0);
   struct stat before;
   ASSERT_EQ(stat((dir / "out.txt").c_str(), &before), 0);
-  for (const std::string contents : {"short", "a good deal longer than what stood there"}) {
+  for (const std::string contents : {"", "short", "a good deal longer than what stood there"}) {
     ASSERT_EQ(replace(dir / "out.txt", contents), 0);
     EXPECT_EQ(read_file(dir / "other.txt"), contents);
     EXPECT_EQ(read_file(dir / "out.txt"), contents);
@@ -345,26 +351,54 @@ TEST(OutputFileTest, HardLinkedFileIsRewrittenInPlace) {
   EXPECT_EQ(list_dir(dir.path), (Names{"other.txt", "out.txt"}));
 }
 
+// Writes contents to the stream at path through the layer, which gives it
+// milliseconds to take them in; the error, or 0.
+int write_stream(const std::string& path, const std::string& contents, int milliseconds) {
+  auto file = std::make_unique<OutputFile>();
+  file->stream_milliseconds = milliseconds;
+  int error = 0;
+  if (!output_create(*file, path.c_str(), error)) return error;
+  dos_write_raw(file->writer, contents.data(), contents.size());
+  return output_commit(*file, error) ? 0 : error;
+}
+
+long long monotonic_milliseconds() { return monotonic_nanoseconds() / 1'000'000; }
+
 // A FIFO whose reader stays open but reads nothing (another account's,
-// say) fails the write once the stream's time is up, instead of holding
-// the run and its lock for ever; one whose reader keeps reading gets every
-// byte, slow as it is.
+// say) fails the write once the stream's time, counted from the open, is
+// up, instead of holding the run and its lock for ever; one whose reader
+// keeps reading gets every byte, however often the writer must wait for
+// room. A run's streams get kStreamWriteMilliseconds.
 TEST(OutputFileTest, StreamThatTakesNothingFailsInTime) {
   TempDir dir;
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
   int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
-  const std::string bulletin(200000, 'x');  // more than any pipe holds unread
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  alarm(kStreamWriteMilliseconds / 1000 + 30);  // a write that waits for ever ends the test
-  EXPECT_EQ(replace(dir / "fifo", bulletin), kErrorStreamStalled);
+  int capacity = fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  const std::string bulletin(static_cast<size_t>(capacity) * 3, 'x');  // more than the pipe holds
+
+  auto file = std::make_unique<OutputFile>();
+  int error = 0;
+  long long before = monotonic_nanoseconds();
+  ASSERT_TRUE(output_create(*file, (dir / "fifo").c_str(), error));
+  long long after = monotonic_nanoseconds();
+  const long long run_time = static_cast<long long>(kStreamWriteMilliseconds) * 1'000'000;
+  EXPECT_GE(file->writer.deadline, before + run_time);
+  EXPECT_LE(file->writer.deadline, after + run_time);
+  output_discard(*file);
+
+  const int short_time = 50;
+  alarm(60);  // a write that waits for ever ends the test
+  long long start = monotonic_milliseconds();
+  EXPECT_EQ(write_stream(dir / "fifo", bulletin, short_time), kErrorStreamStalled);
+  long long waited = monotonic_milliseconds() - start;
   alarm(0);
-  timespec end;
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  long long waited = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_nsec - start.tv_nsec) / 1000000;
-  EXPECT_GE(waited, kStreamWriteMilliseconds - 100);
-  EXPECT_LT(waited, kStreamWriteMilliseconds + 5000);
+  EXPECT_GE(waited, short_time);  // it gave up at the deadline, not before
+  std::string text = file_error_text(kErrorStreamStalled);
+  EXPECT_NE(text.find(" " + std::to_string(kStreamWriteMilliseconds / 1000) + " seconds"),
+            std::string::npos)
+      << text;
   close(reader);
 
   reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
@@ -372,20 +406,30 @@ TEST(OutputFileTest, StreamThatTakesNothingFailsInTime) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // Reads in small bites, with pauses, until the writer is done.
-    int flags = fcntl(reader, F_GETFL);
-    fcntl(reader, F_SETFL, flags & ~O_NONBLOCK);
+    // Reads a page only once the pipe is full (or holds the rest), so the
+    // writer waits for room again and again until it has written the
+    // whole bulletin. Whole pages keep the pipe's pages whole, so that
+    // full is the pipe's capacity.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<char> bite(page);
     size_t total = 0;
-    char bite[4096];
-    for (;;) {
-      ssize_t n = read(reader, bite, sizeof bite);
-      if (n <= 0) break;
+    while (total < bulletin.size()) {
+      int queued = 0;
+      if (ioctl(reader, FIONREAD, &queued) != 0) _exit(2);
+      size_t rest = bulletin.size() - total;
+      if (static_cast<size_t>(queued) < std::min(static_cast<size_t>(capacity), rest)) {
+        usleep(100);  // not full yet: the writer is still writing
+        continue;
+      }
+      ssize_t n = read(reader, bite.data(), std::min(page, rest));
+      if (n <= 0) _exit(3);
       total += static_cast<size_t>(n);
-      usleep(200);
     }
-    _exit(total == 200000 ? 0 : 1);
+    char extra;
+    _exit(read(reader, &extra, 1) == 0 || errno == EAGAIN ? 0 : 4);
   }
-  EXPECT_EQ(replace(dir / "fifo", bulletin), 0);
+  // However long a loaded machine makes the reader take.
+  EXPECT_EQ(write_stream(dir / "fifo", bulletin, 24 * 3600 * 1000), 0);
   close(reader);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -508,6 +552,37 @@ TEST(InPlaceRewrite, FullDiskKeepsTheOldContentsWhole) {
   EXPECT_TRUE(read_file(disk / "out.txt") == old);
   EXPECT_TRUE(read_file(disk / "other.txt") == old);
   EXPECT_EQ(list_dir(disk.dir.path), (Names{"filler", "other.txt", "out.txt"}));
+}
+
+// An old file of any size costs an in-place rewrite no more memory than the
+// new contents: here the board's account has made the bulletin a sparse
+// file of 8 GB with a second link, and the rewrite runs under a memory
+// limit far below that. Both names get the new contents, cut to length.
+TEST(InPlaceRewrite, HugeSparseOldFileIsRewrittenInBoundedMemory) {
+  TempDir dir;
+  const off_t huge = off_t{8} << 30;
+  write_file(dir / "out.txt", "old head");
+  if (truncate((dir / "out.txt").c_str(), huge) != 0) GTEST_SKIP() << "no sparse file of 8 GB here";
+  ASSERT_EQ(link((dir / "out.txt").c_str(), (dir / "other.txt").c_str()), 0);
+  const std::string bulletin(20000, 'n');
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!e2e::kUnderAddressSanitizer) {
+      struct rlimit limit = {64L << 20, 64L << 20};
+      if (setrlimit(RLIMIT_DATA, &limit) != 0) _exit(2);
+    }
+    _exit(replace(dir / "out.txt", bulletin) == 0 ? 0 : 1);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, 0);
+  struct stat st;
+  ASSERT_EQ(stat((dir / "out.txt").c_str(), &st), 0);
+  ASSERT_EQ(st.st_size, static_cast<off_t>(bulletin.size()));  // before reading it whole
+  EXPECT_TRUE(read_file(dir / "other.txt") == bulletin);
+  EXPECT_TRUE(read_file(dir / "out.txt") == bulletin);
+  EXPECT_EQ(list_dir(dir.path), (Names{"other.txt", "out.txt"}));
 }
 
 // A FIFO renamed over an in-place target between the walk and the rewrite
@@ -653,6 +728,46 @@ TEST(OutputFileTest, NewFileHonoursTheDirectorysDefaultAcl) {
   ASSERT_EQ(made_size, plain_size);
   EXPECT_EQ(std::string(made, static_cast<size_t>(made_size)),
             std::string(plain, static_cast<size_t>(plain_size)));
+}
+
+// A file replaced in a directory with a default ACL carries exactly the
+// ACL the old file had, or none when it had none: not the entries its
+// temporary took from the directory, which would let another account in.
+TEST(OutputFileTest, ReplacedFileKeepsItsOwnAclNotTheDirectorysDefault) {
+  if (std::system("command -v setfacl >/dev/null") != 0)
+    GTEST_SKIP() << "setfacl is missing (package acl)";
+  TempDir dir;
+  ASSERT_EQ(std::system(("setfacl -d -m u:12345:rwx '" + dir.path + "'").c_str()), 0);
+  struct Case {
+    const char* name;
+    const char* acl;  // the old file's own entries, or none
+  };
+  const Case cases[] = {{"plain", nullptr}, {"own_acl", "u:23456:r"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string path = dir / k.name;
+    write_file(path, "old");
+    // Without the directory's entries: a file that had none of them.
+    ASSERT_EQ(removexattr(path.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0660), 0);
+    if (k.acl != nullptr) {
+      ASSERT_EQ(std::system(("setfacl -m " + std::string(k.acl) + " '" + path + "'").c_str()), 0);
+    }
+    char before[256];
+    ssize_t before_size = getxattr(path.c_str(), "system.posix_acl_access", before, sizeof before);
+    ASSERT_EQ(before_size < 0, k.acl == nullptr);
+    mode_t mode = mode_of(path);
+    ASSERT_EQ(replace(path, "new"), 0);
+    char after[256];
+    ssize_t after_size = getxattr(path.c_str(), "system.posix_acl_access", after, sizeof after);
+    ASSERT_EQ(after_size, before_size);
+    if (after_size > 0) {
+      EXPECT_EQ(std::string(after, static_cast<size_t>(after_size)),
+                std::string(before, static_cast<size_t>(before_size)));
+    }
+    EXPECT_EQ(mode_of(path), mode);
+    EXPECT_EQ(read_file(path), "new");
+  }
 }
 
 // Every name a directory can hold can be written: the temporary of a long

@@ -1,7 +1,11 @@
 // qvdb build on collections as an operator has them: numbers in the prose,
 // more texts than parts, typographic characters, texts that begin on their
 // first line; and what qrvn does with the database it writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -11,6 +15,7 @@
 #include "database_source.h"
 #include "e2e_support.h"
 #include "numbering.h"
+#include "qvdb_problems.h"
 
 namespace {
 
@@ -49,7 +54,9 @@ TEST(QvdbBuildArrangeTest, CollectionsOfEverySizeComeBackWholeFromTheDatabaseAnd
     ASSERT_EQ(extracted.status, 0) << count << extracted.err;
     std::vector<std::string> held = texts_of(e2e::read_file(dir / "HELD.TXT"));
     std::vector<std::string> rest = texts_of(e2e::read_file(dir / "REST.TXT"));
-    std::vector<std::string> all = held;
+    // A text repeated where no other fits is held once.
+    std::vector<std::string> all = sorted(held);
+    all.erase(std::unique(all.begin(), all.end()), all.end());
     all.insert(all.end(), rest.begin(), rest.end());
     std::vector<std::string> given = texts_of(source, taken);
     EXPECT_EQ(sorted(all), sorted(given)) << count;
@@ -104,16 +111,22 @@ TEST(QvdbBuildArrangeTest, AFragmentOfOtherPartsIsNeverShownForAMissingNumber) {
           "qvdb: --arrange gives each text a part number where its digits are harmless"}));
   EXPECT_FALSE(e2e::file_exists(dir / "DATABASE.QV"));
 
+  // Arranged, the text with the digits goes to a part where they are
+  // harmless, a short text repeated in the parts before it; every number
+  // past the last part fails in qrvn rather than show a fragment.
   e2e::RunResult arranged =
       qvdb(dir.path, {"build", "SOUP.TXT", "-o", "DATABASE.QV", "--arrange", "--rest", "REST.TXT"});
   EXPECT_EQ(arranged.status, 0) << arranged.err;
-  EXPECT_NE(arranged.err.find("SOUP.TXT:37: left out: its digit run \"24\" would be taken for a "
-                              "marker in every free part\n"),
-            std::string::npos)
-      << arranged.err;
-  EXPECT_EQ(e2e::read_file(dir / "REST.TXT"), "\nServes 24, at 25 pence each.\n");
+  EXPECT_EQ(e2e::read_file(dir / "REST.TXT"), "");
+  int held = std::stoi(arranged.out.substr(arranged.out.find(": ") + 2));
+  EXPECT_GT(held, 20) << arranged.out;
+  EXPECT_NE(arranged.out.find(" repeated), "), std::string::npos) << arranged.out;
+  EXPECT_NE(qvdb(dir.path, {"show", std::to_string(held)}).out.find("Serves 24"),
+            std::string::npos);
+  e2e::RunResult check = qvdb(dir.path, {"check"});
+  EXPECT_EQ(lines(check.out).at(0), part_range(held + 1, kLastPart) + ": not in the database");
   e2e::write_file(dir / "QRVN.CFG", "QRVN.ANS QRVN.ASC 1 1 1 0 0 0 0 2\r\n");
-  e2e::RunResult run = e2e::run_qrvn(dir.path, {"n24"});
+  e2e::RunResult run = e2e::run_qrvn(dir.path, {"n" + std::to_string(held + 1)});
   EXPECT_EQ(run.status, 1);
   EXPECT_FALSE(e2e::file_exists(dir / "QRVN.ASC"));
 }
@@ -206,22 +219,17 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
        "\nfirst\n%\n%\nrun in\n%\nrun in\n",
        {},
        0,
-       {"S.TXT: warning: 2 texts begin on their first line, which a caller sees run into the "
-        "title's underline; --own-line starts every text on the line below it",
-        "S.TXT:4:1: part 2: warning: an empty text: its bulletin shows the title alone"}},
+       {"S.TXT: warning: the empty text at line 4 is no part: left out",
+        "S.TXT: warning: 2 texts begin on their first line, which a caller sees run into the "
+        "title's underline; --own-line starts every text on the line below it"}},
       {"own line", "\nfirst\n%\nrun in\n", {"--own-line"}, 0, {}},
       // The line put before a text is no source line: places in the text,
       // and a text left out, are named at the operator's lines.
-      {"own line keeps the source's lines", "\nfirst\n%\nServes 24 \xE2\x80\x94 or so\n",
-       {"--own-line", "--translit", "--arrange", "--rest", "R.TXT"}, 0,
-       {"S.TXT:4:11: text 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\"",
-        "S.TXT:4: left out: its digit run \"24\" would be taken for a marker in every free part",
-        "qvdb: no text left can stand at part 2: a text there may not hold the digits 3 to 9, "
-        "nor a run of digits with 10 to 29 in it; the text left holds one",
-        "qvdb: add short texts without digits (a greeting, a quotation) to the source, and "
-        "--cycle repeats them in the low parts; or write the numbers out in words",
-        "qvdb: --cycle would hold it: it repeats the texts that fit the low parts there, so "
-        "that the texts with digits reach parts where the digits are harmless"}},
+      {"own line keeps the source's lines",
+       "\nfirst\n%\nServes 24 \xE2\x80\x94 or so\n",
+       {"--own-line", "--translit", "--arrange", "--rest", "R.TXT"},
+       0,
+       {"S.TXT:4:11: text 2: warning: character \"\xE2\x80\x94\" (U+2014) written as \"-\""}},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
@@ -245,6 +253,162 @@ TEST(QvdbBuildArrangeTest, HintsWhereANewUserStumbles) {
   e2e::write_file(dir / "S.TXT", "run in\n");
   ASSERT_EQ(qvdb(dir.path, {"build", "S.TXT", "-o", "DATABASE.QV", "--own-line"}).status, 0);
   EXPECT_EQ(qvdb(dir.path, {"show", "1"}).out, "\nrun in\n");
+}
+
+// A text of blanks and line ends is no part, wherever it stands: a source
+// that begins or ends with "%" gives none, and the markers around it never
+// run together ("1" then "2" read as "12").
+TEST(QvdbBuildTest, EmptyTextsAreNoParts) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<std::string> texts;  // the parts, in order
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {"first",
+       "%\n\none\n%\n\ntwo\n",
+       {"\none\n", "\ntwo\n"},
+       "S.TXT: warning: the empty text at line 1 is no part: left out"},
+      {"last",
+       "\none\n%\n\ntwo\n%\n\n \n",
+       {"\none\n", "\ntwo\n"},
+       "S.TXT: warning: the empty text at line 7 is no part: left out"},
+      {"blanks and several",
+       "\none\n%\n \t\n\n%\n%\n\nthree\n",
+       {"\none\n", "\nthree\n"},
+       "S.TXT: warning: 2 empty texts, at lines 4 and 7, are no parts: left out"},
+  };
+  for (const Case& c : cases) {
+    e2e::TempDir dir;
+    e2e::write_file(dir / "S.TXT", c.source);
+    for (bool arrange : {false, true}) {
+      std::vector<std::string> args = {"build", "S.TXT", "-o", "D.QV"};
+      if (arrange) args.push_back("--arrange");
+      e2e::RunResult run = qvdb(dir.path, args);
+      ASSERT_EQ(run.status, 0) << c.name << run.err;
+      EXPECT_EQ(lines(run.err).at(0), c.warning) << c.name;
+      for (size_t n = 1; n <= c.texts.size() + 1; ++n) {
+        e2e::RunResult shown = qvdb(dir.path, {"show", std::to_string(n), "D.QV"});
+        EXPECT_EQ(shown.status, n <= c.texts.size() ? 0 : 1) << c.name << " " << n;
+        if (n <= c.texts.size()) {
+          EXPECT_EQ(shown.out, c.texts[n - 1]) << c.name << " " << n;
+        }
+      }
+      ASSERT_EQ(qvdb(dir.path, {"extract", "D.QV", "-o", "X.TXT"}).status, 0) << c.name;
+      EXPECT_EQ(texts_of(e2e::read_file(dir / "X.TXT")), c.texts) << c.name;
+    }
+  }
+}
+
+// A text with a character that cannot be held nor spelled goes, with
+// --rest, to the rest file as the source writes it, and the build goes on;
+// without --rest it stays a problem.
+TEST(QvdbBuildArrangeTest, TextsThatCannotBeSpelledGoToTheRest) {
+  const std::string chinese = "\nIn \xE4\xB8\xAD we trust.\n%%\n";
+  const std::string twice = "\ncaf\xC3\x83\xC2\xA9 au lait\n";
+  e2e::TempDir dir;
+  e2e::write_file(dir / "S.TXT", "\nA greeting.\n%\n" + chinese + "%\n\nGood night.\n%\n" + twice);
+  std::vector<std::string> flags = {"build", "S.TXT", "-o", "D.QV", "--arrange", "--translit"};
+  e2e::RunResult refused = qvdb(dir.path, flags);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(
+      lines(refused.err).at(0),
+      "S.TXT:5:4: text 2: character \"\xE4\xB8\xAD\" (U+4E2D) has no CP437 form nor spelling");
+  flags.insert(flags.end(), {"--rest", "R.TXT"});
+  e2e::RunResult built = qvdb(dir.path, flags);
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out.substr(0, 38), "Built D.QV: 2 parts (4 given, 2 left o");
+  std::vector<std::string> err = lines(built.err);
+  EXPECT_EQ(std::vector<std::string>(err.begin(), err.begin() + 2),
+            (std::vector<std::string>{
+                "S.TXT:5:4: left out: character \"\xE4\xB8\xAD\" (U+4E2D) has no CP437 form nor "
+                "spelling",
+                "S.TXT:12:4: left out: characters \"\xC3\x83\xC2\xA9\" are UTF-8 read as "
+                "Windows-1252 (a file encoded twice) for \"\xC3\xA9\"; they have no spelling"}));
+  EXPECT_EQ(e2e::read_file(dir / "R.TXT"), chinese + "%\n" + twice);
+  EXPECT_EQ(qvdb(dir.path, {"show", "2", "D.QV"}).out, "\nGood night.\n");
+}
+
+// --all-problems lists every problem, not the first 20.
+TEST(QvdbBuildTest, AllProblemsListsEveryOne) {
+  e2e::TempDir dir;
+  std::string source = "\n";
+  for (int i = 0; i < 25; ++i) source += "\xF0\x9F\x98\x80\n";
+  e2e::write_file(dir / "S.TXT", source);
+  for (bool all : {false, true}) {
+    std::vector<std::string> args = {"build", "S.TXT", "-o", "D.QV"};
+    if (all) args.push_back("--all-problems");
+    e2e::RunResult run = qvdb(dir.path, args);
+    EXPECT_EQ(run.status, 1);
+    std::vector<std::string> err = lines(run.err);
+    size_t listed =
+        static_cast<size_t>(std::count_if(err.begin(), err.end(), [](const std::string& line) {
+          return line.compare(0, 6, "S.TXT:") == 0;
+        }));
+    EXPECT_EQ(listed, all ? 25u : 20u);
+    EXPECT_EQ(run.err.find("qvdb: 5 more problems in S.TXT not listed") != std::string::npos, !all);
+  }
+}
+
+// With --cycle, a text that fits no part is left out for its digits, not
+// for want of room: the parts filled with the other texts' copies.
+TEST(QvdbBuildArrangeTest, CycleNamesWhyATextFitsNowhere) {
+  e2e::TempDir dir;
+  std::string every = "\nAll of";
+  for (int n = 1; n <= kLastPart + 1; ++n) every += (n % 16 == 0 ? "\n" : " ") + std::to_string(n);
+  e2e::write_file(dir / "S.TXT", "\nHello.\n%\n\nGood night.\n%\n" + every + ".\n");
+  e2e::RunResult run =
+      qvdb(dir.path, {"build", "S.TXT", "-o", "D.QV", "--arrange", "--cycle", "--rest", "R.TXT"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string line = lines(run.err).at(0);
+  EXPECT_EQ(line.find("S.TXT:7: left out: its digit run \""), 0u) << line;
+  EXPECT_NE(line.find("\" would be taken for a marker in every free part"), std::string::npos)
+      << line;
+}
+
+// The most memory qvdb took for `args` in `dir`, in kB, and its status.
+long peak_kilobytes(const std::string& dir, const std::vector<std::string>& args, int& status) {
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    std::vector<char*> argv = {const_cast<char*>(QVDB_BINARY)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(QVDB_BINARY, argv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  struct rusage usage {};
+  wait4(child, &raw, 0, &usage);
+  status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return usage.ru_maxrss;
+}
+
+// --cycle refuses a text over the capacity before it repeats the texts: a
+// source of one large text is not held in every part.
+TEST(QvdbBuildTest, CycleRefusesALargeTextWithoutRepeatingIt) {
+  e2e::TempDir dir;
+  std::string text = "\n";
+  while (text.size() < 400000) text += std::string(70, 'x') + "\n";
+  e2e::write_file(dir / "BIG.TXT", text);
+  for (bool arrange : {false, true}) {
+    std::vector<std::string> args = {"build", "--cycle", "BIG.TXT", "-o", "D.QV"};
+    if (arrange) args.push_back("--arrange");
+    int status = 0;
+    long peak = peak_kilobytes(dir.path, args, status);
+    EXPECT_EQ(status, 1) << arrange;
+    // 455 copies would take 180 MB; one, with what qvdb needs to run, a
+    // few.
+    EXPECT_LT(peak, 64 * 1024) << arrange;
+  }
+  e2e::RunResult run = qvdb(dir.path, {"build", "--cycle", "BIG.TXT", "-o", "D.QV"});
+  EXPECT_EQ(lines(run.err).at(0), "BIG.TXT:1:1: part 1: its text of " +
+                                      std::to_string(text.size()) +
+                                      " bytes is over the capacity of 60000");
 }
 
 TEST(QvdbBuildArrangeTest, UsageOfTheNewFlags) {
@@ -308,22 +472,25 @@ TEST(QvdbBuildArrangeTest, WhereTheLowPartsRunOutBuildSaysWhatHelps) {
         << refused.err;
     EXPECT_FALSE(e2e::file_exists(dir / "DB.QV"));
   }
-  e2e::RunResult short_of_parts =
-      qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange", "--translit",
-                      "--own-line", "--rest", "R.TXT"});
-  EXPECT_EQ(short_of_parts.status, 0) << short_of_parts.err;
-  for (const std::string& line :
-       {std::string("qvdb: no text left can stand at part 4: a text there may not hold the "
-                    "digits 5 to 9, nor a run of digits with 10 to 49 in it; every text left "
-                    "holds some"),
-        advice,
-        std::string("qvdb: --cycle would hold all of them: it repeats the texts that fit the "
-                    "low parts there, so that the texts with digits reach parts where the "
-                    "digits are harmless")}) {
-    EXPECT_NE(short_of_parts.err.find(line + "\n"), std::string::npos) << line << "\n"
-                                                                        << short_of_parts.err;
-  }
-  EXPECT_EQ(texts_of(e2e::read_file(dir / "R.TXT")).size(), news.size());
+  // Three short texts without digits are enough: where no text left fits,
+  // one of them is repeated, until the texts with digits reach parts where
+  // the digits are harmless.
+  e2e::RunResult repeated = qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange",
+                                            "--translit", "--own-line", "--rest", "R.TXT"});
+  EXPECT_EQ(repeated.status, 0) << repeated.err;
+  EXPECT_EQ(repeated.err.find("qvdb: no text left"), std::string::npos) << repeated.err;
+  EXPECT_EQ(e2e::read_file(dir / "R.TXT"), "");
+  std::vector<std::string> out = lines(repeated.out);
+  size_t repeats =
+      static_cast<size_t>(std::count_if(out.begin(), out.end(), [](const std::string& l) {
+        return l.find(" repeats text ") != std::string::npos;
+      }));
+  EXPECT_GT(repeats, 0u);
+  EXPECT_EQ(out.at(0).find("Built DB.QV: " + std::to_string(greeted.size() + repeats) +
+                           " parts (34 given, " + std::to_string(repeats) + " repeated), "),
+            0u)
+      << repeated.out;
+  EXPECT_NE(out.at(1).find("Part 4 repeats text "), std::string::npos) << repeated.out;
   // And so it does.
   e2e::RunResult cycled =
       qvdb(dir.path, {"build", "GREETED.TXT", "-o", "DB.QV", "--arrange", "--translit",

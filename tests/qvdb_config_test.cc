@@ -453,3 +453,45 @@ TEST(ConfigCommand, DrawsTheColoursOnATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+// With --board, each screen code the configuration asks for that the board
+// does not read is named at its field; the settings the last line gives for
+// the board draw no such warning.
+TEST(ConfigCommand, BoardWarnsOfCodesItDoesNotReadAndSaysWhatSuitsIt) {
+  e2e::TempDir dir;
+  struct Case {
+    const char* board;
+    std::vector<std::string> fields;  // warned of, with all three codes on
+  } cases[] = {
+      {"synchronet", {}},                // a clear and pause codes of its own
+      {"enigma", {"more", "bbs_more"}},  // a clear, and the pause in the menu
+      {"wwiv", {"more", "bbs_more"}},
+  };
+  for (const Case& c : cases) {
+    e2e::write_file(dir / "QRVN.CFG", crlf("QRVN.ANS QRVN.ASC 1 1 1 1 1 1 1 0\nDefault 7 0 0\n"));
+    e2e::RunResult r = qvdb_config(dir.path, {"--board", c.board});
+    EXPECT_EQ(r.status, c.fields.empty() ? 0 : 1) << c.board;
+    std::vector<std::string> lines = e2e::lines(r.err);
+    ASSERT_EQ(lines.size(), c.fields.size()) << r.err;
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].find(": " + c.fields[i] + " is 1: "), std::string::npos) << lines[i];
+    // The settings the last line gives: "For BOARD: ansi_cls 1, more M, cls C, bbs_more B, ...".
+    std::string last = e2e::lines(r.out).back();
+    int ansi_cls = -1, more = -1, cls = -1, bbs_more = -1;
+    size_t colon = last.find(": ");
+    ASSERT_EQ(sscanf(last.c_str() + colon, ": ansi_cls %d, more %d, cls %d, bbs_more %d", &ansi_cls,
+                     &more, &cls, &bbs_more),
+              4)
+        << last;
+    e2e::write_file(dir / "QRVN.CFG", crlf("QRVN.ANS QRVN.ASC 1 1 1 " + std::to_string(ansi_cls) +
+                                           " " + std::to_string(more) + " " + std::to_string(cls) +
+                                           " " + std::to_string(bbs_more) + " 0\nDefault 7 0 0\n"));
+    e2e::RunResult suited = qvdb_config(dir.path, {"--board", c.board});
+    EXPECT_EQ(suited.status, 0) << c.board << ": " << suited.err;
+  }
+  EXPECT_EQ(qvdb_config(dir.path, {"--board", "pcboard"}).status, 2);
+}
+
+}  // namespace

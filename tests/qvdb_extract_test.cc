@@ -35,7 +35,7 @@ std::string join_parts(const std::vector<std::string>& texts) {
 }
 
 // 455 parts with digits, a long part, line drawing, raw escape sequences,
-// a control drawn as its glyph, empty parts, a lone "%" line (written
+// a control drawn as its glyph, parts of one character, a lone "%" line (written
 // "%%" in the source) and a last part without a line end.
 std::string collection_source() {
   std::vector<std::string> texts;
@@ -44,7 +44,7 @@ std::string collection_source() {
     std::string text = "\n  \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 Part " + word + "\n";
     if (n >= 10 && n % 4 == 0) text += "\x1b[1;7mBright\x1b[0m and \xE2\x98\xBA.\n";
     if (n >= 318 && n % 3 == 0) text += "In 1789, 56 boats.\n";
-    if (n % 13 == 0) text = "";
+    if (n % 13 == 0) text = ".\n";
     texts.push_back(text);
   }
   texts[39] = "\nfifty\n%%\n%%%\nof it\n";
@@ -288,7 +288,8 @@ TEST(QvdbExtractTest, NeverWritesOverItsInput) {
 TEST(QvdbExtractTest, UsageAndFileErrors) {
   e2e::TempDir dir;
   e2e::write_file(dir / "DB.QV", e2e::read_file(kExamples + "/DATABASE.QV"));
-  const std::string usage = "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437]\n";
+  const std::string usage =
+      "usage: qvdb extract [DATABASE.QV] -o SOURCE [--cp437] [--code-page N]\n";
   const std::string no_output = "qvdb: extract: missing -o SOURCE\n";
   struct Case {
     std::vector<std::string> args;

@@ -37,7 +37,7 @@ RunResult run_qvdb(const TempDir& dir, const std::vector<std::string>& args, e2e
   return e2e::run_program(QVDB_BINARY, dir.path, args, options);
 }
 
-const std::string kUsage = "usage: qvdb html BULLETIN -o PAGE.html [--fragment]\n";
+const std::string kUsage = "usage: qvdb html BULLETIN -o PAGE.html [--fragment] [--code-page N]\n";
 
 // A small bulletin in qrvn's form: clear screen, more-prompt codes, colour
 // sequences, a cursor move, CP437 line drawing, CR LF line ends, the trailer.
@@ -87,6 +87,12 @@ TEST(HtmlCommand, WritesThePageAroundTheFragment) {
   ASSERT_EQ(page.status, 0) << page.err;
   ASSERT_EQ(fragment.status, 0) << fragment.err;
   EXPECT_EQ(page.out + page.err + fragment.out + fragment.err, "");
+  // A web server publishes every file of the page's directory: the lock
+  // taken is the bulletin's directory's, and none is left beside the page.
+  TempDir www;
+  ASSERT_EQ(run_qvdb(dir, {"html", "BULL.ANS", "-o", www / "PAGE.html"}).status, 0);
+  EXPECT_EQ(e2e::list_dir(www.path), std::vector<std::string>{"PAGE.html"});
+  EXPECT_FALSE(e2e::file_exists(www / e2e::kLockFile));
 
   std::string html = e2e::read_file(dir / "PAGE.html");
   std::string pre = e2e::read_file(dir / "PRE.html");

@@ -15,18 +15,7 @@
 
 namespace {
 
-// AddressSanitizer reserves far more memory than the tests' memory limits.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderAddressSanitizer = true;
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool kUnderAddressSanitizer = false;
-#endif
+using e2e::kUnderAddressSanitizer;
 
 const std::string kExamples = std::string(QRVN_SOURCE_DIR) + "/examples";
 
@@ -62,10 +51,8 @@ TEST(QvdbBuildTest, BuildsAndShowsPartsInUtf8) {
   e2e::TempDir dir;
   const std::vector<std::string> texts = {
       "\nThe caf\xC3\xA9 by the quay.\n",
-      "\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 a box, \xC2\xA7 a section\n",
-      "",
-      "\nlast but one\n",
-      "\nno line end at the end"};
+      "\n\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97 a box, \xC2\xA7 a section\n", "\n.\n",
+      "\nlast but one\n", "\nno line end at the end"};
   e2e::write_file(dir / "SOURCE.TXT", join_parts(texts));
   e2e::RunResult built = qvdb(dir.path, {"build", "SOURCE.TXT", "-o", "DB.QV"});
   ASSERT_EQ(built.status, 0) << built.err;
@@ -261,19 +248,26 @@ TEST(QvdbBuildTest, WarnsOfLinesWiderThanTheScreen) {
   };
   const std::vector<Case> cases = {
       {"79 columns", std::string(79, 'a') + "\n", {}},
-      {"80 columns", std::string(80, 'a') + "\n",
+      {"80 columns",
+       std::string(80, 'a') + "\n",
        {"SOURCE.TXT:2:80: part 1: warning: a line of 80 columns" + w}},
-      {"second line, no line end", "short\n" + std::string(85, 'b'),
+      {"second line, no line end",
+       "short\n" + std::string(85, 'b'),
        {"SOURCE.TXT:3:80: part 1: warning: a line of 85 columns" + w}},
-      {"tabs to 80", "\t\t\t\t\t\t\t\t\t\t\n",
-       {"SOURCE.TXT:2:10: part 1: warning: a line of 80 columns" + w}},
+      {"tabs to 80",
+       "\t\t\t\t\t\t\t\t\tabcdefgh\n",
+       {"SOURCE.TXT:2:17: part 1: warning: a line of 80 columns" + w}},
       {"tabs to 72 and 7 more", "\t\t\t\t\t\t\t\t\tabcdefg\n", {}},
       {"a tab to 8 and 71 more", "a\t" + std::string(71, 'b') + "\n", {}},
-      {"UTF-8 counts characters", std::string(26, 'x') + [] {
-         std::string box;
-         for (int i = 0; i < 53; ++i) box += "\xE2\x95\x90";
-         return box;
-       }() + "\n", {}},
+      {"UTF-8 counts characters",
+       std::string(26, 'x') +
+           [] {
+             std::string box;
+             for (int i = 0; i < 53; ++i) box += "\xE2\x95\x90";
+             return box;
+           }() +
+           "\n",
+       {}},
   };
   for (const Case& c : cases) {
     e2e::TempDir dir;
@@ -765,7 +759,7 @@ TEST(QvdbRoundTripTest, QrvnShowsEveryPartOfABuiltDatabase) {
     std::string bytes = "\nPart " + word + " at the caf\x82 \xCD\xCD.\n";
     if (n % 5 == 0) utf8 += "Route 0.\n", bytes += "Route 0.\n";
     if (n >= 318 && n % 3 == 0) utf8 += "In 1789, 56 boats.\n", bytes += "In 1789, 56 boats.\n";
-    if (n % 11 == 0) utf8 = bytes = "";
+    if (n % 11 == 0) utf8 = bytes = ".\n";
     texts.push_back(utf8);
     cp437.push_back(bytes);
   }

@@ -2,14 +2,22 @@
 // of `qrvn | head` gone, a log collector that died): the run does its work,
 // and the lost progress fails it with one line, never a silent death. qvdb
 // alike: what it prints is its result, or the word that a file was written.
+// Below them, the unit tests of how the standard streams are prepared and
+// how a lost write is reported.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "e2e_support.h"
+#include "standard_streams.h"
 
 namespace {
 
@@ -96,6 +104,60 @@ TEST(BrokenPipe, ClosedStandardOutputFailsQvdbWithItsOneLine) {
       EXPECT_TRUE(e2e::file_exists(dir / c.made)) << what;
     }
   }
+}
+
+// The standard streams a program was started without are opened on
+// /dev/null, each at its own number, so no file the program opens later
+// takes one of them and gets the text meant for the console.
+TEST(StandardStreams, MissingStreamsAreOpenedOnTheNullDevice) {
+  struct stat null_device;
+  ASSERT_EQ(stat("/dev/null", &null_device), 0);
+  const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {0, 2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : cases) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (int fd : closed) close(fd);
+      prepare_standard_streams();
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st;
+        if (fstat(fd, &st) != 0) _exit(10 + fd);
+        bool is_null = S_ISCHR(st.st_mode) && st.st_rdev == null_device.st_rdev;
+        bool was_closed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        if (was_closed && !is_null) _exit(20 + fd);
+      }
+      _exit(0);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+    EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, 0)
+        << "closed " << testing::PrintToString(closed)
+        << " (1x: stream fd missing, 2x: not /dev/null)";
+  }
+}
+
+// Output lost twice for two reasons: the first reason is the one reported,
+// though a later write failed otherwise.
+TEST(StandardStreams, TheFirstFailedWritesReasonIsReported) {
+  e2e::TempDir dir;
+  const std::string err_path = dir / "err";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int full = open("/dev/full", O_WRONLY);
+    if (err < 0 || full < 0 || dup2(err, STDERR_FILENO) < 0 || dup2(full, STDOUT_FILENO) < 0)
+      _exit(2);
+    prepare_standard_streams();
+    if (write_standard_output("first", 5)) _exit(3);  // ENOSPC
+    pipe_without_reader();
+    if (write_standard_output("second", 6)) _exit(4);  // EPIPE
+    _exit(finish_standard_output("Cannot write to standard output") ? 5 : 0);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+  EXPECT_EQ(WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1, 0);
+  EXPECT_EQ(read_file(err_path), "Cannot write to standard output: No space left on device\n");
 }
 
 }  // namespace

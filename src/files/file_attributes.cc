@@ -15,6 +15,8 @@ namespace {
 // The largest list of attribute names the kernel allows (XATTR_LIST_MAX).
 constexpr size_t kMaxAttributeList = 65536;
 
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
 bool may_not_set(int error) { return error == EPERM || error == EACCES || error == ENOTSUP; }
 
 // The name of fd in /proc: what an O_PATH descriptor's attributes are
@@ -30,11 +32,11 @@ ssize_t list_attributes(int fd, char* names, size_t size) {
   return n >= 0 || errno != ENOENT ? n : flistxattr(fd, names, size);
 }
 
-// Copies the old file's extended attributes, POSIX ACLs
-// (system.posix_acl_access) among them, to the temporary: read from the
+// Copies the old file's extended attributes, POSIX ACLs (kAccessAcl)
+// among them, to the temporary: read from the
 // old file the walk found, whatever its name names now. One the caller
 // may not set (trusted.*, say, for a user other than root) is left out.
-bool copy_attributes(const OutputFile& file, int& error) {
+bool copy_attributes(const OutputFile& file, bool& acl_copied, int& error) {
   static char names[kMaxAttributeList];
   static char value[kMaxAttributeValue];
   ssize_t length = list_attributes(file.old_fd, names, sizeof names);
@@ -46,8 +48,10 @@ bool copy_attributes(const OutputFile& file, int& error) {
       if (errno == ENODATA) continue;  // removed meanwhile
       return fail(error, errno);
     }
-    if (fsetxattr(file.fd, name, value, static_cast<size_t>(size), 0) != 0 && !may_not_set(errno)) {
-      return fail(error, errno);
+    if (fsetxattr(file.fd, name, value, static_cast<size_t>(size), 0) != 0) {
+      if (!may_not_set(errno)) return fail(error, errno);
+    } else if (strcmp(name, kAccessAcl) == 0) {
+      acl_copied = true;
     }
   }
   return true;
@@ -83,8 +87,24 @@ bool set_attributes(OutputFile& file, bool& in_place, int& error) {
     in_place = true;  // the owner could not be kept
     return true;
   }
-  if (!copy_attributes(file, error)) return false;
+  bool acl_copied = false;
+  if (!copy_attributes(file, acl_copied, error)) return false;
+  mode_t mode = old.st_mode & 07777;
+  // The temporary took an access ACL from the directory's default ACL, if
+  // it has one; the new file carries the old file's ACL alone, or none.
+  // Without one to copy, the ACL that holds just the old mode's permissions
+  // takes the inherited one away and sets them, in one call (a file system
+  // without ACLs has none to take away).
+  if (!acl_copied) {
+    unsigned char acl[kModeAclSize];
+    mode_acl(mode, acl);
+    if (fsetxattr(file.fd, kAccessAcl, acl, sizeof acl, 0) == 0) {
+      if ((mode & 07000) == 0) return true;
+    } else if (errno != ENOTSUP) {
+      return fail(error, errno);
+    }
+  }
   // After fchown, which clears the set-user-ID and set-group-ID bits, and
   // after the ACL, which sets the group bits from its mask.
-  return fchmod(file.fd, old.st_mode & 07777) == 0 || fail(error, errno);
+  return fchmod(file.fd, mode) == 0 || fail(error, errno);
 }

@@ -1,6 +1,7 @@
 // What a replacement keeps of the file it replaces: owner, group, mode and
-// extended attributes (POSIX ACLs among them). A new file gets the mode a
-// plain creation would give it.
+// extended attributes (POSIX ACLs among them), and only those: the ACL the
+// temporary took from its directory's default ACL is not kept. A new file
+// gets the mode (and ACL) a plain creation would give it.
 #ifndef QRVN_FILE_ATTRIBUTES_H
 #define QRVN_FILE_ATTRIBUTES_H
 

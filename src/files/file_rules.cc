@@ -77,6 +77,7 @@ constexpr unsigned kAclVersion = 2;
 constexpr unsigned kUserObj = 0x01, kUser = 0x02, kGroupObj = 0x04, kGroup = 0x08, kMask = 0x10,
                    kOther = 0x20;
 constexpr int kWrite = 02;
+constexpr unsigned kNoId = 0xFFFFFFFF;  // the ID of an entry that names no one
 
 struct AclEntry {
   unsigned tag;
@@ -101,6 +102,23 @@ AclEntry acl_entry(const unsigned char* acl, size_t at) {
 }
 
 }  // namespace
+
+static_assert(kModeAclSize == kAclHeader + 3 * kAclEntry);
+
+void mode_acl(mode_t mode, unsigned char (&acl)[kModeAclSize]) {
+  auto put = [&](size_t at, unsigned value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+      acl[at + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  put(0, kAclVersion, 4);
+  const unsigned tags[3] = {kUserObj, kGroupObj, kOther};
+  for (unsigned i = 0; i < 3; ++i) {
+    size_t at = kAclHeader + i * kAclEntry;
+    put(at, tags[i], 2);
+    put(at + 2, (static_cast<unsigned>(mode) >> (3 * (2 - i))) & 07, 2);
+    put(at + 4, kNoId, 4);
+  }
+}
 
 bool acl_lets_others_write(const unsigned char* acl, size_t size) {
   if (!acl_is_valid(acl, size)) return true;

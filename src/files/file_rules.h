@@ -54,6 +54,12 @@ bool acl_lets_others_write(const unsigned char* acl, size_t size);
 // someone more may open the file.
 bool acl_names_anyone(const unsigned char* acl, size_t size);
 
+// The bytes of the access ACL that holds a mode's permissions and nothing
+// more (entries for the owner, the owning group and others only): set on a
+// file, it takes away any ACL the file had and gives it those permissions.
+constexpr size_t kModeAclSize = 28;
+void mode_acl(mode_t mode, unsigned char (&acl)[kModeAclSize]);
+
 // Random bytes in a temporary's name: 64 bits, so that nobody can create a
 // run's temporary before it does.
 constexpr int kTemporaryRandomBytes = 8;

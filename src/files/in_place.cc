@@ -50,9 +50,17 @@ bool read_at_start(int fd, unsigned char* data, size_t size, int& error) {
   });
 }
 
-// The new contents (the whole temporary) and the old (a copy of the
-// target), in memory.
-bool map_images(int temporary, int target, Mapping& fresh, Mapping& old, int& error) {
+// The new contents (the whole temporary), and what a failed write must put
+// back: the old file's length and its bytes that the new contents cover.
+// Nothing the new contents leave alone is copied, so the memory taken is
+// bounded by the new contents, whatever the old file has grown to (a
+// sparse file of many gigabytes with a second link, say).
+struct OldContents {
+  Mapping covered;  // the old file's first min(length, new size) bytes
+  off_t length = 0;
+};
+
+bool map_images(int temporary, int target, Mapping& fresh, OldContents& old, int& error) {
   struct stat st;
   if (fstat(temporary, &st) != 0) return fail(error, errno);
   fresh.size = static_cast<size_t>(st.st_size);
@@ -61,29 +69,33 @@ bool map_images(int temporary, int target, Mapping& fresh, Mapping& old, int& er
     if (fresh.data == MAP_FAILED) return fail(error, errno);
   }
   if (fstat(target, &st) != 0) return fail(error, errno);
-  old.size = static_cast<size_t>(st.st_size);
-  if (old.size == 0) return true;
-  old.data = mmap(nullptr, old.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (old.data == MAP_FAILED) return fail(error, errno);
-  return read_at_start(target, static_cast<unsigned char*>(old.data), old.size, error);
+  old.length = st.st_size;
+  Mapping& covered = old.covered;
+  covered.size =
+      static_cast<off_t>(fresh.size) < old.length ? fresh.size : static_cast<size_t>(old.length);
+  if (covered.size == 0) return true;
+  covered.data =
+      mmap(nullptr, covered.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (covered.data == MAP_FAILED) return fail(error, errno);
+  return read_at_start(target, static_cast<unsigned char*>(covered.data), covered.size, error);
 }
 
-bool overwrite(int target, const Mapping& fresh, const Mapping& old, int& error) {
+bool overwrite(int target, const Mapping& fresh, const OldContents& old, int& error) {
+  off_t fresh_length = static_cast<off_t>(fresh.size);
   // Reserved first, so a full disk or the file-size limit stops the
   // rewrite before the old contents are touched. A file system without
   // fallocate still gets the whole image in one write.
-  if (fresh.size > old.size &&
-      fallocate(target, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(fresh.size)) != 0 &&
+  if (fresh_length > old.length && fallocate(target, FALLOC_FL_KEEP_SIZE, 0, fresh_length) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS) {
     return fail(error, errno);
   }
   if (!write_at_start(target, fresh.bytes(), fresh.size, error) ||
-      (fresh.size < old.size && ftruncate(target, static_cast<off_t>(fresh.size)) != 0 &&
-       !fail(error, errno))) {
-    // The old contents back, as they were.
+      (fresh_length < old.length && ftruncate(target, fresh_length) != 0 && !fail(error, errno))) {
+    // The old contents back, as they were: the bytes written over, and
+    // the old length (a failed cut leaves the rest where it was).
     int ignored = 0;
-    write_at_start(target, old.bytes(), old.size, ignored);
-    if (ftruncate(target, static_cast<off_t>(old.size)) == 0) fsync(target);
+    write_at_start(target, old.covered.bytes(), old.covered.size, ignored);
+    if (ftruncate(target, old.length) == 0) fsync(target);
     return false;
   }
   if (fsync(target) != 0) return fail(error, errno);
@@ -100,7 +112,7 @@ bool rewrite_in_place(OutputFile& file, int& error) {
   if (ok) {
     SignalBlock block;
     Mapping fresh;
-    Mapping old;
+    OldContents old;
     ok = map_images(file.fd, target, fresh, old, error) && overwrite(target, fresh, old, error);
   }
   if (close(target) != 0 && ok) ok = fail(error, errno);

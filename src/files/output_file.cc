@@ -128,7 +128,7 @@ bool create_walked(OutputFile& file, const ProtectedFile* protect, int protect_c
     return false;
   }
   dos_writer_open_fd(file.writer, file.fd);
-  if (file.stream) file.writer.deadline = stream_deadline();
+  if (file.stream) file.writer.deadline = stream_deadline(file.stream_milliseconds);
   return true;
 }
 

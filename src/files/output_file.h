@@ -8,7 +8,8 @@
 //   new one, whole. A temporary that a killed run left is recognised by its
 //   name and removed by the next one.
 // - The new file gets the old one's owner, group, mode and extended
-//   attributes, ACLs among them (file_attributes.h).
+//   attributes, ACLs among them, and no ACL entry the old one had not
+//   (file_attributes.h).
 // - Where a rename would lose something that cannot be copied (the owner,
 //   other hard links), or the directory does not let the caller create the
 //   temporary but the file lets them write it, the new contents are
@@ -37,6 +38,7 @@
 
 #include "dos_stream.h"
 #include "safe_path.h"
+#include "special_files.h"
 
 // A file as the system knows it, whatever path names it.
 struct FileId {
@@ -61,6 +63,8 @@ struct OutputFile {
   int fd = -1;
   int old_fd = -1;          // the old file as the walk found it (O_PATH), while it exists
   bool as_account = false;  // every step on the file is done with account's rights
+  // How long a stream may take to take in everything, from its open.
+  int stream_milliseconds = kStreamWriteMilliseconds;
   Account account;
   FileId written = {};      // the file that stands at the target once committed
   uid_t temporary_uid = 0;  // the temporary's owner and group as created

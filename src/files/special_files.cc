@@ -80,6 +80,6 @@ bool open_stream(OutputFile& file, int& error) {
   return true;
 }
 
-long long stream_deadline() {
-  return monotonic_nanoseconds() + static_cast<long long>(kStreamWriteMilliseconds) * 1'000'000;
+long long stream_deadline(int milliseconds) {
+  return monotonic_nanoseconds() + static_cast<long long>(milliseconds) * 1'000'000;
 }

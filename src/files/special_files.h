@@ -15,11 +15,13 @@ constexpr int kStreamWriteMilliseconds = 30000;
 // without waiting for a reader (a FIFO with none fails with ENXIO), a
 // socket by connecting to it without waiting for it to accept. The
 // descriptor stays non-blocking: its writer waits for room until
-// kStreamWriteMilliseconds after the open, then fails. True with file.fd
-// set; false with error set.
+// file.stream_milliseconds (kStreamWriteMilliseconds unless a test says
+// otherwise) after the open, then fails. True with file.fd set; false with
+// error set.
 bool open_stream(OutputFile& file, int& error);
 
-// The deadline of a stream opened now, for DosWriter::deadline.
-long long stream_deadline();
+// The deadline of a stream opened now that has milliseconds to take in
+// everything, for DosWriter::deadline.
+long long stream_deadline(int milliseconds);
 
 #endif

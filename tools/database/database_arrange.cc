@@ -269,15 +269,18 @@ constexpr size_t kTryBudget = 200000;
 
 namespace {
 
-// The texts not yet placed, in source order, as a list: placing one, or
-// giving up on it, takes it out where it stands, so that a source of
-// millions of texts is not moved up for each of the 455 placed.
+// The texts not yet placed, in the order they are tried (source order, or
+// another), as a list: placing one, or giving up on it, takes it out where
+// it stands, so that a source of millions of texts is not moved up for
+// each of the 455 placed.
 class PendingTexts {
  public:
-  // [count] is both the head, whose next is the first, and the end.
-  explicit PendingTexts(size_t count) : next_(count + 1), head_(count) {
-    for (size_t i = 0; i < count; ++i) next_[i] = i + 1;
-    next_[head_] = 0;
+  // `order` holds each of the `count` texts once. [count] is both the
+  // head, whose next is the first, and the end.
+  PendingTexts(size_t count, const std::vector<size_t>& order) : next_(count + 1), head_(count) {
+    size_t at = head_;
+    for (size_t i : order) at = next_[at] = i;
+    next_[at] = head_;
   }
   static constexpr size_t kNone = static_cast<size_t>(-1);
   // The first text, and the one after `text` (kNone: the first); end()
@@ -312,18 +315,25 @@ void TextReasons::set(size_t text, const std::string& reason) {
   of_text_[text] = known->second;
 }
 
-Arrangement arrange_texts(const std::vector<std::string>& texts) {
+namespace {
+
+// One filling of parts 1 to `planned` (see arrange_texts), trying the
+// texts in `order`.
+Arrangement fill_parts(const std::vector<std::string>& texts, int planned, bool reuse,
+                       const std::vector<size_t>& order) {
   Arrangement result;
   result.reasons.assign(texts.size());
-  int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
-  PendingTexts pending(texts.size());
+  PendingTexts pending(texts.size(), order);
   std::vector<size_t> given_up;
+  // The texts placed, shortest first: the copies a stop may use.
+  std::vector<size_t> by_length;
   if (planned > 0) {
     Arranger a{texts, planned, {}, {}, 1, 0, {}, {}};
     layout_begin(a.writer, planned);
     layout_write_marker(a.writer, 1);
     size_t tries = 0;
     for (int part = 1; part <= planned; ++part) {
+      if (reuse && pending.first() == pending.end()) break;
       if (tries > kTryBudget) {
         // Past the budget, a text that did not fit once is not tried again.
         // Each part tries the texts from the first on, so those tried so
@@ -340,11 +350,26 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
         ++tries;
         if (try_text(a, part, texts[i], reason)) {
           result.order.push_back(i);
+          auto at =
+              std::lower_bound(by_length.begin(), by_length.end(), i, [&texts](size_t x, size_t y) {
+                return texts[x].size() != texts[y].size() ? texts[x].size() < texts[y].size()
+                                                          : x < y;
+              });
+          by_length.insert(at, i);
           pending.remove(before, i);
           placed = true;
         } else {
           result.reasons.set(i, reason);
           before = i;
+        }
+      }
+      for (size_t k = 0; reuse && !placed && k < by_length.size(); ++k) {
+        std::string reason;
+        ++tries;
+        if (try_text(a, part, texts[by_length[k]], reason)) {
+          result.order.push_back(by_length[k]);
+          result.repeats.push_back(part);
+          placed = true;
         }
       }
       if (!placed) {
@@ -353,6 +378,7 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
       }
     }
   }
+  result.refusals = result.reasons;
   bool full = result.order.size() == static_cast<size_t>(kLastPart);
   std::vector<size_t> left = pending.in_order();
   for (size_t i : left) {
@@ -360,8 +386,39 @@ Arrangement arrange_texts(const std::vector<std::string>& texts) {
       result.reasons.set(i, "no room, " + std::to_string(kLastPart) + " parts are full");
     }
   }
+  std::sort(left.begin(), left.end());  // tried in another order, left out in source order
   std::sort(given_up.begin(), given_up.end());
   result.left_out.resize(left.size() + given_up.size());
   std::merge(left.begin(), left.end(), given_up.begin(), given_up.end(), result.left_out.begin());
   return result;
+}
+
+}  // namespace
+
+Arrangement arrange_texts(const std::vector<std::string>& texts, bool reuse) {
+  int planned = static_cast<int>(std::min(texts.size(), static_cast<size_t>(kLastPart)));
+  std::vector<size_t> in_order(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) in_order[i] = i;
+  Arrangement best = fill_parts(texts, planned, false, in_order);
+  auto parts_free = [](const Arrangement& a) {
+    return a.stopped_at > 0 && !a.left_out.empty() &&
+           a.order.size() < static_cast<size_t>(kLastPart);
+  };
+  if (!reuse || !parts_free(best)) return best;
+  // It stopped with texts left and parts free: again, planned for every
+  // part, with copies at the numbers no text left fits; and then with the
+  // texts left out tried first, for a text that fits few numbers loses them
+  // to the texts before it in source order.
+  Arrangement again = fill_parts(texts, kLastPart, true, in_order);
+  if (again.left_out.size() < best.left_out.size()) best = std::move(again);
+  if (!parts_free(best)) return best;
+  std::vector<size_t> first = best.left_out;
+  std::vector<bool> left(texts.size(), false);
+  for (size_t i : first) left[i] = true;
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!left[i]) first.push_back(i);
+  }
+  Arrangement promoted = fill_parts(texts, kLastPart, true, first);
+  if (promoted.left_out.size() < best.left_out.size()) best = std::move(promoted);
+  return best;
 }

@@ -35,6 +35,10 @@ struct Arrangement {
   // is ("no room, 455 parts are full").
   std::vector<size_t> left_out;
   TextReasons reasons;
+  // By index: why the text did not fit the last number it was tried at,
+  // empty when it was never refused (a text left out when the parts are full
+  // has "no room" for its reason whatever this says).
+  TextReasons refusals;
   // How many texts the proof of the result sent back among those left out
   // (build_arranged_database): none, unless the arrangement's own account
   // of qrvn's search is wrong or the layout of fewer parts than planned
@@ -50,6 +54,9 @@ struct Arrangement {
   std::vector<int> runs;          // two digits that may not stand side by side
   // The indexes of the texts left when it stopped that hold one of these.
   std::vector<size_t> holding;
+  // The parts (1 to N) that repeat a text placed at an earlier one, where
+  // no text left fits (with reuse only).
+  std::vector<int> repeats;
 };
 
 // Whether `text` holds what a text at `arrangement.stopped_at` may not.
@@ -63,6 +70,11 @@ bool holds_unsafe_digits(const Arrangement& arrangement, const std::string& text
 // volumes are full or no text left fits the next number, so the parts held
 // are always 1 to N. The same texts give the same arrangement every time.
 // The result still has to be proven on its layout.
-Arrangement arrange_texts(const std::vector<std::string>& texts);
+//
+// With `reuse`, a number that no text left fits, while the parts are not
+// full, is given a copy of a text already placed that fits there, the
+// shortest first, and the filling goes on: it then stops only when every
+// text is placed, the volumes are full, or not even a copy fits.
+Arrangement arrange_texts(const std::vector<std::string>& texts, bool reuse = false);
 
 #endif

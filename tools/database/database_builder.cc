@@ -57,7 +57,7 @@ constexpr int kTextsSentBack = kSeekBandCount + 1;
 }  // namespace
 
 bool build_arranged_database(const std::vector<std::string>& texts, Arrangement& arrangement,
-                             std::string& database, BuildProblems& problems) {
+                             std::string& database, BuildProblems& problems, bool reuse) {
   database.clear();
   arrangement = Arrangement{};
   if (texts.empty()) {
@@ -65,7 +65,7 @@ bool build_arranged_database(const std::vector<std::string>& texts, Arrangement&
     return false;
   }
   if (!check_text_bytes(texts, problems)) return false;
-  arrangement = arrange_texts(texts);
+  arrangement = arrange_texts(texts, reuse);
   return prove_arrangement(texts, arrangement, database, problems);
 }
 
@@ -94,9 +94,14 @@ bool prove_arrangement(const std::vector<std::string>& texts, Arrangement& arran
     }
     size_t last = arrangement.order.back();
     arrangement.order.pop_back();
+    ++arrangement.sent_back;
+    std::vector<int>& repeats = arrangement.repeats;
+    if (!repeats.empty() && repeats.back() == static_cast<int>(arrangement.order.size()) + 1) {
+      repeats.pop_back();  // a copy: the text itself stays
+      continue;
+    }
     arrangement.left_out.insert(
         std::lower_bound(arrangement.left_out.begin(), arrangement.left_out.end(), last), last);
     arrangement.reasons.set(last, "no free part finds it whole");
-    ++arrangement.sent_back;
   }
 }

@@ -25,14 +25,17 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
 // went; false with the problems, whose part numbers are those of the
 // arranged texts (the source's own faults, a CR or Ctrl-Z in a text, are
 // refused first, with the source's numbers).
+// With `reuse`, arrange_texts may repeat a short text where no text left
+// fits.
 bool build_arranged_database(const std::vector<std::string>& texts, Arrangement& arrangement,
-                             std::string& database, BuildProblems& problems);
+                             std::string& database, BuildProblems& problems, bool reuse = false);
 
 // The proof of build_arranged_database, on an arrangement of `texts` made
 // already: lays out the texts it holds and proves them, and while the
 // proof finds fault, sends the last text back among those left out (kept
-// in source order), a few times at most. True with the database; false
-// with every problem of the last proof counted.
+// in source order; a repeated copy is only dropped), a few times at most.
+// True with the database; false with every problem of the last proof
+// counted.
 bool prove_arrangement(const std::vector<std::string>& texts, Arrangement& arrangement,
                        std::string& database, BuildProblems& problems);
 

@@ -1,7 +1,5 @@
 #include "database_source.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <map>
 
 #include "cp437.h"
+#include "transliterate.h"
 
 namespace {
 
@@ -50,8 +49,7 @@ struct SourceReader {
   BuildProblems& problems;
   std::string text;       // the part being read
   int part_lines = 0;     // lines read into it
-  std::map<int, Spelled> spelled;  // by code point
-  std::map<int, std::string> spellings;  // cp437_spelling, once per code point
+  std::map<int, Spelled> spelled;         // by code point
   std::vector<Respelled> respelled;       // of the part being read
   int line_extra = 0;                     // columns the line's spellings added so far
 };
@@ -62,69 +60,187 @@ void hex_code_point(std::string& out, int u) {
   out += hex;
 }
 
-// Appends one source line (without its line end) to the part, in CP437.
+const CodePage& page_of(const SourceOptions& options) {
+  return options.page != nullptr ? *options.page : default_code_page();
+}
+
+// "CP437": how a problem names the code page.
+std::string page_name(const CodePage& page) { return "CP" + std::to_string(page.number); }
+
+// Counts a kind of character spelled otherwise, warned of once at its first
+// place.
+void count_spelled(SourceReader& reader, int u, const std::string& character, int part,
+                   int column) {
+  Spelled& kind = reader.spelled[u];
+  if (kind.count++ > 0) return;
+  kind.spelling = spell_character(u, page_of(reader.options));
+  kind.first = {part, reader.part_lines + 1, column, "warning: character \"" + character + "\" ("};
+}
+
+// A problem of a character that cannot be held, noted as its text's first
+// when it is.
+void add_character_problem(SourceReader& reader, const BuildProblem& problem) {
+  add_problem(reader.problems, problem);
+  std::vector<Unspelled>& unspelled = reader.source.unspelled;
+  if (unspelled.empty() || static_cast<int>(unspelled.back().text) + 1 != problem.part) {
+    unspelled.push_back({static_cast<size_t>(problem.part) - 1, problem, {}});
+  }
+}
+
+// The problem of a character the code page cannot hold, at `column`.
+void refuse_character(SourceReader& reader, int u, const std::string& character, int part,
+                      int column) {
+  const CodePage& page = page_of(reader.options);
+  std::string message = "character \"" + character + "\" (";
+  hex_code_point(message, u);
+  message += ") has no " + page_name(page) + " form";
+  std::string spelling = spell_character(u, page);
+  if (!reader.options.translit && !spelling.empty()) {
+    message += "; --translit writes it as \"" + page_to_utf8(page, spelling) + "\"";
+  } else if (reader.options.translit) {
+    message += " nor spelling";
+  }
+  add_character_problem(reader,
+                        {part, reader.part_lines + 1, column, message, ProblemKind::character});
+}
+
+// Appends the spelling of run[from] to run[to - 1] (source bytes from
+// starts[k]) at `column` of the source line, moving it on.
+void add_spelled(SourceReader& reader, const std::vector<int>& run,
+                 const std::vector<size_t>& starts, size_t from, size_t to,
+                 const std::string& spelled, int part, int& column) {
+  int text_column = column + reader.line_extra;
+  for (size_t k = from; k < to; ++k) {
+    count_spelled(reader, run[k], reader.bytes.substr(starts[k], starts[k + 1] - starts[k]), part,
+                  text_column + static_cast<int>(k - from));
+  }
+  reader.text += spelled;
+  int characters = static_cast<int>(to - from);
+  int extra = static_cast<int>(spelled.size()) - characters;
+  column += characters;
+  if (extra != 0) {
+    reader.respelled.push_back(
+        {reader.part_lines + 1, text_column + static_cast<int>(spelled.size()), extra});
+    reader.line_extra += extra;
+  }
+}
+
+// Appends one source line (without its line end) to the part, in the code
+// page. With --translit, each run of characters the page lacks is spelled
+// as a whole (a Cyrillic word is romanised by its letters' neighbours).
 void add_line(SourceReader& reader, size_t begin, size_t end) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(reader.bytes.data());
+  const CodePage& page = page_of(reader.options);
+  bool translit = reader.options.translit;
   int part = static_cast<int>(reader.source.texts.size()) + 1;
   int column = 1;
   reader.line_extra = 0;
+  // A non-breaking space has a CP437 form that many terminals draw as
+  // something else: spelled as a plain space with the rest.
+  auto held = [&](int u) {
+    return u < 0 || (translit && u == 0xA0) ? -1 : unicode_to_page(page, u);
+  };
   if (reader.options.cp437) {
     reader.text.append(reader.bytes, begin, end - begin);
     return;
   }
-  for (size_t pos = begin; pos < end; ++column) {
+  for (size_t pos = begin; pos < end;) {
     size_t run_end = ascii_run_end(data, pos, end);
     if (run_end > pos) {
       reader.text.append(reinterpret_cast<const char*>(data) + pos, run_end - pos);
-      column += static_cast<int>(run_end - pos) - 1;  // the loop counts the last one
+      column += static_cast<int>(run_end - pos);
       pos = run_end;
       continue;
     }
     size_t at = pos;
     int u = decode_utf8(data, end, pos);
-    // A non-breaking space has a CP437 form that many terminals draw as
-    // something else: spelled as a plain space with the rest.
-    int c = u < 0 || (reader.options.translit && u == 0xA0) ? -1 : unicode_to_cp437(u);
-    if (c >= 0) {
-      reader.text += static_cast<char>(c);
-      continue;
-    }
-    std::string spelling;
-    if (u >= 0) {
-      auto known = reader.spellings.find(u);
-      if (known == reader.spellings.end()) known = reader.spellings.emplace(u, cp437_spelling(u)).first;
-      spelling = known->second;
-    }
-    if (reader.options.translit && !spelling.empty()) {
-      Spelled& kind = reader.spelled[u];
-      if (kind.count++ == 0) {
-        kind.spelling = spelling;
-        kind.first = {part, reader.part_lines + 1, column + reader.line_extra,
-                      "warning: character \"" + reader.bytes.substr(at, pos - at) + "\" ("};
-      }
-      reader.text += spelling;
-      if (spelling.size() > 1) {
-        int extra = static_cast<int>(spelling.size()) - 1;
-        reader.respelled.push_back({reader.part_lines + 1, column + extra + reader.line_extra + 1, extra});
-        reader.line_extra += extra;
-      }
-      continue;
-    }
-    reader.text += kPlaceholder;
-    std::string message;
     if (u < 0) {
-      message = "malformed UTF-8 (a source in code page 437 is read with --cp437)";
-    } else {
-      message = "character \"" + reader.bytes.substr(at, pos - at) + "\" (";
-      hex_code_point(message, u);
-      message += ") has no CP437 form";
-      if (!spelling.empty()) {
-        message += "; --translit writes it as \"" + cp437_to_utf8(spelling) + "\"";
-      } else if (reader.options.translit) {
-        message += " nor spelling";
-      }
+      reader.text += kPlaceholder;
+      add_character_problem(reader,
+                            {part, reader.part_lines + 1, column + reader.line_extra,
+                             "malformed UTF-8 (a source in code page 437 is read with --cp437)",
+                             ProblemKind::character});
+      ++column;
+      continue;
     }
-    add_problem(reader.problems, {part, reader.part_lines + 1, column + reader.line_extra, message});
+    int meant = 0;
+    size_t twice = translit && u >= 0xC2 ? mojibake_length(data, at, end, meant) : 0;
+    if (twice > 0) {
+      // Spelled letter by letter it would read as nonsense.
+      std::string message = "characters \"" + reader.bytes.substr(at, twice) +
+                            "\" are UTF-8 read as Windows-1252 (a file encoded twice) for \"";
+      append_utf8(message, meant);
+      message += "\"; they have no spelling";
+      add_character_problem(reader, {part, reader.part_lines + 1, column + reader.line_extra,
+                                     message, ProblemKind::character});
+      size_t characters = 0;
+      for (size_t k = at; k < at + twice; ++k) characters += (data[k] & 0xC0) != 0x80;
+      reader.text.append(characters, kPlaceholder);
+      column += static_cast<int>(characters);
+      pos = at + twice;
+      continue;
+    }
+    int c = held(u);
+    if (c >= 0 && !(translit && romanised_letter(u))) {
+      reader.text += static_cast<char>(c);
+      ++column;
+      continue;
+    }
+    if (!translit) {
+      reader.text += kPlaceholder;
+      refuse_character(reader, u, reader.bytes.substr(at, pos - at), part,
+                       column + reader.line_extra);
+      ++column;
+      continue;
+    }
+    // The run of characters the page lacks, with the Greek or Cyrillic
+    // letters of their word, up to one it holds.
+    std::vector<int> run{u};
+    std::vector<size_t> starts{at};
+    bool lacking = c < 0;
+    for (size_t next = pos; next < end;) {
+      size_t from = next;
+      int v = decode_utf8(data, end, next);
+      int ignored = 0;
+      if (v < 0 || mojibake_length(data, from, end, ignored) > 0) break;
+      bool held_v = held(v) >= 0;
+      if (held_v && !romanised_letter(v)) break;
+      lacking = lacking || !held_v;
+      run.push_back(v);
+      starts.push_back(from);
+      pos = next;
+    }
+    starts.push_back(pos);
+    if (!lacking) {
+      // A word the page holds whole, as it is.
+      for (int v : run) reader.text += static_cast<char>(held(v));
+      column += static_cast<int>(run.size());
+      continue;
+    }
+    std::string spelled;
+    size_t failed = 0;
+    if (spell_run(run, page, spelled, failed)) {
+      add_spelled(reader, run, starts, 0, run.size(), spelled, part, column);
+      continue;
+    }
+    // With a character of no spelling in it, each is spelled alone; that one
+    // is read as the placeholder.
+    for (size_t k = 0; k < run.size(); ++k) {
+      if (held(run[k]) >= 0) {
+        reader.text += static_cast<char>(held(run[k]));
+        ++column;
+        continue;
+      }
+      std::string alone = spell_character(run[k], page);
+      if (!alone.empty()) {
+        add_spelled(reader, run, starts, k, k + 1, alone, part, column);
+        continue;
+      }
+      reader.text += kPlaceholder;
+      refuse_character(reader, run[k], reader.bytes.substr(starts[k], starts[k + 1] - starts[k]),
+                       part, column + reader.line_extra);
+      ++column;
+    }
   }
 }
 
@@ -139,9 +255,9 @@ bool problem_before(const BuildProblem& a, const BuildProblem& b) {
 void add_problem(BuildProblems& problems, const BuildProblem& problem) {
   ++problems.count;
   std::vector<BuildProblem>& first = problems.first;
-  if (first.size() == kKeptProblems && !problem_before(problem, first.back())) return;
+  if (first.size() >= problems.keep && !problem_before(problem, first.back())) return;
   first.insert(std::upper_bound(first.begin(), first.end(), problem, problem_before), problem);
-  if (first.size() > kKeptProblems) first.pop_back();
+  if (first.size() > problems.keep) first.pop_back();
 }
 
 bool parse_database_source(const std::string& bytes, bool cp437, DatabaseSource& source,
@@ -167,49 +283,76 @@ bool looks_like_utf8(const std::string& bytes) {
   return beyond_ascii;
 }
 
-// What --translit writes where iconv spells a character otherwise or not
-// at all: the typographic forms of quotes, dashes, ellipses and spaces.
-struct Spelling {
-  int from;
-  int to;  // inclusive
-  const char* spelling;
-};
-constexpr Spelling kSpellings[] = {
-    {0x00A0, 0x00A0, " "},   {0x2000, 0x200A, " "},   {0x202F, 0x202F, " "},
-    {0x205F, 0x205F, " "},   {0x2010, 0x2015, "-"},   {0x2212, 0x2212, "-"},
-    {0x2018, 0x201B, "'"},   {0x2032, 0x2032, "'"},   {0x201C, 0x201F, "\""},
-    {0x2033, 0x2033, "\""}, {0x2026, 0x2026, "..."}, {0x2022, 0x2022, "\xF9"},
-};
+}  // namespace
+
+std::string cp437_spelling(int u) { return spell_character(u, default_code_page()); }
+
+namespace {
+
+// Only blanks and line ends.
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\n") == std::string::npos; }
+
+// Takes the empty texts out (a bulletin of the title alone is no part),
+// with one warning naming their lines; what reading found is renumbered.
+void drop_empty_texts(DatabaseSource& source, BuildProblems& problems, BuildProblems& warnings) {
+  std::vector<int> number(source.texts.size() + 1, 0);
+  std::vector<int> lines;
+  size_t kept = 0;
+  for (size_t n = 0; n < source.texts.size(); ++n) {
+    if (blank(source.texts[n])) {
+      lines.push_back(source.first_lines[n]);
+      continue;
+    }
+    if (kept != n) {
+      source.texts[kept] = std::move(source.texts[n]);
+      source.first_lines[kept] = source.first_lines[n];
+      source.respelled[kept] = std::move(source.respelled[n]);
+    }
+    number[n + 1] = static_cast<int>(++kept);
+  }
+  if (lines.empty()) return;
+  source.texts.resize(kept);
+  source.first_lines.resize(kept);
+  source.respelled.resize(kept);
+  for (Unspelled& u : source.unspelled) {
+    u.problem.part = number[u.text + 1];
+    u.text = static_cast<size_t>(u.problem.part) - 1;
+  }
+  for (BuildProblems* found : {&problems, &warnings}) {
+    std::vector<BuildProblem> renumbered;
+    for (BuildProblem& p : found->first) {
+      if (p.part > 0 && static_cast<size_t>(p.part) < number.size() &&
+          number[static_cast<size_t>(p.part)] == 0) {
+        --found->count;
+        continue;
+      }
+      if (p.part > 0 && static_cast<size_t>(p.part) < number.size())
+        p.part = number[static_cast<size_t>(p.part)];
+      renumbered.push_back(p);
+    }
+    found->first = std::move(renumbered);
+  }
+  std::string where;
+  constexpr size_t kNamed = 10;
+  for (size_t k = 0; k < lines.size() && k < kNamed; ++k) {
+    if (k > 0) where += k + 1 == lines.size() ? " and " : ", ";
+    where += std::to_string(lines[k]);
+  }
+  if (lines.size() > kNamed) where += " ...";
+  std::string message = lines.size() == 1
+                            ? "warning: the empty text at line " + where + " is no part: left out"
+                            : "warning: " + std::to_string(lines.size()) +
+                                  " empty texts, at lines " + where + ", are no parts: left out";
+  add_problem(warnings, {0, 1, 1, message});
+}
 
 }  // namespace
 
-std::string cp437_spelling(int u) {
-  for (const Spelling& s : kSpellings) {
-    if (u >= s.from && u <= s.to) return s.spelling;
-  }
-  if (u < 0x80 || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return "";
-  iconv_t cd = iconv_open("CP437//TRANSLIT", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return "";
-  std::string in;
-  append_utf8(in, u);
-  char out[32];
-  char* in_at = in.data();
-  size_t in_left = in.size();
-  char* out_at = out;
-  size_t out_left = sizeof out;
-  size_t done = iconv(cd, &in_at, &in_left, &out_at, &out_left);
-  if (done != static_cast<size_t>(-1)) iconv(cd, nullptr, nullptr, &out_at, &out_left);
-  iconv_close(cd);
-  std::string spelling(out, static_cast<size_t>(out_at - out));
-  // A question mark is iconv's word for no spelling; a control or line
-  // end would change the text's shape.
-  if (done == static_cast<size_t>(-1) || spelling.empty() || spelling.find('?') != std::string::npos) {
-    return "";
-  }
-  for (char c : spelling) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return "";
-  }
-  return spelling;
+// The source bytes from begin to end of the text being read, when it has a
+// character that cannot be held.
+void keep_original(DatabaseSource& source, const std::string& bytes, size_t begin, size_t end) {
+  if (source.unspelled.empty() || source.unspelled.back().text != source.texts.size()) return;
+  source.unspelled.back().original = bytes.substr(begin, end - begin);
 }
 
 bool parse_database_source(const std::string& bytes, const SourceOptions& options,
@@ -218,13 +361,15 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   source = DatabaseSource{};
   bool cp437 = options.cp437;
   size_t first_problem = problems.count;
-  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, {}, 0};
+  SourceReader reader{bytes, options, source, problems, {}, 0, {}, {}, 0};
   size_t pos = 0;
   if (!cp437 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) pos = 3;
   int line = 1;
   int part_first_line = 1;
   bool separator_last = false;
+  size_t part_begin = pos;
   while (pos < bytes.size()) {
+    size_t line_begin = pos;
     size_t newline = bytes.find('\n', pos);
     bool has_end = newline != std::string::npos;
     size_t end = has_end ? newline : bytes.size();
@@ -233,6 +378,8 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
     // "%%" stands for a text line "%", "%%%" for "%%".
     if (!separator_last && only_separators(bytes, pos, content_end)) ++pos;
     if (separator_last) {
+      keep_original(source, bytes, part_begin, line_begin);
+      part_begin = has_end ? newline + 1 : bytes.size();
       source.first_lines.push_back(part_first_line);
       source.texts.push_back(reader.text);
       source.respelled.push_back(std::move(reader.respelled));
@@ -250,15 +397,48 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
   }
   // A "%" on the last line ends the last part; an empty source has none.
   if (!separator_last && (reader.part_lines > 0 || !source.texts.empty())) {
+    keep_original(source, bytes, part_begin, bytes.size());
     source.first_lines.push_back(part_first_line);
     source.texts.push_back(reader.text);
     source.respelled.push_back(std::move(reader.respelled));
   }
+  // The letters of a Greek or Cyrillic text are warned of together, one
+  // warning for each alphabet at its first letter: one for each letter
+  // would list the alphabet.
+  struct Alphabet {
+    const char* name;
+    size_t letters = 0;
+    size_t kinds = 0;
+    BuildProblem first;
+    int u = 0;
+  };
+  Alphabet alphabets[] = {{"Greek", 0, 0, {}, 0}, {"Cyrillic", 0, 0, {}, 0}};
   for (auto& [u, kind] : reader.spelled) {
+    if (romanised_letter(u)) {
+      Alphabet& a = alphabets[u >= 0x0400 && u <= 0x052F ? 1 : 0];
+      if (a.kinds++ == 0 || problem_before(kind.first, a.first)) {
+        a.first = kind.first;
+        a.u = u;
+      }
+      a.letters += kind.count;
+      continue;
+    }
     BuildProblem warning = kind.first;
     hex_code_point(warning.message, u);
-    warning.message += ") written as \"" + cp437_to_utf8(kind.spelling) + "\"";
+    warning.message += ") written as \"" + page_to_utf8(page_of(options), kind.spelling) + "\"";
     if (kind.count > 1) warning.message += " (" + std::to_string(kind.count) + " times)";
+    add_problem(warnings, warning);
+  }
+  for (const Alphabet& a : alphabets) {
+    if (a.kinds == 0) continue;
+    BuildProblem warning = a.first;
+    std::string letter = warning.message.substr(warning.message.find('"'));
+    letter = letter.substr(0, letter.find('"', 1) + 1);
+    warning.message = "warning: " + std::to_string(a.letters) + " " + a.name + " letter" +
+                      (a.letters == 1 ? "" : "s") + " romanised, word by word (" +
+                      std::to_string(a.kinds) + (a.kinds == 1 ? " kind" : " kinds") +
+                      "), the first " + letter + " as \"" +
+                      page_to_utf8(page_of(options), reader.spelled[a.u].spelling) + "\"";
     add_problem(warnings, warning);
   }
   if (cp437 && looks_like_utf8(bytes)) {
@@ -266,14 +446,12 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
                            "warning: it reads as UTF-8, whose letters --cp437 takes for pairs "
                            "and triples of CP437 characters; a UTF-8 source is read without it"});
   }
+  drop_empty_texts(source, problems, warnings);
   size_t run_in = 0;
   source.line_put_before.assign(source.texts.size(), false);
   for (size_t n = 0; n < source.texts.size(); ++n) {
     std::string& text = source.texts[n];
-    if (text.find_first_not_of('\n') == std::string::npos) {
-      add_problem(warnings, {static_cast<int>(n) + 1, 1, 1,
-                             "warning: an empty text: its bulletin shows the title alone"});
-    } else if (text[0] != '\n' && options.own_line) {
+    if (text[0] != '\n' && options.own_line) {
       // The line end put before it is the line before the source's first.
       text.insert(text.begin(), '\n');
       --source.first_lines[n];
@@ -284,6 +462,9 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
         for (BuildProblem& p : found->first) {
           if (p.part == static_cast<int>(n) + 1) ++p.line;
         }
+      }
+      for (Unspelled& u : source.unspelled) {
+        if (u.text == n) ++u.problem.line;
       }
     } else if (text[0] != '\n') {
       ++run_in;
@@ -375,7 +556,7 @@ size_t source_size(const std::vector<std::string>& texts, const std::vector<size
 // format_database_source of texts[order[0]], texts[order[1]] ..., or of
 // every text in turn when `order` is null: the problems name them 1, 2 ...
 std::string format_texts(const std::vector<std::string>& texts, const std::vector<size_t>* order,
-                         bool cp437, BuildProblems& problems) {
+                         bool cp437, BuildProblems& problems, const CodePage& page) {
   size_t count = order == nullptr ? texts.size() : order->size();
   auto text_at = [&](size_t n) -> const std::string& {
     return texts[order == nullptr ? n : (*order)[n]];
@@ -393,7 +574,7 @@ std::string format_texts(const std::vector<std::string>& texts, const std::vecto
       if (cp437) {
         out.append(text, pos, end - pos);
       } else {
-        append_source_utf8(out, text.data() + pos, end - pos);
+        append_page_source_utf8(out, page, text.data() + pos, end - pos);
       }
       if (newline == std::string::npos) {
         if (n + 1 < count) {
@@ -417,18 +598,27 @@ std::string format_texts(const std::vector<std::string>& texts, const std::vecto
 }  // namespace
 
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
-                                   BuildProblems& problems) {
-  return format_texts(texts, nullptr, cp437, problems);
+                                   BuildProblems& problems, const CodePage& page) {
+  return format_texts(texts, nullptr, cp437, problems, page);
 }
 
 std::string format_database_source(const std::vector<std::string>& texts,
                                    const std::vector<size_t>& order, bool cp437,
-                                   BuildProblems& problems) {
-  return format_texts(texts, &order, cp437, problems);
+                                   BuildProblems& problems, const CodePage& page) {
+  return format_texts(texts, &order, cp437, problems, page);
 }
 
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source) {
   if (problem.part == 0) return problem.message;
+  size_t index = static_cast<size_t>(problem.part) - 1;
+  bool numbered = source != nullptr && index < source->text_numbers.size();
+  return problem_place(problem, source) +
+         (numbered ? ": text " + std::to_string(source->text_numbers[index])
+                   : ": part " + std::to_string(problem.part)) +
+         ": " + problem.message;
+}
+
+std::string problem_place(const BuildProblem& problem, const DatabaseSource* source) {
   int line = problem.line;
   int column = problem.column;
   size_t index = static_cast<size_t>(problem.part) - 1;
@@ -440,9 +630,5 @@ std::string format_problem(const BuildProblem& problem, const DatabaseSource* so
       if (r.line == problem.line && r.column <= problem.column) column -= r.extra;
     }
   }
-  bool numbered = source != nullptr && index < source->text_numbers.size();
-  return std::to_string(line) + ":" + std::to_string(column) +
-         (numbered ? ": text " + std::to_string(source->text_numbers[index])
-                   : ": part " + std::to_string(problem.part)) +
-         ": " + problem.message;
+  return std::to_string(line) + ":" + std::to_string(column);
 }

@@ -7,14 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "code_page.h"
+
 // A text that cannot be stored, located in the text of `part`: `line` and
 // `column` count from 1 within that part's text (columns in characters).
 // Part 0 stands for the source as a whole (no location).
+// What a problem is about, for the advice and the choices that follow it.
+enum class ProblemKind {
+  other,
+  character,  // a character the code page cannot hold, nor --translit spell
+  digits,     // a digit run or a marker in the text, which another part number may not meet
+};
+
 struct BuildProblem {
   int part;
   int line;
   int column;
   std::string message;
+  ProblemKind kind = ProblemKind::other;
 };
 
 // How many of a source's problems qvdb lists; it counts the rest. Only
@@ -24,8 +34,9 @@ constexpr size_t kKeptProblems = 20;
 
 // The problems found in a source, or its warnings.
 struct BuildProblems {
-  std::vector<BuildProblem> first;  // the first kKeptProblems by place
+  std::vector<BuildProblem> first;  // the first `keep` by place
   size_t count = 0;                 // all of them, kept or not
+  size_t keep = kKeptProblems;      // how many are kept (all, with --all-problems)
 };
 
 // Counts a problem and keeps it, in order of part, line and column (in the
@@ -53,6 +64,16 @@ struct Respelled {
 // the source line on which each part's text begins, and, by part, the
 // spellings longer than their characters (none unless read with
 // --translit), so that a place in a text is named by its source column.
+// A text that holds a character the code page cannot hold nor --translit
+// spell: its first such problem, and the text as the source writes it (its
+// lines, "%%" lines and line ends as they are), so that it can be set aside
+// whole for another database.
+struct Unspelled {
+  size_t text;  // its index in texts
+  BuildProblem problem;
+  std::string original;
+};
+
 struct DatabaseSource {
   std::vector<std::string> texts;
   std::vector<int> first_lines;
@@ -64,6 +85,8 @@ struct DatabaseSource {
   // which a problem then names ("text 4") in place of the part number, for
   // texts that do not keep the source's order.
   std::vector<int> text_numbers;
+  // The texts with a character that cannot be held, in order.
+  std::vector<Unspelled> unspelled;
 };
 
 // Splits a source file into parts at lines holding a lone "%" (part 1
@@ -84,6 +107,7 @@ struct SourceOptions {
   bool cp437 = false;     // the source is CP437, not UTF-8
   bool translit = false;  // a character with no CP437 form is written as its nearest spelling
   bool own_line = false;  // a text whose first line is not empty starts on the line below
+  const CodePage* page = nullptr;  // the database's code page; nullptr for CP437
 };
 
 // parse_database_source with the options, adding to `warnings`: one for
@@ -96,9 +120,8 @@ bool parse_database_source(const std::string& bytes, const SourceOptions& option
                            DatabaseSource& source, BuildProblems& problems,
                            BuildProblems& warnings);
 
-// The CP437 spelling of code point u for a source read with --translit:
-// typographic quotes, dashes, ellipses and spaces as their plain forms,
-// the rest as glibc's iconv spells it in CP437. Empty when there is none.
+// The CP437 spelling of code point u for a source read with --translit
+// (spell_character). Empty when there is none.
 std::string cp437_spelling(int u);
 
 // A warning for each line of the texts wider than kWidestLine columns (a
@@ -115,16 +138,21 @@ void cycle_parts(DatabaseSource& source, int parts);
 // gives every part but the last a final line end: a text without one gets
 // one, with a problem at its end. A Ctrl-Z or a CR in a text is written
 // as it is; build refuses it.
+// `page` is the code page of the texts (CP437 unless given).
 std::string format_database_source(const std::vector<std::string>& texts, bool cp437,
-                                   BuildProblems& problems);
+                                   BuildProblems& problems,
+                                   const CodePage& page = default_code_page());
 // The same of texts[order[0]], texts[order[1]] ..., without copying them.
 std::string format_database_source(const std::vector<std::string>& texts,
                                    const std::vector<size_t>& order, bool cp437,
-                                   BuildProblems& problems);
+                                   BuildProblems& problems,
+                                   const CodePage& page = default_code_page());
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the source's
 // first_lines, and the column taken back over longer spellings, when
 // given; "text N" with its text_numbers), or "message" for part 0.
 std::string format_problem(const BuildProblem& problem, const DatabaseSource* source);
+// The "LINE:COLUMN" of format_problem.
+std::string problem_place(const BuildProblem& problem, const DatabaseSource* source);
 
 #endif

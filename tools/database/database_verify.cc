@@ -142,10 +142,12 @@ void add(const Verifier& v, std::vector<BuildProblem>& problems, long at,
     }
     where = text_location(v, part, run);
     problems.push_back({part, where.line, where.column,
-                        "digit run \"" + text.substr(run, run_end - run) + "\" " + what});
+                        "digit run \"" + text.substr(run, run_end - run) + "\" " + what,
+                        ProblemKind::digits});
   } else if (in_marker) {
     problems.push_back({part, where.line, where.column,
-                        "text too short: its marker and what follows " + what});
+                        "text too short: its marker and what follows " + what,
+                        ProblemKind::digits});
   } else {
     problems.push_back({part, where.line, where.column, "the text here " + what});
   }
@@ -221,7 +223,8 @@ void own_marker(const Verifier& v, const std::vector<BuildProblem>& located, int
   TextWalk next{runs_on ? v.texts[index + 1] : own.text};
   size_t next_begins = text.size() - next.text.size();
   // One problem for each text, whose place moves: most are only counted.
-  BuildProblem in_own = {part, 1, 1, "digit run \"" + marker_text(part) + "\" " + what};
+  BuildProblem in_own = {part, 1, 1, "digit run \"" + marker_text(part) + "\" " + what,
+                         ProblemKind::digits};
   BuildProblem in_next = {part + 1, 1, 1, in_own.message};
   for (size_t at = find_own_marker(text, part); at != std::string::npos;
        at = find_own_marker(text, part, at + 1)) {

@@ -15,16 +15,18 @@
 extern const Command kBuildCommand;
 extern const Command kCheckCommand;
 extern const Command kExtractCommand;
+extern const Command kRepairCommand;
 extern const Command kShowCommand;
 extern const Command kPreviewCommand;
 extern const Command kHtmlCommand;
 extern const Command kConfigCommand;
+extern const Command kPublishCommand;
 
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand,   &kCheckCommand, &kExtractCommand, &kShowCommand,
-    &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,
+    &kBuildCommand,   &kCheckCommand, &kExtractCommand, &kRepairCommand,  &kShowCommand,
+    &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,  &kPublishCommand,
 };
 
 // The column where the overview's summaries start; a longer usage puts its

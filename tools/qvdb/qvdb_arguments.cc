@@ -1,3 +1,4 @@
+#include <cstdlib>
 // How every qvdb command reads its arguments, so that the commands agree on
 // what they accept and name a mistake the same way.
 #include <cstdarg>
@@ -7,8 +8,31 @@
 
 #include "qvdb_commands.h"
 
+#include "code_page.h"
+
 void print_command_help(const Command& command, FILE* stream) {
   fprintf(stream, "usage: qvdb %s %s\n%s", command.name, command.synopsis, command.details);
+  if (command.more_help != nullptr) command.more_help(stream);
+}
+
+bool read_code_page(const char* command, const char* text, const CodePage*& page) {
+  page = &default_code_page();
+  if (text == nullptr) return true;
+  char* end = nullptr;
+  long number = strtol(text, &end, 10);
+  const CodePage* found = *end == '\0' && number > 0 && number < 100000
+                              ? find_code_page(static_cast<int>(number))
+                              : nullptr;
+  if (found == nullptr) {
+    usage_error(command, "unknown code page '%s': qvdb knows %s", text, known_code_pages().c_str());
+    return false;
+  }
+  page = found;
+  return true;
+}
+
+ArgumentSpec code_page_option(const char** text) {
+  return with_value("--code-page", "N", text, false);
 }
 
 int usage_error(const char* command, const char* format, ...) {

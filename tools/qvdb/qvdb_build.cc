@@ -3,6 +3,7 @@
 // extracted whole by qrvn's locator; every problem of the source is found
 // in one pass.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +13,7 @@
 #include "qvdb_commands.h"
 #include "qvdb_files.h"
 #include "qvdb_problems.h"
+#include "records.h"
 
 namespace {
 
@@ -19,9 +21,11 @@ struct BuildArgs {
   const char* source = nullptr;
   const char* output = nullptr;
   const char* rest = nullptr;
+  const char* code_page = nullptr;
   SourceOptions options;
   bool cycle = false;
   bool arrange = false;
+  bool all_problems = false;
 };
 
 // "2", "2 and 5", "3 to 9", "2, 4 and 6 to 9".
@@ -131,12 +135,24 @@ void warn_missing(const char* output, int parts) {
 // Whether a problem is a digit run's, which --arrange may find a place for.
 bool digit_problem(const BuildProblems& problems) {
   for (const BuildProblem& p : problems.first) {
-    if (p.message.compare(0, 10, "digit run ") == 0 ||
-        p.message.compare(0, 14, "text too short") == 0) {
-      return true;
-    }
+    if (p.kind == ProblemKind::digits) return true;
   }
   return false;
+}
+
+// A text over the capacity fails in every copy of it: found before the
+// texts repeat (--cycle), so that a large source is never held hundreds of
+// times over.
+bool within_capacity(const DatabaseSource& source, BuildProblems& problems) {
+  bool within = true;
+  for (size_t n = 0; n < source.texts.size(); ++n) {
+    if (source.texts[n].size() <= kTextCapacity) continue;
+    add_problem(problems, {static_cast<int>(n) + 1, 1, 1,
+                           "its text of " + std::to_string(source.texts[n].size()) +
+                               " bytes is over the capacity of " + std::to_string(kTextCapacity)});
+    within = false;
+  }
+  return within;
 }
 
 // The lines that say why nothing was written, and what would help.
@@ -160,19 +176,61 @@ int refuse(const BuildArgs& args, const DatabaseSource& source, const BuildProbl
 // "SOURCE:LINE: left out: why" for the first kKeptProblems texts left out,
 // and a count of the others.
 void list_left_out(const BuildArgs& args, const DatabaseSource& source,
-                   const Arrangement& arrangement) {
+                   const Arrangement& arrangement, size_t keep) {
   size_t listed = 0;
+  size_t aside = 0;
   for (size_t i : arrangement.left_out) {
-    if (listed++ == kKeptProblems) break;
+    if (listed++ == keep) break;
+    while (aside < source.unspelled.size() && source.unspelled[aside].text < i) ++aside;
+    if (aside < source.unspelled.size() && source.unspelled[aside].text == i) {
+      // Named at the character.
+      fprintf(stderr, "%s:%s: left out: %s\n", args.source,
+              problem_place(source.unspelled[aside].problem, &source).c_str(),
+              arrangement.reasons[i].c_str());
+      continue;
+    }
     bool put_before = i < source.line_put_before.size() && source.line_put_before[i];
     fprintf(stderr, "%s:%d: left out: %s\n", args.source, source.first_lines[i] + put_before,
             arrangement.reasons[i].c_str());
   }
-  if (arrangement.left_out.size() > kKeptProblems) {
-    size_t more = arrangement.left_out.size() - kKeptProblems;
+  if (arrangement.left_out.size() > keep) {
+    size_t more = arrangement.left_out.size() - keep;
     fprintf(stderr, "qvdb: %zu more %s left out of %s, not listed\n", more,
             plural(more, "text").c_str(), args.output);
   }
+}
+
+// The source of the texts left out: each as build read it, or, for one with
+// a character that cannot be held, as the source writes it.
+std::string rest_source(const DatabaseSource& source, const std::vector<size_t>& left_out,
+                        bool cp437, const CodePage& page, BuildProblems& problems) {
+  if (source.unspelled.empty()) {
+    return format_database_source(source.texts, left_out, cp437, problems, page);
+  }
+  std::string out;
+  std::vector<size_t> run;  // texts as read, waiting to be written together
+  size_t aside = 0;
+  auto flush = [&](bool more) {
+    if (run.empty()) return;
+    if (!out.empty()) out += "%\n";
+    out += format_database_source(source.texts, run, cp437, problems, page);
+    if (more && out.back() != '\n') out += '\n';
+    run.clear();
+  };
+  for (size_t k = 0; k < left_out.size(); ++k) {
+    size_t i = left_out[k];
+    while (aside < source.unspelled.size() && source.unspelled[aside].text < i) ++aside;
+    if (aside == source.unspelled.size() || source.unspelled[aside].text != i) {
+      run.push_back(i);
+      continue;
+    }
+    flush(true);
+    if (!out.empty()) out += "%\n";
+    out += source.unspelled[aside].original;
+    if (k + 1 < left_out.size() && out.back() != '\n') out += '\n';
+  }
+  flush(false);
+  return out;
 }
 
 // The texts left out, as a source in the source's own code, in source
@@ -181,7 +239,7 @@ bool write_rest(const BuildArgs& args, const DatabaseSource& source,
                 const Arrangement& arrangement) {
   BuildProblems problems;
   std::string bytes =
-      format_database_source(source.texts, arrangement.left_out, args.options.cp437, problems);
+      rest_source(source, arrangement.left_out, args.options.cp437, *args.options.page, problems);
   size_t written = arrangement.left_out.size();
   if (!qvdb_write_output(args.rest, bytes)) return false;
   // Only a text without a final line end, now followed by another, is
@@ -209,6 +267,17 @@ void only_originals_left_out(Arrangement& arrangement, size_t given) {
   for (size_t i = 0; i < given; ++i) {
     if (!placed[i]) arrangement.left_out.push_back(i);
   }
+  // A text of which no copy fits anywhere is left out for its own reason,
+  // as its copies met it, not for want of room: the parts filled with the
+  // others' copies.
+  for (size_t i : arrangement.left_out) {
+    for (size_t copy = i; copy < arrangement.refusals.size(); copy += given) {
+      if (!arrangement.refusals[copy].empty()) {
+        arrangement.reasons.set(i, arrangement.refusals[copy]);
+        break;
+      }
+    }
+  }
 }
 
 // The source's texts in the order of the arrangement, with their source
@@ -222,6 +291,47 @@ DatabaseSource arranged_source(const DatabaseSource& source, const Arrangement& 
     if (i < source.text_numbers.size()) arranged.text_numbers.push_back(source.text_numbers[i]);
   }
   return arranged;
+}
+
+// The source without its texts that hold a character that cannot be held;
+// `map` gives each text's index in the source.
+DatabaseSource without_unspelled(const DatabaseSource& source, std::vector<size_t>& map) {
+  DatabaseSource placed;
+  size_t next = 0;
+  for (size_t i = 0; i < source.texts.size(); ++i) {
+    if (next < source.unspelled.size() && source.unspelled[next].text == i) {
+      ++next;
+      continue;
+    }
+    map.push_back(i);
+    placed.texts.push_back(source.texts[i]);
+    placed.first_lines.push_back(source.first_lines[i]);
+    placed.respelled.push_back(source.respelled[i]);
+    placed.line_put_before.push_back(source.line_put_before[i]);
+    if (i < source.text_numbers.size()) placed.text_numbers.push_back(source.text_numbers[i]);
+  }
+  return placed;
+}
+
+// The arrangement of the texts placed, told in the source's indexes, with
+// the texts set aside among those left out.
+void add_unspelled(Arrangement& arrangement, const DatabaseSource& source,
+                   const std::vector<size_t>& map) {
+  size_t placed = map.size();
+  for (size_t& i : arrangement.order) i = map[i % placed];
+  for (size_t& i : arrangement.holding) i = map[i % placed];
+  TextReasons reasons;
+  reasons.assign(source.texts.size());
+  for (size_t i : arrangement.left_out) reasons.set(map[i], arrangement.reasons[i]);
+  std::vector<size_t> left_out;
+  for (size_t i : arrangement.left_out) left_out.push_back(map[i]);
+  for (const Unspelled& u : source.unspelled) {
+    left_out.push_back(u.text);
+    reasons.set(u.text, u.problem.message);
+  }
+  std::sort(left_out.begin(), left_out.end());
+  arrangement.left_out = std::move(left_out);
+  arrangement.reasons = std::move(reasons);
 }
 
 // A path other than the source and the database, or refused.
@@ -243,10 +353,11 @@ int run_build(int argc, char** argv) {
            with_value("-o", "DATABASE.QV", &args.output, true),
            flag("--cp437", &args.options.cp437), flag("--cycle", &args.cycle),
            flag("--arrange", &args.arrange), with_value("--rest", "FILE", &args.rest, false),
-           flag("--translit", &args.options.translit),
-           flag("--own-line", &args.options.own_line)})) {
+           flag("--translit", &args.options.translit), flag("--own-line", &args.options.own_line),
+           flag("--all-problems", &args.all_problems), code_page_option(&args.code_page)})) {
     return 2;
   }
+  if (!read_code_page(argv[0], args.code_page, args.options.page)) return 2;
   // Only an arrangement leaves texts out.
   if (args.rest != nullptr && !args.arrange) return usage_error(argv[0], "--rest needs --arrange");
   if (!rest_path_free(args)) return 1;
@@ -255,6 +366,7 @@ int run_build(int argc, char** argv) {
   DatabaseSource source;
   BuildProblems problems;
   BuildProblems warnings;
+  if (args.all_problems) problems.keep = warnings.keep = SIZE_MAX;
   bool parsed = parse_database_source(bytes, args.options, source, problems, warnings);
   bytes = std::string();  // the texts hold what is needed of it
   size_t given = source.texts.size();
@@ -268,6 +380,20 @@ int run_build(int argc, char** argv) {
   qvdb_list_problems(args.source, source, warnings, "warning");
   std::string database;
   Arrangement arrangement;
+  if (args.cycle && !within_capacity(source, problems))
+    return refuse(args, source, problems, given);
+  // With --rest, a text with a character that cannot be held is set aside
+  // for the rest file, and the others are arranged.
+  bool set_aside = !parsed && args.arrange && args.rest != nullptr;
+  std::vector<size_t> placed_map;
+  DatabaseSource placed = set_aside ? without_unspelled(source, placed_map) : DatabaseSource{};
+  if (set_aside) {
+    problems = BuildProblems{};
+    problems.keep = warnings.keep;
+    parsed = true;
+  }
+  DatabaseSource& arranged_from = set_aside ? placed : source;
+  size_t placed_given = arranged_from.texts.size();
   if (!parsed) {
     // Every problem in one pass: those of the layout too, with the
     // characters that could not be read as placeholders. An arrangement
@@ -284,21 +410,24 @@ int run_build(int argc, char** argv) {
     // from; a text is left out only when no copy of it found a place.
     // Only --cycle needs a copy of the texts to repeat, and only when there
     // are fewer than it repeats them to.
-    bool repeated = args.cycle && given < 2 * static_cast<size_t>(kLastPart);
+    bool repeated = args.cycle && placed_given < 2 * static_cast<size_t>(kLastPart);
     DatabaseSource cycled;
     if (repeated) {
-      cycled = source;
+      cycled = arranged_from;
       cycle_parts(cycled, 2 * kLastPart);
     }
-    const DatabaseSource& candidates = repeated ? cycled : source;
-    if (!build_arranged_database(candidates.texts, arrangement, database, problems)) {
+    const DatabaseSource& candidates = repeated ? cycled : arranged_from;
+    // Without --cycle, a short text may be repeated where no text left
+    // fits, so that the arrangement goes on to place the others.
+    if (!build_arranged_database(candidates.texts, arrangement, database, problems, !args.cycle)) {
       bool arranged = !arrangement.order.empty();
-      int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : source,
-                          problems, given);
-      if (!arranged) explain_stop(arrangement, given, given);
+      int status = refuse(args, arranged ? arranged_source(candidates, arrangement) : arranged_from,
+                          problems, placed_given);
+      if (!arranged) explain_stop(arrangement, placed_given, placed_given);
       return status;
     }
-    if (args.cycle) only_originals_left_out(arrangement, given);
+    if (args.cycle) only_originals_left_out(arrangement, placed_given);
+    if (set_aside) add_unspelled(arrangement, source, placed_map);
   } else {
     if (args.cycle) cycle_parts(source, kLastPart);
     if (!build_database(source.texts, database, problems)) {
@@ -309,19 +438,29 @@ int run_build(int argc, char** argv) {
   size_t held = args.arrange ? arrangement.order.size() : source.texts.size();
   std::string parts = counted(held, "part");
   std::string notes;
-  if (held > given) notes += ", repeated in order";
+  if (args.cycle && held > given) notes += ", repeated in order";
+  if (!arrangement.repeats.empty()) {
+    notes += ", " + std::to_string(arrangement.repeats.size()) + " repeated";
+  }
   if (!arrangement.left_out.empty()) {
     notes += ", " + std::to_string(arrangement.left_out.size()) + " left out";
   }
   if (!notes.empty()) parts += " (" + std::to_string(given) + " given" + notes + ")";
   printf("Built %s: %s, %s.\n", args.output, parts.c_str(),
          counted(database.size(), "byte").c_str());
+  for (int part : arrangement.repeats) {
+    size_t i = arrangement.order[static_cast<size_t>(part) - 1];
+    bool put_before = i < source.line_put_before.size() && source.line_put_before[i];
+    printf("Part %d repeats text %zu (%s:%d): no text left fits there.\n", part, i + 1, args.source,
+           source.first_lines[i] + put_before);
+  }
   int status = 0;
-  list_left_out(args, source, arrangement);
-  explain_stop(arrangement, given, arrangement.left_out.size());
+  list_left_out(args, source, arrangement, warnings.keep);
+  size_t unplaced = arrangement.left_out.size() - source.unspelled.size() * set_aside;
+  explain_stop(arrangement, given, unplaced);
   size_t cycle_holds = 0;
-  if (!args.cycle && arrangement.stopped_at > 0 && !arrangement.left_out.empty()) {
-    cycle_holds = held_with_cycle(source, arrangement.left_out.size());
+  if (!args.cycle && arrangement.stopped_at > 0 && unplaced > 0) {
+    cycle_holds = held_with_cycle(arranged_from, unplaced);
   }
   // The rest file is written even empty, so that none from an earlier
   // build is taken for this one's.
@@ -333,7 +472,7 @@ int run_build(int argc, char** argv) {
     status = 1;
   }
   if (cycle_holds > 0) {
-    size_t left = arrangement.left_out.size();
+    size_t left = unplaced;
     std::string which = cycle_holds == left ? (left == 1 ? "it" : "all of them")
                                             : std::to_string(cycle_holds) + " of them";
     fprintf(stderr,
@@ -352,7 +491,7 @@ int run_build(int argc, char** argv) {
 extern const Command kBuildCommand = {
     "build",
     "SOURCE -o DATABASE.QV [--cp437] [--cycle] [--arrange [--rest FILE]] [--translit] "
-    "[--own-line]",
+    "[--own-line] [--all-problems] [--code-page N]",
     "make a database from a text file",
     "Lays out a database from SOURCE, a text file of parts separated by lines\n"
     "holding a lone \"%\", part 1 first, and proves it with qrvn's own search.\n"
@@ -366,8 +505,13 @@ extern const Command kBuildCommand = {
     "                  harmless, keeping the source's order where it can; of\n"
     "                  more than 455 texts, 455 fill the parts, the rest are left out\n"
     "  --rest FILE     with --arrange, write the texts left out to FILE, a source\n"
-    "                  that build reads, in the source's order\n"
+    "                  that build reads, in the source's order; a text with a\n"
+    "                  character that cannot be held goes there too, as written\n"
     "  --translit      write a character that CP437 lacks as its nearest spelling\n"
     "                  (typographic quotes as \", dashes as -, an ellipsis as ...)\n"
-    "  --own-line      start every text on the line below the title's underline\n",
+    "  --own-line      start every text on the line below the title's underline\n"
+    "  --all-problems  list every problem and warning, not the first 20\n"
+    "  --code-page N   the board's DOS code page: 437 (the default), 850, 852,\n"
+    "                  865 or 866; the texts are written in it, and --translit\n"
+    "                  spells only what it lacks (with --cp437, SOURCE is in it)\n",
     run_build};

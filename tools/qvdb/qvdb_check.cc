@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "database_transfer.h"
 #include "locator.h"
 #include "numbering.h"
 #include "qvdb_commands.h"
@@ -44,6 +45,17 @@ int run_check(int argc, char** argv) {
   Survey survey;
   if (!qvdb_read_input(path, nullptr, survey.bytes)) return 1;
   survey_database(survey, false);
+  // What a transfer did to it, said first: it explains the faults below.
+  TransferDamage damage = find_transfer_damage(survey.bytes);
+  for (const std::string& line : describe_transfer_damage(damage)) {
+    printf("%s: %s\n", path, line.c_str());
+  }
+  if (offsets_moved(damage) && !survey.problems.empty()) {
+    printf(
+        "%s: copy it again in binary mode, or rebuild it from its texts: qvdb repair %s -o "
+        "REPAIRED.QV\n",
+        path, path);
+  }
   // A file in which qrvn finds no part at all is some other file: the list
   // of its 455 numbers would say nothing more.
   if (!survey.any_found) {

@@ -17,6 +17,9 @@ struct Command {
   // returns the exit status: 0 done, 1 failed or found problems, 2 bad
   // usage.
   int (*run)(int argc, char** argv);
+  // Prints what follows the details in --help when it is made from a table
+  // (the boards of publish), or null.
+  void (*more_help)(FILE* stream) = nullptr;
 };
 
 // The help of one command: "usage: qvdb NAME SYNOPSIS", then its details.
@@ -45,6 +48,13 @@ ArgumentSpec flag(const char* option, bool* set);
 // at most once, none is empty. False after a usage error, printed.
 // argv[0] is the command's name, as the message names it.
 bool read_arguments(int argc, char** argv, std::initializer_list<ArgumentSpec> specs);
+
+struct CodePage;
+// The code page named by --code-page N (437 when `text` is nullptr), or a
+// usage error, printed: false.
+bool read_code_page(const char* command, const char* text, const CodePage*& page);
+// The option itself, for a command's list of arguments.
+ArgumentSpec code_page_option(const char** text);
 
 // Prints "qvdb: COMMAND: MESSAGE" and the line that points to the command's
 // --help on standard error; returns 2, the status of bad usage.

@@ -371,10 +371,11 @@ void review_config(const std::string& bytes, const DirectoryExists& directory_ex
 
 namespace {
 
-std::string glyphs(const char* cp437) {
+std::string glyphs(const char* bytes, const CodePage* page) {
+  const CodePage& shown = page != nullptr ? *page : default_code_page();
   std::string out;
-  for (const char* p = cp437; *p != '\0'; ++p)
-    append_utf8(out, cp437_glyph_to_unicode(static_cast<unsigned char>(*p)));
+  for (const char* p = bytes; *p != '\0'; ++p)
+    append_utf8(out, page_glyph_to_unicode(shown, static_cast<unsigned char>(*p)));
   return out;
 }
 
@@ -522,7 +523,7 @@ std::string describe_config(const ConfigReview& review, bool colour) {
       return fields[record_field_of(k)].filled ? std::to_string(numbers[k]) : std::string("-");
     };
     std::string role;
-    std::string shown = glyphs(prepared.text[record]);
+    std::string shown = glyphs(prepared.text[record], review.page);
     if (record == 0) {
       role = "the default colours";
     } else if (record == 1) {
@@ -535,9 +536,10 @@ std::string describe_config(const ConfigReview& review, bool colour) {
              : mode == 3                                ? "lower case"
                                                         : "highlighted as written";
     }
-    out += "  " + padded(std::to_string(record), 4) + padded(glyphs(table.names[record]), 20) +
-           padded(number(kForeground), 4) + " on " + padded(number(kBackground), 4) + "case " +
-           padded(number(kCaseMode), 4) + padded(role, 34);
+    out += "  " + padded(std::to_string(record), 4) +
+           padded(glyphs(table.names[record], review.page), 20) + padded(number(kForeground), 4) +
+           " on " + padded(number(kBackground), 4) + "case " + padded(number(kCaseMode), 4) +
+           padded(role, 34);
     if (colour) {
       unsigned char sequence[kSequenceLength];
       record_sequence(mapped, record, sequence);

@@ -12,6 +12,8 @@
 #include "config.h"
 #include "records.h"
 
+struct CodePage;
+
 // A place in the file: line and column (a byte count) from 1.
 struct ConfigPlace {
   int line = 0;
@@ -43,6 +45,7 @@ struct ConfigReview {
   ConfigField head[kHeadFieldCount];              // in kHeadFields order
   std::vector<std::vector<ConfigField>> records;  // co records, kRecordFieldCount fields each
   std::vector<ConfigWarning> warnings;            // in the order of their places
+  const CodePage* page = nullptr;                 // the names are shown in it; nullptr: 437
 };
 
 // Whether the directory dir exists; "" is the directory qrvn runs in, the

@@ -23,6 +23,7 @@ struct ExtractArgs {
   const char* database = kDatabaseFileName;
   const char* output = nullptr;
   bool cp437 = false;
+  const char* code_page = nullptr;
 };
 
 // qrvn's text of part p without the parts that its end marker runs on
@@ -67,9 +68,13 @@ bool carried(const Survey& survey, int n) {
   return part.ended || part.text.find_first_not_of('\n') != std::string::npos;
 }
 
-// The texts of parts 1 to the last one carried. A part that cannot be
-// carried keeps its place, empty, so that the parts after it keep their
+// What stands in the source for a part that cannot be carried: build
+// takes no empty text for a part, and the parts after it keep their
 // numbers.
+constexpr const char* kNotCarried = "\n(this part could not be carried over)\n";
+
+// The texts of parts 1 to the last one carried. A part that cannot be
+// carried keeps its place as kNotCarried.
 std::vector<std::string> carried_texts(Survey& survey, const char* database, size_t& problems) {
   int last = 0;
   for (int n = 1; n <= survey.held; ++n) {
@@ -77,7 +82,11 @@ std::vector<std::string> carried_texts(Survey& survey, const char* database, siz
   }
   std::vector<std::string> texts(static_cast<size_t>(last));
   for (int n = 1; n <= last; ++n) {
-    if (!carried(survey, n) || own_text(survey, n, texts[static_cast<size_t>(n) - 1])) continue;
+    if (!carried(survey, n)) {
+      texts[static_cast<size_t>(n) - 1] = kNotCarried;
+      continue;
+    }
+    if (own_text(survey, n, texts[static_cast<size_t>(n) - 1])) continue;
     fprintf(stderr, "%s: part %d: its text does not run on into part %d as it should: "
                     "written whole\n", database, n, n + 1);
     ++problems;
@@ -87,12 +96,15 @@ std::vector<std::string> carried_texts(Survey& survey, const char* database, siz
 
 int run_extract(int argc, char** argv) {
   ExtractArgs args;
-  if (!read_arguments(
-          argc, argv,
-          {positional(kDatabaseFileName, &args.database, false),
-           with_value("-o", "SOURCE", &args.output, true), flag("--cp437", &args.cp437)})) {
+  if (!read_arguments(argc, argv,
+                      {positional(kDatabaseFileName, &args.database, false),
+                       with_value("-o", "SOURCE", &args.output, true), flag("--cp437", &args.cp437),
+                       code_page_option(&args.code_page)})) {
     return 2;
   }
+  SourceOptions read;
+  read.cp437 = args.cp437;
+  if (!read_code_page(argv[0], args.code_page, read.page)) return 2;
   Survey survey;
   if (!qvdb_read_input(args.database, args.output, survey.bytes)) return 1;
   if (!survey_database(survey, true)) {
@@ -118,13 +130,14 @@ int run_extract(int argc, char** argv) {
   survey = Survey{};
 
   BuildProblems source_problems;
-  std::string source_bytes = format_database_source(texts, args.cp437, source_problems);
+  std::string source_bytes = format_database_source(texts, args.cp437, source_problems, *read.page);
   texts = {};
   // What qvdb build will say of the source, at the places it will name:
   // the source read back as build reads it, and built.
   DatabaseSource source;
   std::string rebuilt;
-  parse_database_source(source_bytes, args.cp437, source, source_problems);
+  BuildProblems build_warnings;  // build's own, not extract's to list
+  parse_database_source(source_bytes, read, source, source_problems, build_warnings);
   build_database(source.texts, rebuilt, source_problems);
   qvdb_list_problems(args.output, source, source_problems, "problem");
   problems += source_problems.count;
@@ -141,8 +154,11 @@ int run_extract(int argc, char** argv) {
 }  // namespace
 
 extern const Command kExtractCommand = {
-    "extract", "[DATABASE.QV] -o SOURCE [--cp437]", "write a database back as a source",
+    "extract", "[DATABASE.QV] -o SOURCE [--cp437] [--code-page N]",
+    "write a database back as a source",
     "Writes every part that qrvn finds in DATABASE.QV (./DATABASE.QV when none\n"
     "is named) into a source that qvdb build reads, in UTF-8 unless --cp437,\n"
-    "and names what cannot be carried over.\n",
+    "and names what cannot be carried over.\n"
+    "  --code-page N  the code page the database is written in: 437 (the\n"
+    "                 default), 850, 852, 865 or 866\n",
     run_extract};

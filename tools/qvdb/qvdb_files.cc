@@ -108,10 +108,26 @@ void qvdb_report_read_error(const char* path, int error) {
   fprintf(stderr, "qvdb: cannot read %s: %s\n", path, file_error_text(error));
 }
 
+namespace {
+
+// The file layer's own reasons in words.
+void report_write_error(const char* path, int error) {
+  fprintf(stderr, "qvdb: cannot write %s: %s\n", path, file_error_text(error));
+}
+
+}  // namespace
+
 bool qvdb_write_output(const char* path, const std::string& bytes) {
   int error = 0;
   if (write_whole_file(path, bytes.data(), bytes.size(), error)) return true;
-  fprintf(stderr, "qvdb: cannot write %s: %s\n", path, file_error_text(error));
+  report_write_error(path, error);
+  return false;
+}
+
+bool qvdb_write_served_output(const char* path, const std::string& bytes, const char* source) {
+  int error = 0;
+  if (write_whole_file_served(path, bytes.data(), bytes.size(), source, error)) return true;
+  report_write_error(path, error);
   return false;
 }
 

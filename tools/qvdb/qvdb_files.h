@@ -37,6 +37,12 @@ bool qvdb_refuse_same_file(const char* input, const char* output);
 // file layer's own reasons in words.
 bool qvdb_write_output(const char* path, const std::string& bytes);
 
+// The same for a file every other file beside it is served with (a web
+// page, a board's display file), made of the file source: the lock is the
+// one of source's directory (write_whole_file_served), so no lock file is
+// left where a web server would publish it.
+bool qvdb_write_served_output(const char* path, const std::string& bytes, const char* source);
+
 // What a command does first with its input: refuses an output that is the
 // input (when output is not null), then reads the input whole. False after
 // saying why on standard error.

@@ -28,6 +28,7 @@ namespace {
 struct PreviewArgs {
   const char* bulletin = nullptr;
   const char* png = nullptr;
+  const char* code_page = nullptr;
 };
 
 // The screen for a UTF-8 terminal, row by row: its glyphs in their
@@ -37,8 +38,9 @@ struct PreviewArgs {
 constexpr size_t kTerminalPiece = 64 * 1024;
 
 // A failed write is reported at exit, where qvdb checks standard output.
-int print_to_terminal(const std::string& file) {
+int print_to_terminal(const std::string& file, const CodePage& page) {
   Screen screen = draw_bulletin(file);
+  screen.page = &page;
   std::string text;
   text.reserve(kTerminalPiece + 1024);
   bool written = true;
@@ -112,7 +114,18 @@ bool give_bulletin(ansilove_ctx& ctx, const std::string& bytes) {
 
 // The picture is drawn in memory and written through the file layer, as
 // every file qvdb writes: the old picture stays until the new one is whole.
-int render_picture(Screen screen, const char* png_path) {
+// libansilove's font for each code page qvdb knows.
+int font_of(const CodePage& page) {
+  switch (page.number) {
+    case 850: return ANSILOVE_FONT_CP850;
+    case 852: return ANSILOVE_FONT_CP852;
+    case 865: return ANSILOVE_FONT_CP865;
+    case 866: return ANSILOVE_FONT_CP866;
+    default: return ANSILOVE_FONT_CP437;
+  }
+}
+
+int render_picture(Screen screen, const char* png_path, const CodePage& page) {
   if (screen.rows.size() > kMaxPictureRows) {
     std::fprintf(
         stderr,
@@ -132,7 +145,7 @@ int render_picture(Screen screen, const char* png_path) {
     std::fprintf(stderr, "qvdb: cannot start libansilove\n");
     return 1;
   }
-  options.font = ANSILOVE_FONT_CP437;
+  options.font = static_cast<decltype(options.font)>(font_of(page));
   options.columns = kScreenColumns;
   options.bits = 9;  // the VGA text mode's nine-pixel character cell
   bool drawn = give_bulletin(ctx, bytes) && (pc ? lib.binary : lib.tundra)(&ctx, &options) == 0 &&
@@ -158,11 +171,14 @@ int no_renderer() {
 
 int run_preview(int argc, char** argv) {
   PreviewArgs args;
-  if (!read_arguments(argc, argv,
-                      {positional("BULLETIN", &args.bulletin, true),
-                       with_value("-o", "FILE.png", &args.png, false)})) {
+  if (!read_arguments(
+          argc, argv,
+          {positional("BULLETIN", &args.bulletin, true),
+           with_value("-o", "FILE.png", &args.png, false), code_page_option(&args.code_page)})) {
     return 2;
   }
+  const CodePage* page = nullptr;
+  if (!read_code_page(argv[0], args.code_page, page)) return 2;
   if (args.png != nullptr && qvdb_refuse_same_file(args.bulletin, args.png)) return 1;
 #ifndef QVDB_HAVE_ANSILOVE
   if (args.png != nullptr) return no_renderer();
@@ -172,18 +188,19 @@ int run_preview(int argc, char** argv) {
 #ifdef QVDB_HAVE_ANSILOVE
   // The picture is libansilove's drawing of the screen's own cells, as a
   // PC's text-mode memory holds them: it reads no sequence again.
-  if (args.png != nullptr) return render_picture(draw_bulletin(bytes), args.png);
+  if (args.png != nullptr) return render_picture(draw_bulletin(bytes), args.png, *page);
 #endif
-  return print_to_terminal(bytes);
+  return print_to_terminal(bytes, *page);
 }
 
 }  // namespace
 
 extern const Command kPreviewCommand = {
-    "preview", "BULLETIN [-o FILE.png]", "show a bulletin as a caller sees it",
+    "preview", "BULLETIN [-o FILE.png] [--code-page N]", "show a bulletin as a caller sees it",
     "Shows an ANSI or ASCII bulletin as a caller sees it, without the BBS's\n"
     "@-codes and a SAUCE record: on this terminal, the screen that qvdb html\n"
     "shows, row by row in UTF-8 and its colours (no other sequence reaches the\n"
-    "terminal), or with -o as a picture of that 80-column code page 437\n"
-    "screen (when qvdb was built with libansilove).\n",
+    "terminal), or with -o as a picture of that 80-column screen (when qvdb\n"
+    "was built with libansilove), in code page 437 or the one --code-page\n"
+    "names (850, 852, 865 or 866).\n",
     run_preview};

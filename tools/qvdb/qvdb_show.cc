@@ -45,11 +45,14 @@ void report_no_part(int16_t number) {
 int run_show(int argc, char** argv) {
   const char* given = nullptr;
   const char* path = kDatabaseFileName;
-  if (!read_arguments(
-          argc, argv,
-          {positional("N", &given, true), positional(kDatabaseFileName, &path, false)})) {
+  const char* code_page = nullptr;
+  if (!read_arguments(argc, argv,
+                      {positional("N", &given, true), positional(kDatabaseFileName, &path, false),
+                       code_page_option(&code_page)})) {
     return 2;
   }
+  const CodePage* page = nullptr;
+  if (!read_code_page(argv[0], code_page, page)) return 2;
   int16_t number = 0;
   if (!parse_number(given, number)) {
     return usage_error(argv[0], "N must be a part number from -32768 to 32767, not '%s'", given);
@@ -68,7 +71,7 @@ int run_show(int argc, char** argv) {
     fprintf(stderr, "qvdb: part %d not found in %s\n", number, path);
     return 1;
   }
-  std::string text = cp437_to_source_utf8(part.text);
+  std::string text = page_to_source_utf8(*page, part.text);
   // To a terminal, only the sequences that draw reach it; a file or a pipe
   // gets the part's own bytes, which build the same part again.
   if (isatty(STDOUT_FILENO)) text = terminal_safe(text);
@@ -83,8 +86,9 @@ int run_show(int argc, char** argv) {
 }  // namespace
 
 extern const Command kShowCommand = {
-    "show", "N [DATABASE.QV]", "print part N as qrvn extracts it",
+    "show", "N [DATABASE.QV] [--code-page N]", "print part N as qrvn extracts it",
     "Prints part N exactly as qrvn extracts it, in UTF-8 (./DATABASE.QV when\n"
-    "no database is named). On a terminal, an escape sequence that does more\n"
+    "no database is named), read in code page 437 or the one --code-page names\n"
+    "(850, 852, 865 or 866). On a terminal, an escape sequence that does more\n"
     "than draw, and a control byte, shows as \\xNN.\n",
     run_show};

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "cp437.h"
+#include "code_page.h"
 #include "dos_stream.h"
 
 namespace {
@@ -759,4 +759,6 @@ std::string tundra_cells(const Screen& screen) {
   return cells;
 }
 
-int screen_glyph(const ScreenCell& cell) { return cp437_glyph_to_unicode(cell.byte); }
+int screen_glyph(const ScreenCell& cell, const CodePage* page) {
+  return page_glyph_to_unicode(page != nullptr ? *page : default_code_page(), cell.byte);
+}

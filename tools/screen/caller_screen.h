@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "code_page.h"
+
 constexpr int kScreenColumns = 80;
 // The rows a screen keeps at the least. A line end on the screen's last row
 // scrolls it up, as a terminal does, and a cursor move stops at the last
@@ -68,6 +70,8 @@ struct ScreenCell {
 struct Screen {
   std::vector<std::vector<ScreenCell>> rows;
   std::vector<uint32_t> rgb = {};  // 0xRRGGBB of each 24-bit colour the cells use
+  // The code page its bytes are drawn in; nullptr for code page 437.
+  const CodePage* page = nullptr;
 };
 
 // The rows a screen drawn from bytes bytes of input may have.
@@ -134,6 +138,6 @@ std::string text_mode_cells(const Screen& screen);
 std::string tundra_cells(const Screen& screen);
 
 // The code point a screen cell shows.
-int screen_glyph(const ScreenCell& cell);
+int screen_glyph(const ScreenCell& cell, const CodePage* page = nullptr);
 
 #endif

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "cp437.h"
+#include "code_page.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void append_row(std::string& out, const Screen& screen, const std::vector<Screen
       append_colour(out, screen, cells[start].background);
       out += "\">";
     }
-    for (size_t i = start; i < end; ++i) append_escaped(out, screen_glyph(cells[i]));
+    for (size_t i = start; i < end; ++i) append_escaped(out, screen_glyph(cells[i], screen.page));
     if (span) out += "</span>";
     start = end;
   }

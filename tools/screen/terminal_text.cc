@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cp437.h"
+#include "code_page.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ void append_terminal_row(std::string& out, const Screen& screen, size_t r) {
       out += 'm';
       coloured = !default_colours(cell);
     }
-    append_utf8(out, screen_glyph(cell));
+    append_utf8(out, screen_glyph(cell, screen.page));
   }
   if (coloured) {
     out += kEscape;

@@ -1,28 +1,18 @@
-#include "cp437.h"
+#include "code_page.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-const int kHigh[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,  // 0x80
-    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
-    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,  // 0x90
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
-    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,  // 0xA0
-    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,  // 0xB0
-    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
-    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,  // 0xC0
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
-    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,  // 0xD0
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,  // 0xE0
-    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
-    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 0xF0
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
+#include "code_page_tables.inc"
+
+constexpr CodePage kPages[] = {
+    {437, kHigh437}, {850, kHigh850}, {852, kHigh852}, {865, kHigh865}, {866, kHigh866}};
 
 const int kLowGlyphs[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 0x00
@@ -35,35 +25,72 @@ constexpr int kHouse = 0x2302;  // the glyph of 0x7F
 
 // Bytes that terminals obey, so their glyphs cannot be written with them.
 bool is_obeyed_control(int c) {
-  return c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D ||
-         c == 0x1A || c == 0x1B;
+  return c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0C || c == 0x0D || c == 0x1A ||
+         c == 0x1B;
 }
 
 }  // namespace
 
-int cp437_to_unicode(unsigned char c) { return c < 0x80 ? c : kHigh[c - 0x80]; }
+const CodePage* find_code_page(int number) {
+  for (const CodePage& page : kPages) {
+    if (page.number == number) return &page;
+  }
+  return nullptr;
+}
 
-int cp437_glyph_to_unicode(unsigned char c) {
+const CodePage& default_code_page() { return *find_code_page(kDefaultCodePage); }
+
+std::string known_code_pages() {
+  std::string out;
+  size_t count = sizeof kPages / sizeof kPages[0];
+  for (size_t k = 0; k < count; ++k) {
+    if (k > 0) out += k + 1 == count ? " and " : ", ";
+    out += std::to_string(kPages[k].number);
+  }
+  return out;
+}
+
+int page_to_unicode(const CodePage& page, unsigned char c) {
+  return c < 0x80 ? c : page.high[c - 0x80];
+}
+
+int page_glyph_to_unicode(const CodePage& page, unsigned char c) {
   if (c < 0x20) return kLowGlyphs[c];
   if (c == 0x7F) return kHouse;
-  return cp437_to_unicode(c);
+  return page_to_unicode(page, c);
 }
 
-int cp437_to_source_unicode(unsigned char c) {
-  if ((c > 0 && c < 0x20 && !is_obeyed_control(c)) || c == 0x7F) return cp437_glyph_to_unicode(c);
-  return cp437_to_unicode(c);
-}
-
-int unicode_to_cp437(int u) {
-  if (u >= 0 && u < 0x80) return u;
-  if (u == kHouse) return 0x7F;
-  for (int i = 0; i < 128; ++i) {
-    if (kHigh[i] == u) return 0x80 + i;
+int page_to_source_unicode(const CodePage& page, unsigned char c) {
+  if ((c > 0 && c < 0x20 && !is_obeyed_control(c)) || c == 0x7F) {
+    return page_glyph_to_unicode(page, c);
   }
+  return page_to_unicode(page, c);
+}
+
+int unicode_to_page(const CodePage& page, int u) {
+  if (u >= 0 && u < 0x80) return u;
+  for (int i = 0; i < 128; ++i) {
+    if (page.high[i] == u) return 0x80 + i;
+  }
+  if (u == kHouse) return 0x7F;
   for (int i = 1; i < 32; ++i) {
     if (kLowGlyphs[i] == u && !is_obeyed_control(i)) return i;
   }
   return -1;
+}
+
+std::string page_to_utf8(const CodePage& page, const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char c : bytes) append_utf8(out, page_to_unicode(page, static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string page_to_source_utf8(const CodePage& page, const std::string& bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  append_page_source_utf8(out, page, bytes.data(), bytes.size());
+  return out;
 }
 
 void append_utf8(std::string& out, int u) {
@@ -130,35 +157,21 @@ int decode_utf8(const unsigned char* data, size_t size, size_t& pos) {
   return u;
 }
 
-std::string cp437_to_utf8(const std::string& bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (char c : bytes) append_utf8(out, cp437_to_unicode(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string cp437_to_source_utf8(const std::string& bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  append_source_utf8(out, bytes.data(), bytes.size());
-  return out;
-}
-
 namespace {
 
 // The end of the run of printable ASCII (0x20 to 0x7E) that starts at
 // `pos`, looked at eight bytes at a time: each of them is its own UTF-8.
 size_t printable_run_end(const unsigned char* data, size_t pos, size_t size) {
   constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
   for (uint64_t word; size - pos >= sizeof word; pos += sizeof word) {
     memcpy(&word, data + pos, sizeof word);
     // A byte of 0x80 or more, below 0x20, or 0x7F (which becomes zero when
     // or-ed with 0x80 and xor-ed with 0xFF) ends the run.
     uint64_t below_space = (word - kOnes * 0x20) & ~word;
-    uint64_t x = (word | kHigh) ^ ~uint64_t{0};
+    uint64_t x = (word | kHighBits) ^ ~uint64_t{0};
     uint64_t delete_byte = (x - kOnes) & ~x;
-    if (((word | below_space | delete_byte) & kHigh) != 0) break;
+    if (((word | below_space | delete_byte) & kHighBits) != 0) break;
   }
   while (pos < size && data[pos] >= 0x20 && data[pos] < 0x7F) ++pos;
   return pos;
@@ -166,13 +179,14 @@ size_t printable_run_end(const unsigned char* data, size_t pos, size_t size) {
 
 }  // namespace
 
-void append_source_utf8(std::string& out, const char* bytes, size_t size) {
+void append_page_source_utf8(std::string& out, const CodePage& page, const char* bytes,
+                             size_t size) {
   const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes);
   for (size_t pos = 0; pos < size;) {
     size_t run_end = printable_run_end(data, pos, size);
     out.append(bytes + pos, run_end - pos);
     if (run_end == size) break;
-    append_utf8(out, cp437_to_source_unicode(data[run_end]));
+    append_utf8(out, page_to_source_unicode(page, data[run_end]));
     pos = run_end + 1;
   }
 }
