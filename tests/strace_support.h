@@ -130,6 +130,14 @@ inline bool wait_for_traced(const std::string& log, const std::string& text, int
   return found;
 }
 
+// The process a run of strace started traces (its first child), or -1.
+inline pid_t traced_child(pid_t strace_pid) {
+  std::string id = std::to_string(strace_pid);
+  std::istringstream children(e2e::read_file("/proc/" + id + "/task/" + id + "/children"));
+  long child = -1;
+  return children >> child ? static_cast<pid_t>(child) : -1;
+}
+
 // True when a traced call works on a file in dir (or is a write to
 // standard output): not the loader's or the runtime's own files.
 inline bool on_run_files(const Call& call, const std::string& dir) {
