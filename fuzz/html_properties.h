@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "../tests/screen_text_support.h"
 #include "caller_screen.h"
 #include "html_page.h"
-#include "../tests/screen_text_support.h"
 
 namespace fuzz {
 

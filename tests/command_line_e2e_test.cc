@@ -195,11 +195,10 @@ TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
   ASSERT_GT(ordinal, 0);
   Dir d(cfg);
   const std::string log = d.dir.path + "/../.qrvn-stop-trace-" + std::to_string(getpid());
-  pty::Terminal terminal =
-      pty::start(strace::kStrace, d.dir.path,
-                 {"-qq", "-o", log, "-E", strace::kNoLeakCheck, "-e", "trace=read", "-e",
-                  "inject=read:signal=SIGSTOP:when=" + std::to_string(ordinal), QRVN_BINARY,
-                  "-quiet", "n1"});
+  pty::Terminal terminal = pty::start(
+      strace::kStrace, d.dir.path,
+      {"-qq", "-o", log, "-E", strace::kNoLeakCheck, "-e", "trace=read", "-e",
+       "inject=read:signal=SIGSTOP:when=" + std::to_string(ordinal), QRVN_BINARY, "-quiet", "n1"});
   const std::string before = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
                              ": No such file or directory\n\nSearching for part 1...\n\n";
   EXPECT_TRUE(pty::read_until(terminal, before, 30000)) << terminal.shown;

@@ -159,8 +159,8 @@ TEST(ArrangeTest, TextsUpToTheCapacityKeepTheirPlacesAndOneByteMoreDoesNot) {
 // counted, not only those kept.
 TEST(ArrangeTest, TheProofSendsBackTheLastTextsInSourceOrderAndCountsEveryProblem) {
   // Part 4 of these ends early at the "5" of text 2.
-  const std::vector<std::string> texts = {"\nOne.\n", "\nTwo.\n", "\nthe 5 winds\n",
-                                          "\nThree.\n", "\nFive.\n"};
+  const std::vector<std::string> texts = {"\nOne.\n", "\nTwo.\n", "\nthe 5 winds\n", "\nThree.\n",
+                                          "\nFive.\n"};
   Arrangement a;
   a.order = {0, 1, 3, 2};
   a.left_out = {4};

@@ -234,7 +234,7 @@ TEST(BuildDatabaseTest, FindsDigitProblemsBesideBytesThatCannotBeStored) {
   };
   const Case cases[] = {
       {"a\rb and 6 more\n", "1:2: part 5: a carriage return outside a line end would be lost"},
-      {"a\x1a" "b and 6 more\n", "1:2: part 5: a Ctrl-Z would end the database here"},
+      {"a\032b and 6 more\n", "1:2: part 5: a Ctrl-Z would end the database here"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> texts = uniform(20, "a text\n");

@@ -15,7 +15,8 @@ inline std::string screen_text(const Screen& screen) {
   std::string text;
   for (size_t r = 0; r < screen.rows.size(); ++r) {
     if (r > 0) text += '\n';
-    for (const ScreenCell& cell : screen.rows[r]) append_utf8(text, screen_glyph(cell, screen.page));
+    for (const ScreenCell& cell : screen.rows[r])
+      append_utf8(text, screen_glyph(cell, screen.page));
   }
   return text;
 }

@@ -82,7 +82,8 @@ inline e2e::RunResult run_injected(const std::string& program, const std::string
 inline e2e::Started start_traced(const std::string& program, const std::string& dir,
                                  const std::vector<std::string>& args, const std::string& calls,
                                  const std::string& log) {
-  std::vector<std::string> all = {"-f", "-qq", "-E", kNoLeakCheck, "-o", log, "-e", "trace=" + calls,
+  std::vector<std::string> all = {"-f", "-qq",         "-E",   kNoLeakCheck,
+                                  "-o", log,           "-e",   "trace=" + calls,
                                   "-e", "signal=none", program};
   all.insert(all.end(), args.begin(), args.end());
   return e2e::start_program(kStrace, dir, all);
