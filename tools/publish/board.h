@@ -116,6 +116,10 @@ BoardOutput write_board_file(const BoardFile& file, std::string_view bulletin,
 void append_no_op(std::string& out);
 // The pipe code of a PC colour: |00-|15 for the ink, |16-|23 for the paper.
 void append_pipe_colour(std::string& out, int code);
+// The break_code of a board of pipe codes: in a file with colours a
+// sequence that changes nothing; in a plain one |07, the plain grey of the
+// text, which a caller without colours never sees.
+void break_with_grey_pipe_code(BoardOutput& out);
 // The length of a pipe code "|" followed by two digits, or 0.
 size_t pipe_digits_at(std::string_view text, size_t pos);
 

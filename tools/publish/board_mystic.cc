@@ -30,18 +30,8 @@ size_t code_at(std::string_view text, size_t pos) {
   return 0;
 }
 
-// In an ANSI file a sequence that changes nothing; in .ASC the pipe colours of
-// the text's plain grey, which a caller without colours never sees.
-void break_code(BoardOutput& out) {
-  if (out.colour) {
-    append_no_op(out.bytes);
-  } else {
-    append_pipe_colour(out.bytes, 7);
-  }
-}
-
-constexpr BoardCodes kCodes = {clear,      nullptr, pause_off, code_at,
-                               break_code, nullptr, false,     false};
+constexpr BoardCodes kCodes = {clear,   nullptr, pause_off, code_at, break_with_grey_pipe_code,
+                               nullptr, false,   false};
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "Mystic shows " + dir + "/" + name + ".ans to ANSI callers and " + name +

@@ -17,15 +17,8 @@ size_t code_at(std::string_view text, size_t pos) {
   return text[pos] == '|' && capital(pos + 1) && capital(pos + 2) ? 3 : 0;
 }
 
-void break_code(BoardOutput& out) {
-  if (out.colour) {
-    append_no_op(out.bytes);
-  } else {
-    append_pipe_colour(out.bytes, 7);
-  }
-}
-
-constexpr BoardCodes kCodes = {clear, nullptr, nullptr, code_at, break_code, nullptr, false, false};
+constexpr BoardCodes kCodes = {clear,   nullptr, nullptr, code_at, break_with_grey_pipe_code,
+                               nullptr, false,   false};
 
 std::string setup(const std::string& dir, const std::string& name) {
   return "Talisman shows " + dir + "/" + name + ".ans (" + name + ".asc without ANSI).\n" +

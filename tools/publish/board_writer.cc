@@ -207,6 +207,14 @@ void append_pipe_colour(std::string& out, int code) {
   out.push_back(static_cast<char>('0' + code % 10));
 }
 
+void break_with_grey_pipe_code(BoardOutput& out) {
+  if (out.colour) {
+    append_no_op(out.bytes);
+  } else {
+    append_pipe_colour(out.bytes, 7);
+  }
+}
+
 size_t pipe_digits_at(std::string_view text, size_t pos) {
   auto digit = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '9'; };
   return text[pos] == '|' && digit(pos + 1) && digit(pos + 2) ? 3 : 0;

@@ -24,20 +24,10 @@ size_t code_at(std::string_view text, size_t pos) {
   return 0;
 }
 
-// In an ANSI file a sequence that changes nothing; in .msg |07, the plain grey
-// of the text, which a caller without colours never sees.
-void break_code(BoardOutput& out) {
-  if (out.colour) {
-    append_no_op(out.bytes);
-  } else {
-    append_pipe_colour(out.bytes, 7);
-  }
-}
-
-constexpr BoardCodes kAnsiCodes = {clear,   nullptr, nullptr, code_at, break_code,
+constexpr BoardCodes kAnsiCodes = {clear,   nullptr, nullptr, code_at, break_with_grey_pipe_code,
                                    nullptr, false,   false,   true};
 // A caller without ANSI has no clear WWIV can send from a file.
-constexpr BoardCodes kPlainCodes = {nullptr, nullptr, nullptr, code_at, break_code,
+constexpr BoardCodes kPlainCodes = {nullptr, nullptr, nullptr, code_at, break_with_grey_pipe_code,
                                     nullptr, false,   false,   true};
 
 std::string setup(const std::string& dir, const std::string& name) {
