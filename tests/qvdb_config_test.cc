@@ -59,6 +59,20 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> expected;
 };
 
+// Reviews each case's bytes and checks its warnings, in order; stops at the
+// first case with a different number of them.
+template <size_t N>
+void expect_warnings(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    std::vector<std::string> got = warnings_of(c.bytes);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what << ":\n" << testing::PrintToString(got);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
+      EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
+    }
+  }
+}
+
 TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
   const std::string long_path(60, 'p');
   const Case cases[] = {
@@ -121,14 +135,7 @@ TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
          "day is 456, not a part number 1 to 455: the next sequential run looks for part 456"}}},
       {"a counter of 455", crlf("A B 1 1 1 1 1 1 1 455\n" + kTable), {}},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> got = warnings_of(c.bytes);
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what << ":\n" << testing::PrintToString(got);
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
-      EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
-    }
-  }
+  expect_warnings(cases);
 }
 
 // Read as qrvn -shuffle reads it, day is a place of the shuffled order, 0
@@ -223,14 +230,7 @@ TEST(ConfigReview, NamesWhatAWindowsOrDosMachineLeft) {
       {"a name in code page 437", crlf(kHead + kTable + "J\x81rgen 11 0 1\n"), {}},
       {"Linux paths", crlf("/srv/bbs/A.ANS b/c.asc 1 1 1 1 1 1 1 0\n" + kTable), {}},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> got = warnings_of(c.bytes);
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what << ":\n" << testing::PrintToString(got);
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
-      EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
-    }
-  }
+  expect_warnings(cases);
 }
 
 // The mend changes what it names and nothing else, leaves what it cannot
