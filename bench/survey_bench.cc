@@ -248,24 +248,25 @@ void BM_CheckWorstCaseOverRead(benchmark::State& state) {
   side_by_side(state, f.database, [&] { check(f.database); }, [&] { copy_file(f.database, -1); });
 }
 
-void BM_ExtractOverCopy(benchmark::State& state) {
-  const Files& f = files("sound", static_cast<size_t>(state.range(0)));
+// qvdb extract of f's database beside a copy of it; when refused, the
+// extract must keep no text.
+void extract_over_copy(benchmark::State& state, const Files& f, bool refused) {
   std::string output = temp_dir().path + "/extracted.txt";
   std::string copy = temp_dir().path + "/copy.txt";
+  if (refused && extract(f.database, output)) state.SkipWithError("the texts were kept");
   side_by_side(
       state, f.database, [&] { extract(f.database, output); }, [&] { copy_to(f.database, copy); });
+}
+
+void BM_ExtractOverCopy(benchmark::State& state) {
+  extract_over_copy(state, files("sound", static_cast<size_t>(state.range(0))), false);
 }
 
 // A database of CRs whose every text runs to its end: texts of nothing
 // whose copies would each walk the whole file. Refused from the places
 // alone.
 void BM_ExtractCrsToTheEndOverCopy(benchmark::State& state) {
-  const Files& f = files("crs-to-the-end", static_cast<size_t>(state.range(0)));
-  std::string output = temp_dir().path + "/extracted.txt";
-  std::string copy = temp_dir().path + "/copy.txt";
-  if (extract(f.database, output)) state.SkipWithError("the texts were kept");
-  side_by_side(
-      state, f.database, [&] { extract(f.database, output); }, [&] { copy_to(f.database, copy); });
+  extract_over_copy(state, files("crs-to-the-end", static_cast<size_t>(state.range(0))), true);
 }
 
 // A source of empty texts only, 1 to 8 Mi of them (2 to 16 MiB): the
