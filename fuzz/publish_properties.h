@@ -18,17 +18,6 @@
 
 namespace fuzz {
 
-inline readers::View read_board_file(const Board& board, const BoardFile& file,
-                                     const std::string& bytes) {
-  std::string name = board.name;
-  if (name == "synchronet") return readers::read_synchronet(bytes);
-  if (name == "enigma") return readers::read_enigma(bytes, std::string(file.suffix) == ".utf8ans");
-  if (name == "mystic") return readers::read_mystic(bytes);
-  if (name == "wwiv") return readers::read_wwiv(bytes);
-  if (name == "talisman") return readers::read_talisman(bytes);
-  return readers::read_utf8_terminal(bytes);
-}
-
 inline std::string check_publish(const uint8_t* data, size_t size) {
   std::string bulletin(reinterpret_cast<const char*>(data), size);
   int count = 0;
@@ -37,7 +26,7 @@ inline std::string check_publish(const uint8_t* data, size_t size) {
     for (int k = 0; k < table[i]->file_count; ++k) {
       const BoardFile& file = table[i]->files[k];
       BoardOutput out = write_board_file(file, bulletin);
-      readers::View view = read_board_file(*table[i], file, out.bytes);
+      readers::View view = readers::read_board(table[i]->name, file.suffix, out.bytes);
       std::string where = std::string(table[i]->name) + " " + file.suffix + ": ";
       bool said = false;
       for (const std::string& w : out.warnings) said = said || w == kSequenceCodeWarning;

@@ -546,6 +546,17 @@ inline View read_utf8_terminal(std::string_view f) {
   return v;
 }
 
+// How the board named board (as qvdb publish names it) shows its file with
+// that suffix; any other board's is read as the UTF-8 terminal reads it.
+inline View read_board(std::string_view board, std::string_view suffix, std::string_view f) {
+  if (board == "synchronet") return read_synchronet(f);
+  if (board == "enigma") return read_enigma(f, suffix == ".utf8ans");
+  if (board == "mystic") return read_mystic(f);
+  if (board == "wwiv") return read_wwiv(f);
+  if (board == "talisman") return read_talisman(f);
+  return read_utf8_terminal(f);
+}
+
 }  // namespace readers
 
 #endif

@@ -61,17 +61,6 @@ std::string compare(const Screen& want, const Screen& got, bool glyphs_only = fa
   return differ == 0 ? "" : std::to_string(differ) + " cells differ, first at " + first;
 }
 
-// How each board shows each of its files.
-readers::View read_as(const Board& board, const BoardFile& file, const std::string& bytes) {
-  std::string name = board.name;
-  if (name == "synchronet") return readers::read_synchronet(bytes);
-  if (name == "enigma") return readers::read_enigma(bytes, std::string(file.suffix) == ".utf8ans");
-  if (name == "mystic") return readers::read_mystic(bytes);
-  if (name == "wwiv") return readers::read_wwiv(bytes);
-  if (name == "talisman") return readers::read_talisman(bytes);
-  return readers::read_utf8_terminal(bytes);
-}
-
 // Checks every file of every board made of bulletin; where names the bulletin.
 void expect_every_board_draws(const std::string& bulletin, BulletinKind kind,
                               const std::string& where) {
@@ -84,7 +73,7 @@ void expect_every_board_draws(const std::string& bulletin, BulletinKind kind,
       const BoardFile& file = board.files[k];
       if (file.from != kind) continue;
       BoardOutput out = write_board_file(file, bulletin);
-      readers::View view = read_as(board, file, out.bytes);
+      readers::View view = readers::read_board(board.name, file.suffix, out.bytes);
       std::string what = where + " as " + board.name + " " + file.suffix;
       // Where the file cannot show the colours, it says so, and shows the characters.
       bool plain = std::find(out.warnings.begin(), out.warnings.end(), kPlainTextWarning) !=
