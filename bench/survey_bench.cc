@@ -179,17 +179,24 @@ bool extract(const std::string& path, const std::string& output) {
   return true;
 }
 
-// What qvdb build does: read the source, warn of wide lines, lay out the
-// database, prove every part, write it.
-void build(const std::string& path, const std::string& output) {
+// The source file at path, read and parsed as qvdb build does.
+DatabaseSource read_source(const std::string& path, BuildProblems& problems,
+                           BuildProblems& warnings) {
   std::string bytes;
   int error = 0;
   if (!qvdb_read_file(path.c_str(), bytes, error)) abort();
   DatabaseSource source;
+  parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
+  return source;
+}
+
+// What qvdb build does: read the source, warn of wide lines, lay out the
+// database, prove every part, write it.
+void build(const std::string& path, const std::string& output) {
   BuildProblems problems;
   BuildProblems warnings;
+  DatabaseSource source = read_source(path, problems, warnings);
   std::string database;
-  parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
   check_line_widths(source.texts, warnings);
   if (!build_database(source.texts, database, problems) || !write_bytes(output, database)) abort();
 }
@@ -197,13 +204,9 @@ void build(const std::string& path, const std::string& output) {
 // What qvdb build --arrange --rest does: read the source, arrange its texts,
 // prove the arrangement, and write the database and the texts left out.
 void build_arranged(const std::string& path, const std::string& output, const std::string& rest) {
-  std::string bytes;
-  int error = 0;
-  if (!qvdb_read_file(path.c_str(), bytes, error)) abort();
-  DatabaseSource source;
   BuildProblems problems;
   BuildProblems warnings;
-  parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
+  DatabaseSource source = read_source(path, problems, warnings);
   Arrangement arrangement;
   std::string database;
   if (!build_arranged_database(source.texts, arrangement, database, problems)) abort();
