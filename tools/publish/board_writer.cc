@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "bbs_codes.h"
 #include "board.h"
 #include "caller_screen.h"
 #include "code_page.h"
@@ -18,7 +19,7 @@ struct BbsCodeName {
 
 // The bulletins' own codes, which a DOS board acted on.
 constexpr BbsCodeName kBbsCodes[] = {
-    {"@CLS@", BbsCode::kClear}, {"@MOREON@", BbsCode::kPauseOn}, {"@MOREOFF@", BbsCode::kPauseOff}};
+    {kClearCode, BbsCode::kClear}, {kMoreOnCode, BbsCode::kPauseOn}, {kMoreOffCode, BbsCode::kPauseOff}};
 
 BbsCode bbs_code_at(std::string_view bytes, size_t pos, size_t& length) {
   for (const BbsCodeName& name : kBbsCodes) {

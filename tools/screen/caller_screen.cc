@@ -5,12 +5,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "bbs_codes.h"
 #include "code_page.h"
 #include "dos_stream.h"
 
 namespace {
 
-constexpr const char* kBbsCodes[] = {"@CLS@", "@MOREON@", "@MOREOFF@"};
+constexpr const char* kBbsCodes[] = {kClearCode, kMoreOnCode, kMoreOffCode};
 constexpr unsigned char kEscape = 0x1B;
 constexpr unsigned char kBell = 0x07;
 constexpr int kTabWidth = 8;
