@@ -18,8 +18,9 @@ struct BbsCodeName {
 };
 
 // The bulletins' own codes, which a DOS board acted on.
-constexpr BbsCodeName kBbsCodes[] = {
-    {kClearCode, BbsCode::kClear}, {kMoreOnCode, BbsCode::kPauseOn}, {kMoreOffCode, BbsCode::kPauseOff}};
+constexpr BbsCodeName kBbsCodes[] = {{kClearCode, BbsCode::kClear},
+                                     {kMoreOnCode, BbsCode::kPauseOn},
+                                     {kMoreOffCode, BbsCode::kPauseOff}};
 
 BbsCode bbs_code_at(std::string_view bytes, size_t pos, size_t& length) {
   for (const BbsCodeName& name : kBbsCodes) {
