@@ -72,6 +72,23 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One run of the yardstick over bytes, in seconds.
+double plain_pass_seconds(const std::string& bytes) {
+  auto start = std::chrono::steady_clock::now();
+  std::string plain = plain_pass(bytes);
+  double seconds = seconds_since(start);
+  benchmark::DoNotOptimize(plain.data());
+  return seconds;
+}
+
+// The run's unit, its size and how long the work took beside the yardstick.
+void set_ratio(benchmark::State& state, int unit, size_t size, double seconds,
+               double plain_seconds) {
+  state.SetLabel(kUnitNames[unit]);
+  state.counters["MiB"] = static_cast<double>(size) / (1 << 20);
+  state.counters["ratio"] = seconds / plain_seconds;
+}
+
 void BM_HtmlOverPlainPass(benchmark::State& state) {
   int unit = static_cast<int>(state.range(0));
   size_t size = static_cast<size_t>(state.range(1)) << 19;  // half MiB steps
@@ -84,14 +101,9 @@ void BM_HtmlOverPlainPass(benchmark::State& state) {
     html_seconds += seconds_since(start);
     page_bytes = page.size();
     benchmark::DoNotOptimize(page.data());
-    start = std::chrono::steady_clock::now();
-    std::string plain = plain_pass(bytes);
-    plain_seconds += seconds_since(start);
-    benchmark::DoNotOptimize(plain.data());
+    plain_seconds += plain_pass_seconds(bytes);
   }
-  state.SetLabel(kUnitNames[unit]);
-  state.counters["MiB"] = static_cast<double>(size) / (1 << 20);
-  state.counters["ratio"] = html_seconds / plain_seconds;
+  set_ratio(state, unit, size, html_seconds, plain_seconds);
   state.counters["html_MB/s"] =
       static_cast<double>(state.iterations()) * static_cast<double>(size) / html_seconds / 1e6;
   state.counters["page"] = static_cast<double>(page_bytes);
@@ -124,14 +136,9 @@ void BM_PreviewOverPlainPass(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(piece.data());
     preview_seconds += seconds_since(start);
-    start = std::chrono::steady_clock::now();
-    std::string plain = plain_pass(bytes);
-    plain_seconds += seconds_since(start);
-    benchmark::DoNotOptimize(plain.data());
+    plain_seconds += plain_pass_seconds(bytes);
   }
-  state.SetLabel(kUnitNames[unit]);
-  state.counters["MiB"] = static_cast<double>(size) / (1 << 20);
-  state.counters["ratio"] = preview_seconds / plain_seconds;
+  set_ratio(state, unit, size, preview_seconds, plain_seconds);
 }
 BENCHMARK(BM_PreviewOverPlainPass)
     ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {1, 32}})

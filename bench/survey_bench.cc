@@ -179,17 +179,24 @@ bool extract(const std::string& path, const std::string& output) {
   return true;
 }
 
-// What qvdb build does: read the source, warn of wide lines, lay out the
-// database, prove every part, write it.
-void build(const std::string& path, const std::string& output) {
+// The source file at path, read and parsed as qvdb build does.
+DatabaseSource read_source(const std::string& path, BuildProblems& problems,
+                           BuildProblems& warnings) {
   std::string bytes;
   int error = 0;
   if (!qvdb_read_file(path.c_str(), bytes, error)) abort();
   DatabaseSource source;
+  parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
+  return source;
+}
+
+// What qvdb build does: read the source, warn of wide lines, lay out the
+// database, prove every part, write it.
+void build(const std::string& path, const std::string& output) {
   BuildProblems problems;
   BuildProblems warnings;
+  DatabaseSource source = read_source(path, problems, warnings);
   std::string database;
-  parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
   check_line_widths(source, warnings);
   if (!build_database(part_texts(source), database, problems) || !write_bytes(output, database)) abort();
 }
@@ -197,13 +204,9 @@ void build(const std::string& path, const std::string& output) {
 // What qvdb build --arrange --rest does: read the source, arrange its texts,
 // prove the arrangement, and write the database and the texts left out.
 void build_arranged(const std::string& path, const std::string& output, const std::string& rest) {
-  std::string bytes;
-  int error = 0;
-  if (!qvdb_read_file(path.c_str(), bytes, error)) abort();
-  DatabaseSource source;
   BuildProblems problems;
   BuildProblems warnings;
-  parse_database_source(bytes, SourceOptions{}, source, problems, warnings);
+  DatabaseSource source = read_source(path, problems, warnings);
   Arrangement arrangement;
   std::string database;
   if (!build_arranged_database(text_list(source), arrangement, database, problems)) abort();
@@ -248,24 +251,25 @@ void BM_CheckWorstCaseOverRead(benchmark::State& state) {
   side_by_side(state, f.database, [&] { check(f.database); }, [&] { copy_file(f.database, -1); });
 }
 
-void BM_ExtractOverCopy(benchmark::State& state) {
-  const Files& f = files("sound", static_cast<size_t>(state.range(0)));
+// qvdb extract of f's database beside a copy of it; when refused, the
+// extract must keep no text.
+void extract_over_copy(benchmark::State& state, const Files& f, bool refused) {
   std::string output = temp_dir().path + "/extracted.txt";
   std::string copy = temp_dir().path + "/copy.txt";
+  if (refused && extract(f.database, output)) state.SkipWithError("the texts were kept");
   side_by_side(
       state, f.database, [&] { extract(f.database, output); }, [&] { copy_to(f.database, copy); });
+}
+
+void BM_ExtractOverCopy(benchmark::State& state) {
+  extract_over_copy(state, files("sound", static_cast<size_t>(state.range(0))), false);
 }
 
 // A database of CRs whose every text runs to its end: texts of nothing
 // whose copies would each walk the whole file. Refused from the places
 // alone.
 void BM_ExtractCrsToTheEndOverCopy(benchmark::State& state) {
-  const Files& f = files("crs-to-the-end", static_cast<size_t>(state.range(0)));
-  std::string output = temp_dir().path + "/extracted.txt";
-  std::string copy = temp_dir().path + "/copy.txt";
-  if (extract(f.database, output)) state.SkipWithError("the texts were kept");
-  side_by_side(
-      state, f.database, [&] { extract(f.database, output); }, [&] { copy_to(f.database, copy); });
+  extract_over_copy(state, files("crs-to-the-end", static_cast<size_t>(state.range(0))), true);
 }
 
 // A source of empty texts only, 1 to 8 Mi of them (2 to 16 MiB): the

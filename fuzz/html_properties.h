@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "../tests/screen_text_support.h"
 #include "caller_screen.h"
 #include "html_page.h"
 

@@ -13,7 +13,7 @@ seconds=${1:-20}
 build=${QRVN_FUZZ_BUILD:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DQRVN_FUZZ=ON -DQRVN_TESTS=OFF >/dev/null
-names=(config locator highlight html config_review scan build)
+names=(config locator highlight html publish config_review scan build)
 cmake --build "$build" -j"$(nproc)" --target "${names[@]/%/_fuzz}"
 
 scratch=$(mktemp -d)
@@ -24,7 +24,7 @@ mkdir -p "$artifacts"
 # The locator needs inputs past the seek offsets (55000 and on) and parts
 # longer than the 60,000-byte buffer; the others stay small (the scan's
 # input is placed around a seek offset of its own choosing).
-declare -A max_len=([config]=4096 [locator]=140000 [highlight]=8192 [html]=8192 [config_review]=4096
+declare -A max_len=([config]=4096 [locator]=140000 [highlight]=8192 [html]=8192 [publish]=8192 [config_review]=4096
                     [scan]=16384 [build]=8192)
 
 status=0

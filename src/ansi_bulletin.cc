@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "bbs_codes.h"
 #include "capitals.h"
 #include "names.h"
 
@@ -35,7 +36,7 @@ void highlight_with(TextBuffer& buffer, const PreparedNames& names, const AnsiPa
 
 void write_ansi_header(DosWriter& out, const HeadRecord& head, const AnsiPalette& colours) {
   if (head.ansi_cls == 1) dos_puts(out, "\x1b[2J");
-  if (head.more == 1) dos_puts(out, "@MOREON@");
+  if (head.more == 1) dos_puts(out, kMoreOnCode);
   dos_puts(out, "\x1b[40m\x1b[17C\x1b[0;1;36mQuorvanth Bulletin Maker    \x1b[34mby Hollisbrey\n");
   dos_puts(out, "\x1b[16C\x1b[0;36m");
   for (int i = 0; i < kUnderlineLength; ++i) dos_putc(out, kHorizontalLine);
@@ -43,7 +44,7 @@ void write_ansi_header(DosWriter& out, const HeadRecord& head, const AnsiPalette
 }
 
 void write_ansi_trailer(DosWriter& out, const HeadRecord& head, const RunFlags& flags) {
-  if (head.more == 1 && flags.moreoff == 0) dos_puts(out, "@MOREOFF@");
+  if (head.more == 1 && flags.moreoff == 0) dos_puts(out, kMoreOffCode);
   // No escape introducer before 255D: boards that show these bulletins
   // expect the trailer as it has always been.
   dos_puts(out, "\n\x1b[0m255D");

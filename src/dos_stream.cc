@@ -99,13 +99,32 @@ long long monotonic_nanoseconds() {
   return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+namespace {
+
+// Every field as a new reader has it, but the buffer: what it holds counts
+// only up to len, which starts at 0. Assigning a whole new reader would
+// clear and copy the buffer, a fifth of a run's instructions.
+void reset_reader(DosReader& reader) {
+  reader.fd = -1;
+  reader.memory = nullptr;
+  reader.memory_size = 0;
+  reader.memory_pos = 0;
+  reader.pos = 0;
+  reader.len = 0;
+  reader.pushed_back = kEndOfData;
+  reader.at_end = false;
+  reader.error = 0;
+}
+
+}  // namespace
+
 void dos_reader_open_fd(DosReader& reader, int fd) {
-  reader = DosReader{};
+  reset_reader(reader);
   reader.fd = fd;
 }
 
 void dos_reader_open_memory(DosReader& reader, const void* data, size_t size) {
-  reader = DosReader{};
+  reset_reader(reader);
   reader.memory = static_cast<const unsigned char*>(data);
   reader.memory_size = size;
 }

@@ -12,6 +12,8 @@ constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr unsigned char kCtrlZ = 0x1A;
 constexpr size_t kStreamBufferSize = 16384;
 
+// Opening a reader resets each field but the buffer (dos_stream.cc's
+// reset_reader): a field added here is reset there too.
 struct DosReader {
   int fd = -1;                        // file, or -1 for memory
   const unsigned char* memory = nullptr;

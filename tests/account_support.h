@@ -6,8 +6,10 @@
 #ifndef QRVN_TESTS_ACCOUNT_SUPPORT_H
 #define QRVN_TESTS_ACCOUNT_SUPPORT_H
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,15 +30,20 @@ inline std::string unique_name(const std::string& prefix) {
   return prefix + std::to_string(getpid()) + "x" + std::to_string(++count);
 }
 
-// Runs useradd, groupdel and the like, which wait for no one: another
-// test's may hold the account files for a moment, so a failure is tried
-// again for up to two seconds.
+// Runs useradd, groupdel and the like, which wait for no one: they fail
+// while another holds the account files. The tests' own take turns through
+// a lock of their own, held for the command; a failure (another program's
+// hold) is tried again for up to two seconds.
 inline bool command(const std::string& line) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (std::system((line + " >/dev/null 2>&1").c_str()) == 0) return true;
-    usleep(100000);
+  int turn = open("/tmp/.qrvn-test-accounts.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (turn >= 0) flock(turn, LOCK_EX);
+  bool done = false;
+  for (int attempt = 0; attempt < 20 && !done; ++attempt) {
+    done = std::system((line + " >/dev/null 2>&1").c_str()) == 0;
+    if (!done) usleep(100000);
   }
-  return false;
+  if (turn >= 0) close(turn);
+  return done;
 }
 
 struct TestGroup {

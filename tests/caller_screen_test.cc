@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "screen_text_support.h"
+
 namespace {
 
 // A file of tests/art.

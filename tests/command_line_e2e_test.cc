@@ -181,8 +181,8 @@ TEST(QuietRun, MessagesComeBeforeTheirErrorLinesInOnePipe) {
 }
 
 // A quiet run on a terminal shows what it held at its first error line,
-// and from then on shows each message as it comes: here while its first
-// read of the database is held up (strace delays it).
+// and from then on shows each message as it comes: here while it is
+// stopped at its first read of the database (strace stops it there).
 TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
   if (!pty::available()) GTEST_SKIP() << pty::kMissing;
   if (!strace::available()) GTEST_SKIP() << strace::kMissing;
@@ -194,16 +194,22 @@ TEST(QuietRun, OnATerminalTheFirstErrorLineEndsTheHolding) {
   }
   ASSERT_GT(ordinal, 0);
   Dir d(cfg);
-  pty::Terminal terminal =
-      pty::start(strace::kStrace, d.dir.path,
-                 {"-qq", "-o", "/dev/null", "-E", strace::kNoLeakCheck, "-e", "trace=read", "-e",
-                  "inject=read:delay_enter=3000000:when=" + std::to_string(ordinal), QRVN_BINARY,
-                  "-quiet", "n1"});
+  const std::string log = d.dir.path + "/../.qrvn-stop-trace-" + std::to_string(getpid());
+  pty::Terminal terminal = pty::start(
+      strace::kStrace, d.dir.path,
+      {"-qq", "-o", log, "-E", strace::kNoLeakCheck, "-e", "trace=read", "-e",
+       "inject=read:signal=SIGSTOP:when=" + std::to_string(ordinal), QRVN_BINARY, "-quiet", "n1"});
   const std::string before = std::string(kBanner) + "\nCannot open ANSI bulletin file!\n" +
                              ": No such file or directory\n\nSearching for part 1...\n\n";
-  EXPECT_TRUE(pty::read_until(terminal, before, 2500)) << terminal.shown;
-  EXPECT_EQ(terminal.shown, before);  // the run still waits for its read
+  EXPECT_TRUE(pty::read_until(terminal, before, 30000)) << terminal.shown;
+  EXPECT_TRUE(strace::wait_for_traced(log, "stopped by SIGSTOP", 1)) << e2e::read_file(log);
+  pty::read_shown(terminal);
+  EXPECT_EQ(terminal.shown, before);  // all of it shown while the run is stopped
+  pid_t run = strace::traced_child(terminal.pid);
+  EXPECT_GT(run, 0);
+  if (run > 0) kill(run, SIGCONT);
   EXPECT_EQ(pty::finish(terminal), 1);
+  unlink(log.c_str());
   EXPECT_EQ(terminal.shown,
             before + "Found it!  Creating bulletins... \n\nFinished ASCII bulletin out.asc.\n");
 }

@@ -113,6 +113,94 @@ TEST(ArrangeTest, TextsThatFitNowhereAreGivenUpOnceTheTriesPassTheirBudget) {
   EXPECT_EQ(a.reasons[texts.size() - 1], "no room, 455 parts are full");
 }
 
+// A part's text may fill the text buffer to the last byte, one more does
+// not fit; part 33's copy runs on through the marker 34, the line end its
+// test reads and the text of part 34, and that whole copy is held to the
+// same capacity. Each row: the text of part 1 (or of 33 ahead of a short
+// 34), its size against the capacity, and whether it keeps its place.
+TEST(ArrangeTest, TextsUpToTheCapacityKeepTheirPlacesAndOneByteMoreDoesNot) {
+  const std::string short_text = "\nx\n";
+  auto filled = [](size_t size) { return "\n" + std::string(size - 2, 'a') + "\n"; };
+  // What part 33's copy holds besides its own text: "34\n" and part 34.
+  const size_t run_on = 3 + short_text.size();
+  struct Case {
+    const char* name;
+    size_t part;  // the part whose copy reaches the capacity
+    size_t size;  // the size of that part's own text
+    bool held;    // whether the texts keep their places
+  };
+  const Case cases[] = {
+      {"part 1 at the capacity", 1, kTextCapacity, true},
+      {"part 1 a byte over", 1, kTextCapacity + 1, false},
+      {"part 33 with 34 at the capacity", 33, kTextCapacity - run_on, true},
+      {"part 33 with 34 a byte over", 33, kTextCapacity - run_on + 1, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts(36, short_text);
+    texts[c.part - 1] = filled(c.size);
+    Arrangement a;
+    std::string database;
+    BuildProblems problems;
+    ASSERT_TRUE(build_arranged_database(texts, a, database, problems)) << c.name;
+    // The arrangement alone saw where the copy ends: the proof sent
+    // nothing back.
+    EXPECT_EQ(a.sent_back, 0) << c.name;
+    expect_proven(texts, a, database);
+    bool in_place = a.order.size() == texts.size() && a.order == identity(texts.size());
+    EXPECT_EQ(in_place, c.held) << c.name;
+    if (c.part == 1 && !c.held) {
+      EXPECT_NE(std::find(a.left_out.begin(), a.left_out.end(), 0u), a.left_out.end()) << c.name;
+    }
+  }
+}
+
+// What the arrangement could not foresee, the proof of its layout finds:
+// it sends the last texts back among those left out, in source order,
+// until the rest is sound, and past a few it gives up with every problem
+// counted, not only those kept.
+TEST(ArrangeTest, TheProofSendsBackTheLastTextsInSourceOrderAndCountsEveryProblem) {
+  // Part 4 of these ends early at the "5" of text 2.
+  const std::vector<std::string> texts = {"\nOne.\n", "\nTwo.\n", "\nthe 5 winds\n", "\nThree.\n",
+                                          "\nFive.\n"};
+  Arrangement a;
+  a.order = {0, 1, 3, 2};
+  a.left_out = {4};
+  a.reasons.assign(texts.size());
+  a.reasons.set(4, "no room");
+  std::string database;
+  BuildProblems problems;
+  ASSERT_TRUE(prove_arrangement(texts, a, database, problems));
+  EXPECT_EQ(a.sent_back, 1);
+  EXPECT_EQ(a.order, (std::vector<size_t>{0, 1, 3}));
+  EXPECT_EQ(a.left_out, (std::vector<size_t>{2, 4}));
+  EXPECT_FALSE(a.reasons[2].empty());
+  expect_proven(texts, a, database);
+
+  // A fault of part 1 with more problems than are kept: sending back
+  // mends nothing.
+  std::string twos = "\n";  // each "2" would end part 1 early
+  for (size_t k = 0; k <= kKeptProblems; ++k) twos += "a 2 ";
+  std::vector<std::string> many(12, "\nsound\n");
+  many[0] = twos + "\n";
+  Arrangement b;
+  b.order = identity(many.size());
+  b.reasons.assign(many.size());
+  BuildProblems given_up;
+  EXPECT_FALSE(prove_arrangement(many, b, database, given_up));
+  EXPECT_EQ(database, "");
+  EXPECT_TRUE(std::is_sorted(b.left_out.begin(), b.left_out.end()));
+  EXPECT_EQ(b.order.size() + b.left_out.size(), many.size());
+  // The problems of the texts it kept, every one counted.
+  std::vector<std::string> kept;
+  for (size_t i : b.order) kept.push_back(many[i]);
+  std::string unused;
+  BuildProblems expected;
+  EXPECT_FALSE(build_database(kept, unused, expected));
+  ASSERT_GT(expected.count, kKeptProblems);
+  EXPECT_EQ(given_up.count, expected.count);
+  EXPECT_EQ(given_up.first.size(), kKeptProblems);
+}
+
 }  // namespace
 
 // Where no text left fits the next number, the arrangement says what a text

@@ -196,6 +196,21 @@ TEST(BuildDatabaseTest, ListsEveryUnsafeDigitRunInOnePass) {
                     }));
 }
 
+// A text of part 2 that is "2" on a line of its own, right behind its
+// marker: the search for 22 takes the two for its marker, and the own
+// marker's check blames the same place. The place is listed once.
+TEST(BuildDatabaseTest, APlaceBlamedByTwoChecksIsListedOnce) {
+  std::vector<std::string> texts = uniform(30, "a text\n");
+  texts[1] = "2\n";
+  std::string database;
+  BuildProblems problems;
+  EXPECT_FALSE(build_database(texts, database, problems));
+  ASSERT_EQ(problems.count, 1u);
+  ASSERT_EQ(problems.first.size(), 1u);
+  EXPECT_EQ(format_problem(problems.first[0], nullptr),
+            "1:1: part 2: digit run \"2\" would be taken for the marker of part 22");
+}
+
 TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   std::string database;
   BuildProblems problems;
@@ -209,18 +224,30 @@ TEST(BuildDatabaseTest, RefusesMorePartsThanTheVolumesHoldAndNone) {
   EXPECT_EQ(format_problem(problems.first[0], nullptr), "the source holds no part");
 }
 
+// A byte no layout stores is named, and the layout is still proven around
+// it: the digit run behind it is found, and nothing else (a Ctrl-Z left in
+// would end the reading there, and every part after it with it).
 TEST(BuildDatabaseTest, FindsDigitProblemsBesideBytesThatCannotBeStored) {
-  std::vector<std::string> texts = uniform(20, "a text\n");
-  texts[4] = "a\rb and 6 more\n";  // part 5
-  std::string database;
-  BuildProblems problems;
-  EXPECT_FALSE(build_database(texts, database, problems));
-  ASSERT_EQ(problems.count, 2u);
-  EXPECT_EQ(format_problem(problems.first[0], nullptr),
-            "1:2: part 5: a carriage return outside a line end would be lost");
-  EXPECT_EQ(format_problem(problems.first[1], nullptr),
-            "1:9: part 5: digit run \"6\" would end part 5 early");
-  EXPECT_EQ(database, "");
+  struct Case {
+    const char* text;
+    const char* byte_problem;
+  };
+  const Case cases[] = {
+      {"a\rb and 6 more\n", "1:2: part 5: a carriage return outside a line end would be lost"},
+      {"a\032b and 6 more\n", "1:2: part 5: a Ctrl-Z would end the database here"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> texts = uniform(20, "a text\n");
+    texts[4] = c.text;  // part 5
+    std::string database;
+    BuildProblems problems;
+    EXPECT_FALSE(build_database(texts, database, problems));
+    ASSERT_EQ(problems.count, 2u) << c.byte_problem;
+    EXPECT_EQ(format_problem(problems.first[0], nullptr), c.byte_problem);
+    EXPECT_EQ(format_problem(problems.first[1], nullptr),
+              "1:9: part 5: digit run \"6\" would end part 5 early");
+    EXPECT_EQ(database, "");
+  }
 }
 
 }  // namespace

@@ -874,27 +874,32 @@ TEST(AccountRights, RootRunWithTheAccountsRightsKeepsItsRulesAndCannotBeStopped)
   EXPECT_EQ(st.st_gid, board_account.gid);
   EXPECT_EQ(board.file("out.asc"), "root's ASCII, read-only");
 
+  // The run is seen waiting for the lock through strace.
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   ASSERT_EQ(unlink(board.path("out.asc").c_str()), 0);
   int held = open(board.path(e2e::kLockFile).c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-  e2e::Started run = e2e::start_program(QRVN_BINARY, board.dir.path, {"n7"});
-  // It takes the account's rights before it waits for the lock, which
-  // this test holds.
-  long fs_uid = 0;
-  for (int i = 0; i < 20000 && (fs_uid = fs_uid_of(run.pid)) == 0; ++i) usleep(1000);
-  ASSERT_EQ(fs_uid, static_cast<long>(board_account.uid));
+  const std::string log = board.dir.path + "/../.qrvn-lock-trace-" + std::to_string(getpid());
+  e2e::Started traced = strace::start_traced(QRVN_BINARY, board.dir.path, {"n7"}, "flock", log);
+  // It has the account's rights once it waits for the lock, which this
+  // test holds: its first try has failed.
+  EXPECT_TRUE(strace::wait_for_traced(log, "EAGAIN", 1)) << read_file(log);
+  pid_t run = strace::traced_child(traced.pid);
+  ASSERT_GT(run, 0);
+  EXPECT_EQ(fs_uid_of(run), static_cast<long>(board_account.uid));
   pid_t child = fork();
   if (child == 0) {
     board_account.become();
-    _exit(kill(run.pid, SIGSTOP) == 0 ? 0 : errno == EPERM ? 1 : 2);
+    _exit(kill(run, SIGSTOP) == 0 ? 0 : errno == EPERM ? 1 : 2);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the account could signal the run";
-  kill(run.pid, SIGCONT);
+  kill(run, SIGCONT);
   close(held);
-  RunResult got = e2e::finish_program(run);
+  RunResult got = e2e::finish_program(traced);
+  unlink(log.c_str());
   expect_run(got, 0, kBanner + completed(7, "out.ans", "out.asc"), "");
 }
 

@@ -14,6 +14,7 @@
 #include "../fuzz/config_review_properties.h"
 #include "../fuzz/html_properties.h"
 #include "../fuzz/properties.h"
+#include "../fuzz/publish_properties.h"
 #include "../fuzz/scan_properties.h"
 
 namespace {
@@ -28,13 +29,10 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"config", fuzz::check_config},
-    {"locator", fuzz::check_locator},
-    {"highlight", fuzz::check_highlight},
-    {"html", fuzz::check_html},
-    {"config_review", fuzz::check_config_review},
-    {"scan", fuzz::check_scan},
-    {"build", fuzz::check_build},
+    {"config", fuzz::check_config},       {"locator", fuzz::check_locator},
+    {"highlight", fuzz::check_highlight}, {"html", fuzz::check_html},
+    {"publish", fuzz::check_publish},     {"config_review", fuzz::check_config_review},
+    {"scan", fuzz::check_scan},           {"build", fuzz::check_build},
 };
 
 std::string read_bytes(const fs::path& path) {

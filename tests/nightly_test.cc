@@ -229,6 +229,8 @@ struct ConfinedRun {
 ConfinedRun run_confined(const Board& board, const Settings& unit) {
   auto mapped = [&](std::string path) {
     replace_all(path, "/var/lib/qrvn", board.dir);
+    // The operator's settings are the board's scratch root's.
+    if (path == "/etc/default/qrvn") path = board.root / "etc-default-qrvn";
     if (path.rfind("/srv/", 0) == 0) path = board.root / path.substr(1);
     return path;
   };
@@ -307,6 +309,9 @@ TEST(Nightly, ServiceRunsAsTheBoardsAccountHardened) {
   std::string missing = cannot_confine();
   if (!missing.empty()) GTEST_SKIP() << missing;
   Board board;
+  // The unit runs qvdb publish after qrvn (which, with no board named,
+  // writes nothing).
+  ASSERT_EQ(shell(board.root.path, "cp " + sh_quoted(QVDB_BINARY) + " bin/qvdb").status, 0);
   ConfinedRun random = run_confined(board, unit);
   EXPECT_EQ(random.result.status, 0) << random.result.out << random.result.err;
   EXPECT_NE(random.result.out.find("Finished ASCII bulletin QRVN.ASC."), std::string::npos)
@@ -359,7 +364,7 @@ TEST(Nightly, PublishingStepRunsUnderTheService) {
       unit[line.substr(0, line.find('='))].push_back(line.substr(line.find('=') + 1));
     }
   }
-  ASSERT_EQ(unit["ExecStartPost"].size(), 1u) << "the README's drop-in";
+  ASSERT_EQ(unit["ExecStartPost"].size(), 2u) << "the unit's publish and the README's drop-in";
 
   std::string missing = cannot_confine();
   if (!missing.empty()) GTEST_SKIP() << missing;
@@ -373,8 +378,8 @@ TEST(Nightly, PublishingStepRunsUnderTheService) {
   RunResult made = shell(board.root.path, "mkdir -p srv/www && " + line);
   ASSERT_EQ(made.status, 0) << line << "\n" << made.err;
 
-  std::vector<std::string> post = words(unit["ExecStartPost"][0]);
-  ASSERT_EQ(post.back().rfind("/srv/", 0), 0u) << unit["ExecStartPost"][0];
+  std::vector<std::string> post = words(unit["ExecStartPost"].back());
+  ASSERT_EQ(post.back().rfind("/srv/", 0), 0u) << unit["ExecStartPost"].back();
   const std::string page = board.root / post.back().substr(1);
   for (int night = 0; night < 2; ++night) {
     ConfinedRun run = run_confined(board, unit);
@@ -387,6 +392,34 @@ TEST(Nightly, PublishingStepRunsUnderTheService) {
     EXPECT_EQ(st.st_mode & 07777, 0644u) << "the web server reads the page";
     EXPECT_NE(read_file(page).find("<pre"), std::string::npos);
   }
+}
+
+// The unit publishes for the board /etc/default/qrvn names, beside the
+// bulletins, as the board's account and within the unit's filter; with no
+// board named (the file as the package installs it), it publishes nothing.
+TEST(Nightly, ServicePublishesForTheBoardTheDefaultsFileNames) {
+  Settings unit = service_settings();
+  std::string missing = cannot_confine();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  Board board;
+  ASSERT_EQ(shell(board.root.path, "cp " + sh_quoted(QVDB_BINARY) + " bin/qvdb").status, 0);
+  std::string defaults = read_file(kSource + "/packaging/default");
+  e2e::write_file(board.root / "etc-default-qrvn", defaults);
+  ConfinedRun none = run_confined(board, unit);
+  EXPECT_EQ(none.result.status, 0) << none.result.out << none.result.err;
+  EXPECT_NE(none.result.out.find("nothing published"), std::string::npos) << none.result.out;
+  EXPECT_FALSE(e2e::file_exists(board.dir + "/qrvn.ans"));
+
+  replace_all(defaults, "\nQRVN_BOARD=\n", "\nQRVN_BOARD=synchronet\n");
+  e2e::write_file(board.root / "etc-default-qrvn", defaults);
+  ConfinedRun run = run_confined(board, unit);
+  EXPECT_EQ(run.result.status, 0) << run.result.out << run.result.err;
+  EXPECT_EQ(run.forbidden, "") << "system calls the unit's filter refuses";
+  for (const char* name : {"qrvn.ans", "qrvn.asc"}) {
+    ASSERT_TRUE(e2e::file_exists(board.dir + "/" + name)) << run.result.out << run.result.err;
+    EXPECT_EQ(board.owner(name), kNobody);
+  }
+  EXPECT_EQ(read_file(board.dir + "/qrvn.asc").find("@MOREON@"), std::string::npos);
 }
 
 // systemd's own rating of the unit's exposure: 2.0 or lower is "OK".
@@ -478,6 +511,9 @@ TEST(Nightly, SystemdAcceptsTheUnits) {
   // qrvn is not installed: name the built one.
   replace_all(service, "\nExecStart=qrvn", std::string("\nExecStart=") + QRVN_BINARY);
   ASSERT_NE(service.find(std::string("\nExecStart=") + QRVN_BINARY), std::string::npos);
+  replace_all(service, "\nExecStartPost=qvdb ",
+              std::string("\nExecStartPost=") + QVDB_BINARY + " ");
+  ASSERT_NE(service.find(std::string("\nExecStartPost=") + QVDB_BINARY), std::string::npos);
   e2e::write_file(scratch / "qrvn.service", service);
   e2e::write_file(scratch / "qrvn.timer", read_file(kSource + "/packaging/qrvn.timer"));
   ASSERT_EQ(shell(scratch.path, "mkdir -p man/man1 && cp " + sh_quoted(kSource + "/docs/qrvn.1") + " man/man1/").status,

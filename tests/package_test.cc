@@ -209,8 +209,9 @@ TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
     return shell(work->path, "stat -c '%U:%G %a' " + sh_quoted(path) + " 2>&1").out;
   };
 
-  // A system's root has an /etc, where systemd-sysusers takes its lock.
-  ASSERT_EQ(mkdir((root + "/etc").c_str(), 0755), 0);
+  // A system's root has an /etc, where systemd-sysusers takes its lock (the
+  // package brings /etc/default/qrvn).
+  ASSERT_TRUE(e2e::file_exists(root + "/etc/default/qrvn"));
   RunResult installed = script("postinst", "configure");
   ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
   std::string passwd = "\n" + e2e::read_file(root + "/etc/passwd");
@@ -244,12 +245,35 @@ TEST_F(Package, MaintainerScriptsSetUpTheBoardAndKeepItsData) {
       EXPECT_EQ(removed.err,
                 "qrvn: purge leaves /var/lib/qrvn and the files in it; to remove them: rm -r "
                 "/var/lib/qrvn\n"
-                "qrvn: purge leaves the account qrvn; to remove it: userdel qrvn\n");
+                "qrvn: purge leaves the account qrvn; to remove it: userdel qrvn\n"
+                "qrvn: purge leaves the board files qvdb publish wrote, if any (in the directory "
+                "QRVN_PUBLISH_DIR named)\n");
     }
   }
+  // The operator's drop-in is named with how to remove it.
+  ASSERT_EQ(shell(root,
+                  "mkdir -p etc/systemd/system/qrvn.service.d && "
+                  "touch etc/systemd/system/qrvn.service.d/override.conf")
+                .status,
+            0);
+  RunResult dropin = script("postrm", "purge");
+  EXPECT_NE(dropin.err.find("qrvn: purge leaves the operator's drop-in "
+                            "/etc/systemd/system/qrvn.service.d (override.conf); to remove it: "
+                            "rm -r /etc/systemd/system/qrvn.service.d\n"),
+            std::string::npos)
+      << dropin.err;
+  // The board's account controls its directory: a lock "file" it made a
+  // directory fails no purge, and stays, said to stay.
+  ASSERT_EQ(unlink((board + "/QRVN.CFG").c_str()), 0);
+  ASSERT_EQ(mkdir((board + "/.qrvn.lock").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((board + "/.qrvn.lock/inside").c_str(), 0755), 0);
+  RunResult odd = script("postrm", "purge");
+  EXPECT_EQ(odd.status, 0) << odd.err;
+  EXPECT_NE(odd.err.find("purge leaves /var/lib/qrvn"), std::string::npos) << odd.err;
+  ASSERT_EQ(rmdir((board + "/.qrvn.lock/inside").c_str()), 0);
+  ASSERT_EQ(rmdir((board + "/.qrvn.lock").c_str()), 0);
   // A directory left empty but for the lock file that runs keep goes with
   // the purge.
-  ASSERT_EQ(unlink((board + "/QRVN.CFG").c_str()), 0);
   e2e::write_file(board + "/.qrvn.lock", "");
   RunResult purged = script("postrm", "purge");
   EXPECT_EQ(purged.status, 0) << purged.err;

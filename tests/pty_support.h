@@ -84,6 +84,16 @@ inline bool read_until(Terminal& t, const std::string& text, int timeout_ms) {
   return true;
 }
 
+// Reads what the program has shown so far, without waiting for more.
+inline void read_shown(Terminal& t) {
+  pollfd p = {t.master, POLLIN, 0};
+  char buffer[4096];
+  ssize_t n;
+  while (poll(&p, 1, 0) > 0 && (n = read(t.master, buffer, sizeof buffer)) > 0) {
+    t.shown.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 // Reads the rest of what the program shows and waits for it: its exit
 // status, or -1 when it did not exit.
 inline int finish(Terminal& t) {

@@ -59,6 +59,20 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> expected;
 };
 
+// Reviews each case's bytes and checks its warnings, in order; stops at the
+// first case with a different number of them.
+template <size_t N>
+void expect_warnings(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    std::vector<std::string> got = warnings_of(c.bytes);
+    ASSERT_EQ(got.size(), c.expected.size()) << c.what << ":\n" << testing::PrintToString(got);
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
+      EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
+    }
+  }
+}
+
 TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
   const std::string long_path(60, 'p');
   const Case cases[] = {
@@ -121,14 +135,7 @@ TEST(ConfigReview, FindsEachLikelyMistakeAtItsPlace) {
          "day is 456, not a part number 1 to 455: the next sequential run looks for part 456"}}},
       {"a counter of 455", crlf("A B 1 1 1 1 1 1 1 455\n" + kTable), {}},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> got = warnings_of(c.bytes);
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what << ":\n" << testing::PrintToString(got);
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
-      EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
-    }
-  }
+  expect_warnings(cases);
 }
 
 // Read as qrvn -shuffle reads it, day is a place of the shuffled order, 0
@@ -223,14 +230,7 @@ TEST(ConfigReview, NamesWhatAWindowsOrDosMachineLeft) {
       {"a name in code page 437", crlf(kHead + kTable + "J\x81rgen 11 0 1\n"), {}},
       {"Linux paths", crlf("/srv/bbs/A.ANS b/c.asc 1 1 1 1 1 1 1 0\n" + kTable), {}},
   };
-  for (const Case& c : cases) {
-    std::vector<std::string> got = warnings_of(c.bytes);
-    ASSERT_EQ(got.size(), c.expected.size()) << c.what << ":\n" << testing::PrintToString(got);
-    for (size_t i = 0; i < got.size(); ++i) {
-      EXPECT_EQ(got[i].rfind(c.expected[i].first, 0), 0u) << c.what << ": " << got[i];
-      EXPECT_NE(got[i].find(c.expected[i].second), std::string::npos) << c.what << ": " << got[i];
-    }
-  }
+  expect_warnings(cases);
 }
 
 // The mend changes what it names and nothing else, leaves what it cannot
@@ -450,6 +450,48 @@ TEST(ConfigCommand, DrawsTheColoursOnATerminal) {
   } else {
     unsetenv("TERM");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With --board, each screen code the configuration asks for that the board
+// does not read is named at its field; the settings the last line gives for
+// the board draw no such warning.
+TEST(ConfigCommand, BoardWarnsOfCodesItDoesNotReadAndSaysWhatSuitsIt) {
+  e2e::TempDir dir;
+  struct Case {
+    const char* board;
+    std::vector<std::string> fields;  // warned of, with all three codes on
+  } cases[] = {
+      {"synchronet", {}},                // a clear and pause codes of its own
+      {"enigma", {"more", "bbs_more"}},  // a clear, and the pause in the menu
+      {"wwiv", {"more", "bbs_more"}},
+  };
+  for (const Case& c : cases) {
+    e2e::write_file(dir / "QRVN.CFG", crlf("QRVN.ANS QRVN.ASC 1 1 1 1 1 1 1 0\nDefault 7 0 0\n"));
+    e2e::RunResult r = qvdb_config(dir.path, {"--board", c.board});
+    EXPECT_EQ(r.status, c.fields.empty() ? 0 : 1) << c.board;
+    std::vector<std::string> lines = e2e::lines(r.err);
+    ASSERT_EQ(lines.size(), c.fields.size()) << r.err;
+    for (size_t i = 0; i < lines.size(); ++i)
+      EXPECT_NE(lines[i].find(": " + c.fields[i] + " is 1: "), std::string::npos) << lines[i];
+    // The settings the last line gives: "For BOARD: ansi_cls 1, more M, cls C, bbs_more B, ...".
+    std::string last = e2e::lines(r.out).back();
+    int ansi_cls = -1, more = -1, cls = -1, bbs_more = -1;
+    size_t colon = last.find(": ");
+    ASSERT_EQ(sscanf(last.c_str() + colon, ": ansi_cls %d, more %d, cls %d, bbs_more %d", &ansi_cls,
+                     &more, &cls, &bbs_more),
+              4)
+        << last;
+    e2e::write_file(dir / "QRVN.CFG", crlf("QRVN.ANS QRVN.ASC 1 1 1 " + std::to_string(ansi_cls) +
+                                           " " + std::to_string(more) + " " + std::to_string(cls) +
+                                           " " + std::to_string(bbs_more) + " 0\nDefault 7 0 0\n"));
+    e2e::RunResult suited = qvdb_config(dir.path, {"--board", c.board});
+    EXPECT_EQ(suited.status, 0) << c.board << ": " << suited.err;
+  }
+  EXPECT_EQ(qvdb_config(dir.path, {"--board", "pcboard"}).status, 2);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "e2e_support.h"
 #include "html_page.h"
 #include "screen_samples.h"
+#include "screen_text_support.h"
 #if QVDB_HAVE_PNG
 #include "png_support.h"
 #endif
@@ -86,6 +87,12 @@ TEST(HtmlCommand, WritesThePageAroundTheFragment) {
   ASSERT_EQ(page.status, 0) << page.err;
   ASSERT_EQ(fragment.status, 0) << fragment.err;
   EXPECT_EQ(page.out + page.err + fragment.out + fragment.err, "");
+  // A web server publishes every file of the page's directory: the lock
+  // taken is the bulletin's directory's, and none is left beside the page.
+  TempDir www;
+  ASSERT_EQ(run_qvdb(dir, {"html", "BULL.ANS", "-o", www / "PAGE.html"}).status, 0);
+  EXPECT_EQ(e2e::list_dir(www.path), std::vector<std::string>{"PAGE.html"});
+  EXPECT_FALSE(e2e::file_exists(www / e2e::kLockFile));
 
   std::string html = e2e::read_file(dir / "PAGE.html");
   std::string pre = e2e::read_file(dir / "PRE.html");

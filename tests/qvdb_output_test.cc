@@ -61,16 +61,22 @@ TEST(QvdbLockTest, TwentyBuildsOfOneOutputAtOnceAllSucceed) {
 // A write waits while the directory's lock is held (by a nightly run, say)
 // and is made once it is free.
 TEST(QvdbLockTest, WriteWaitsForTheDirectorysLock) {
+  if (!strace::available()) GTEST_SKIP() << strace::kMissing;
   TempDir dir;
   write_file(dir / "DATABASE.TXT", example_source());
   int held = -1;
   int error = 0;
   ASSERT_TRUE(lock_directory(dir.path.c_str(), 100, held, error));
-  e2e::Started build = e2e::start_program(QVDB_BINARY, dir.path, {"build", "DATABASE.TXT", "-o", "DATABASE.QV"});
-  usleep(1500000);  // the build itself takes a tenth of that
+  const std::string log = dir.path + "/../.qvdb-lock-trace-" + std::to_string(getpid());
+  e2e::Started build = strace::start_traced(
+      QVDB_BINARY, dir.path, {"build", "DATABASE.TXT", "-o", "DATABASE.QV"}, "flock", log);
+  // It found the lock held, and tried again: it waits rather than write.
+  bool refused = strace::wait_for_traced(log, "EAGAIN", 2);
+  EXPECT_TRUE(refused) << read_file(log);
   EXPECT_FALSE(e2e::file_exists(dir / "DATABASE.QV"));
   close(held);
   RunResult got = e2e::finish_program(build);
+  unlink(log.c_str());
   EXPECT_EQ(got.status, 0) << got.err;
   EXPECT_EQ(read_file(dir / "DATABASE.QV"), example_database());
 }
@@ -138,11 +144,12 @@ TEST(QvdbOutputTest, FileLayerReasonsAreWords) {
   EXPECT_EQ(st.st_size, 0);
 }
 
-// Root's qvdb writing into a directory another account owns takes the
-// directory's lock with that account's rights too: the account's link
-// from there to a directory only root may write leads nowhere, and no lock
-// file is made in it; in the account's own directory the page and the
-// lock file are the account's.
+// Root's qvdb writing into a directory another account owns walks it with
+// that account's rights: the account's link from there to a directory only
+// root may write leads nowhere, and no lock file is made in it; in the
+// account's own directory the page is the account's, and a page, served
+// with every file beside it, leaves no lock file there (the lock is the
+// bulletin's directory's).
 TEST(QvdbOutputTest, RootWritesInAnAccountsDirectoryWithItsRights) {
   if (!accounts::can_make()) GTEST_SKIP() << accounts::kCannotMake;
   accounts::TestAccount board("qvo");
@@ -163,11 +170,10 @@ TEST(QvdbOutputTest, RootWritesInAnAccountsDirectoryWithItsRights) {
 
   got = qvdb(dir, {"html", "BULL.ANS", "-o", "board/page.html"});
   EXPECT_EQ(got.status, 0) << got.err;
-  for (const char* name : {"board/page.html", "board/.qrvn.lock"}) {
-    struct stat st;
-    ASSERT_EQ(lstat((dir / name).c_str(), &st), 0) << name;
-    EXPECT_EQ(st.st_uid, board.uid) << name;
-  }
+  struct stat page_st;
+  ASSERT_EQ(lstat((dir / "board/page.html").c_str(), &page_st), 0);
+  EXPECT_EQ(page_st.st_uid, board.uid);
+  EXPECT_FALSE(e2e::file_exists(dir / "board/.qrvn.lock"));
 
   // What root reads there it reads with the account's rights: the
   // account's bulletin, a link to a file only root may read, does not put

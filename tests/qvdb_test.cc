@@ -383,6 +383,8 @@ TEST(QvdbBuildTest, UsageAndFileErrors) {
       {{"show"}, 2, "qvdb: show: missing N\n"},
       {{"show", "x1"}, 2, "qvdb: show: N must be a part number from -32768 to 32767, not 'x1'\n"},
       {{"show", "1", "MISSING.QV"}, 1, "qvdb: cannot read MISSING.QV: "},
+      // A negative part number is N, not an option.
+      {{"show", "-5", "MISSING.QV"}, 1, "qvdb: cannot read MISSING.QV: "},
       {{"check", "A.QV", "B.QV"}, 2, "qvdb: check: unexpected argument 'B.QV'\n"},
       {{"check", "."}, 1, "qvdb: cannot read .: "},
       {{"frobnicate"}, 2, "qvdb: unknown command 'frobnicate'\nusage: qvdb COMMAND"},

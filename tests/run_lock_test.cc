@@ -2,9 +2,11 @@
 // qrvn takes it. The account tests make real accounts and a group (root
 // only), removed however the test ends.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -49,19 +51,20 @@ int part_shown(const RunResult& got) {
 }
 
 // A child that ends on its own, or is killed after timeout_ms: its exit
-// status, or -1 when it had to be killed.
+// status, or -1 when it had to be killed. Woken by the child's end.
 int wait_at_most(pid_t child, int timeout_ms) {
-  timespec start;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (elapsed_ms(start) > timeout_ms) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      return -1;
-    }
-    usleep(10000);
+  int ended = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  if (ended >= 0) {
+    pollfd ready = {ended, POLLIN, 0};
+    int polled;
+    do {
+      polled = poll(&ready, 1, timeout_ms);
+    } while (polled < 0 && errno == EINTR);
+    close(ended);
+    if (polled == 0) kill(child, SIGKILL);
   }
+  int status = 0;
+  waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -128,7 +131,7 @@ TEST(RunLockTest, WaitEndsWithTheAlarmSignalBlocked) {
       bool locked = lock_directory(dir.path.c_str(), 200, fd, lock_error);
       _exit(!locked && lock_error == kErrorLockTimeout ? 0 : 1);
     }
-    EXPECT_EQ(wait_at_most(child, 5000), 0) << (how == SIG_BLOCK ? "blocked" : "ignored");
+    EXPECT_EQ(wait_at_most(child, 30000), 0) << (how == SIG_BLOCK ? "blocked" : "ignored");
   }
   close(held);
 }

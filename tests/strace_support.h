@@ -4,7 +4,12 @@
 #ifndef QRVN_TESTS_STRACE_SUPPORT_H
 #define QRVN_TESTS_STRACE_SUPPORT_H
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <sstream>
 #include <string>
@@ -70,6 +75,68 @@ inline e2e::RunResult run_injected(const std::string& program, const std::string
                                   "-e", "inject=" + inject, program};
   all.insert(all.end(), args.begin(), args.end());
   return e2e::run_program(kStrace, dir, all, options);
+}
+
+// Starts program under strace, each of its calls named in calls written to
+// log as it returns; the run is finished with e2e::finish_program.
+inline e2e::Started start_traced(const std::string& program, const std::string& dir,
+                                 const std::vector<std::string>& args, const std::string& calls,
+                                 const std::string& log) {
+  std::vector<std::string> all = {"-f", "-qq",         "-E",   kNoLeakCheck,
+                                  "-o", log,           "-e",   "trace=" + calls,
+                                  "-e", "signal=none", program};
+  all.insert(all.end(), args.begin(), args.end());
+  return e2e::start_program(kStrace, dir, all);
+}
+
+// How many times text stands in s.
+inline int occurrences(const std::string& s, const std::string& text) {
+  int n = 0;
+  for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + text.size())) ++n;
+  return n;
+}
+
+// Waits until the log of a traced run holds text `times` times, woken by
+// each write to it. False when a minute passes first: the run never made
+// those calls.
+inline bool wait_for_traced(const std::string& log, const std::string& text, int times) {
+  constexpr long kDeadlineMilliseconds = 60000;
+  int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0) return false;
+  // strace opens the log only once it runs: the directory tells of its
+  // creation, the file of each write.
+  std::string parent = log.substr(0, log.rfind('/'));
+  inotify_add_watch(watch, parent.c_str(), IN_CREATE);
+  bool watching_file = false;
+  timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  bool found = false;
+  for (;;) {
+    if (!watching_file) watching_file = inotify_add_watch(watch, log.c_str(), IN_MODIFY) >= 0;
+    if (occurrences(e2e::read_file(log), text) >= times) {
+      found = true;
+      break;
+    }
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (waited >= kDeadlineMilliseconds) break;
+    pollfd ready = {watch, POLLIN, 0};
+    poll(&ready, 1, static_cast<int>(kDeadlineMilliseconds - waited));
+    char events[4096];
+    while (read(watch, events, sizeof events) > 0) {
+    }
+  }
+  close(watch);
+  return found;
+}
+
+// The process a run of strace started traces (its first child), or -1.
+inline pid_t traced_child(pid_t strace_pid) {
+  std::string id = std::to_string(strace_pid);
+  std::istringstream children(e2e::read_file("/proc/" + id + "/task/" + id + "/children"));
+  long child = -1;
+  return children >> child ? static_cast<pid_t>(child) : -1;
 }
 
 // True when a traced call works on a file in dir (or is a write to

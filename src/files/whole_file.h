@@ -14,4 +14,14 @@
 // could not be; the old file is then as it was.
 bool write_whole_file(const char* path, const void* data, size_t size, int& error);
 
+// The same for a file in a directory whose every file is served to callers
+// or a web server, where a lock file would be published too: the lock
+// taken is that of the directory holding source (the file the output is
+// made of, a bulletin in the board's own directory), which excludes the
+// runs that make the source and every other writer from it; the served
+// directory gets no lock file. No other account can hold that lock, as it
+// could a lock on a served directory itself.
+bool write_whole_file_served(const char* path, const void* data, size_t size, const char* source,
+                             int& error);
+
 #endif

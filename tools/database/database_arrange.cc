@@ -80,6 +80,7 @@ struct Arranger {
   LayoutWriter writer;
   std::vector<Scan> scans;  // those that have not stopped yet
   int next_search = 1;      // the lowest number whose search has not started
+  size_t last_size = 0;     // the characters of the text placed last, as its copy holds them
   // Room for a try's scans, kept from one try to the next: a source of
   // millions of texts tries each of them.
   std::vector<Scan> started;
@@ -119,15 +120,15 @@ std::string reason_at(const Arranger& a, int part, const std::string& text, size
 // runs on through it (33, which ends at the marker 35), or holding the
 // marker of either.
 std::string refused_unscanned(const Arranger& a, int part, const std::string& text) {
-  const Layout& layout = a.writer.layout;
   int outer = part - 1;
   bool inside = outer >= 1 && end_marker_number(static_cast<int16_t>(outer)) > part;
-  long outer_copy = 0;  // its text, this marker and what its test consumes, and this text
+  // Its text, this marker and what its test consumes, and this text, counted
+  // as the copy holds them: the CRs of the line ends are not read.
+  long outer_copy = 0;
   if (inside) {
     int length = marker_length(part);
-    outer_copy = layout.text_end[static_cast<size_t>(outer)] -
-                 layout.text_begin[static_cast<size_t>(outer)] + length +
-                 marker_test_consumes(length) + static_cast<long>(text.size());
+    outer_copy = static_cast<long>(a.last_size) + length + marker_test_consumes(length) +
+                 static_cast<long>(text.size());
   }
   if (text.size() > kTextCapacity || outer_copy > static_cast<long>(kTextCapacity)) {
     return "over the text capacity of " + std::to_string(kTextCapacity) + " bytes";
@@ -213,6 +214,7 @@ bool try_text(Arranger& a, int part, const std::string& text, std::string& reaso
   if (scans_fit(a, blame)) {
     a.scans.swap(a.kept);
     a.next_search = next_search;
+    a.last_size = text.size();
     return true;
   }
   reason = reason_at(a, part, text, blame);
@@ -348,7 +350,7 @@ Arrangement fill_parts(const TextList& texts, int planned, bool reuse,
   // The texts placed, shortest first: the copies a stop may use.
   std::vector<size_t> by_length;
   if (planned > 0) {
-    Arranger a{texts, planned, {}, {}, 1, {}, {}};
+    Arranger a{texts, planned, {}, {}, 1, 0, {}, {}};
     layout_begin(a.writer, planned);
     layout_write_marker(a.writer, 1);
     size_t tries = 0;

@@ -66,6 +66,12 @@ bool build_arranged_database(const TextList& texts, Arrangement& arrangement,
   }
   if (!check_text_bytes(texts, problems)) return false;
   arrangement = arrange_texts(texts, reuse);
+  return prove_arrangement(texts, arrangement, database, problems);
+}
+
+bool prove_arrangement(const TextList& texts, Arrangement& arrangement,
+                       std::string& database, BuildProblems& problems) {
+  database.clear();
   for (;;) {
     if (arrangement.order.empty()) {
       add_problem(problems, {0, 1, 1, "no text of the source can stand at part 1"});

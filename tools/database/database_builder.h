@@ -30,4 +30,13 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
 bool build_arranged_database(const TextList& texts, Arrangement& arrangement,
                              std::string& database, BuildProblems& problems, bool reuse = false);
 
+// The proof of build_arranged_database, on an arrangement of `texts` made
+// already: lays out the texts it holds and proves them, and while the
+// proof finds fault, sends the last text back among those left out (kept
+// in source order; a repeated copy is only dropped), a few times at most.
+// True with the database; false with every problem of the last proof
+// counted.
+bool prove_arrangement(const TextList& texts, Arrangement& arrangement,
+                       std::string& database, BuildProblems& problems);
+
 #endif

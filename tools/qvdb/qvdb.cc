@@ -20,12 +20,13 @@ extern const Command kShowCommand;
 extern const Command kPreviewCommand;
 extern const Command kHtmlCommand;
 extern const Command kConfigCommand;
+extern const Command kPublishCommand;
 
 namespace {
 
 const Command* const kCommands[] = {
-    &kBuildCommand, &kCheckCommand,   &kExtractCommand, &kRepairCommand,
-    &kShowCommand,  &kPreviewCommand, &kHtmlCommand,    &kConfigCommand,
+    &kBuildCommand,   &kCheckCommand, &kExtractCommand, &kRepairCommand,  &kShowCommand,
+    &kPreviewCommand, &kHtmlCommand,  &kConfigCommand,  &kPublishCommand,
 };
 
 // The column where the overview's summaries start; a longer usage puts its

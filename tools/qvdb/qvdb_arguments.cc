@@ -12,6 +12,7 @@
 
 void print_command_help(const Command& command, FILE* stream) {
   fprintf(stream, "usage: qvdb %s %s\n%s", command.name, command.synopsis, command.details);
+  if (command.more_help != nullptr) command.more_help(stream);
 }
 
 bool read_code_page(const char* command, const char* text, const CodePage*& page) {

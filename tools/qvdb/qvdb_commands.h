@@ -17,6 +17,9 @@ struct Command {
   // returns the exit status: 0 done, 1 failed or found problems, 2 bad
   // usage.
   int (*run)(int argc, char** argv);
+  // Prints what follows the details in --help when it is made from a table
+  // (the boards of publish), or null.
+  void (*more_help)(FILE* stream) = nullptr;
 };
 
 // The help of one command: "usage: qvdb NAME SYNOPSIS", then its details.

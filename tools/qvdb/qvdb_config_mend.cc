@@ -104,14 +104,7 @@ ConfigEncoding config_encoding(const std::string& bytes) {
   return ConfigEncoding::kBytes;
 }
 
-std::string shown_text(const std::string& text) {
-  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
-  bool plain = true;
-  for (size_t pos = 0; pos < text.size() && plain;) {
-    int u = decode_utf8(data, text.size(), pos);
-    plain = u >= 0 && !is_control(u);
-  }
-  if (plain) return text;
+std::string escaped_text(const std::string& text) {
   std::string out;
   for (char byte : text) {
     unsigned char c = static_cast<unsigned char>(byte);
@@ -124,6 +117,16 @@ std::string shown_text(const std::string& text) {
     }
   }
   return out;
+}
+
+std::string shown_text(const std::string& text) {
+  const auto* data = reinterpret_cast<const unsigned char*>(text.data());
+  bool plain = true;
+  for (size_t pos = 0; pos < text.size() && plain;) {
+    int u = decode_utf8(data, text.size(), pos);
+    plain = u >= 0 && !is_control(u);
+  }
+  return plain ? text : escaped_text(text);
 }
 
 bool has_drive_letter(const std::string& path) {

@@ -17,6 +17,9 @@
 enum class ConfigEncoding { kBytes, kUtf8Mark, kUtf16Le, kUtf16Be };
 ConfigEncoding config_encoding(const std::string& bytes);
 
+// text with each byte outside printable ASCII (0x20 to 0x7E) as \\xNN.
+std::string escaped_text(const std::string& text);
+
 // text for a message: as it is when it is UTF-8 without controls, else
 // with each byte outside printable ASCII as \xNN.
 std::string shown_text(const std::string& text);

@@ -44,21 +44,6 @@ std::vector<Placed> placed_characters(const std::string& bytes) {
   return out;
 }
 
-std::string printable(const std::string& token) {
-  std::string out;
-  for (char byte : token) {
-    unsigned char c = static_cast<unsigned char>(byte);
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-    } else {
-      char hex[5];
-      snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-    }
-  }
-  return out;
-}
-
 // The field rules of qrvn's reader, on placed characters, noting places
 // and mistakes as it goes.
 class Scanner {
@@ -89,9 +74,9 @@ class Scanner {
     pos_ += field.token.size();
     if (static_cast<int>(field.token.size()) > max_length) {
       warn(field.at,
-           what + " '" + printable(field.token) + "' is " + std::to_string(field.token.size()) +
+           what + " '" + escaped_text(field.token) + "' is " + std::to_string(field.token.size()) +
                " characters long: qrvn keeps its first " + std::to_string(max_length) + ", '" +
-               printable(field.token.substr(0, static_cast<size_t>(max_length))) + "'");
+               escaped_text(field.token.substr(0, static_cast<size_t>(max_length))) + "'");
     }
     return true;
   }
@@ -108,15 +93,15 @@ class Scanner {
     while (sign + digits < token.size() && is_digit(token[sign + digits])) ++digits;
     if (digits == 0) {
       pos_ += sign;  // qrvn's read takes the sign with it
-      warn(field.at, what + ": '" + printable(token) + "' is not a number: " + stop_note);
+      warn(field.at, what + ": '" + escaped_text(token) + "' is not a number: " + stop_note);
       return false;
     }
     field.filled = true;
     field.token = token.substr(0, sign + digits);
     pos_ += sign + digits;
     if (token.size() > sign + digits) {
-      warn(field.at, what + ": '" + printable(token) + "' is not a number: qrvn reads " +
-                         field.token + ", and '" + printable(token.substr(sign + digits)) +
+      warn(field.at, what + ": '" + escaped_text(token) + "' is not a number: qrvn reads " +
+                         field.token + ", and '" + escaped_text(token.substr(sign + digits)) +
                          "' begins the next field");
     }
     return true;
@@ -141,8 +126,8 @@ bool is_volume_flag(const HeadField& field) {
 }
 
 std::string record_label(const ConfigReview& review, int record) {
-  return "record " + std::to_string(record) + " (" + printable(review.config.table.names[record]) +
-         ")";
+  return "record " + std::to_string(record) + " (" +
+         escaped_text(review.config.table.names[record]) + ")";
 }
 
 void scan(const std::vector<Placed>& chars, ConfigReview& review) {
@@ -199,7 +184,7 @@ void check_values(const ConfigReview& review, const DirectoryExists& directory_e
       std::string dir = slash == std::string::npos ? "" : slash == 0 ? "/" : path.substr(0, slash);
       if (!directory_exists(dir)) {
         warnings.push_back(
-            {found.at, std::string(field.name) + ": the directory '" + printable(dir) +
+            {found.at, std::string(field.name) + ": the directory '" + escaped_text(dir) +
                            "' does not exist: qrvn cannot make this bulletin and leaves it out"});
       }
       continue;
@@ -288,8 +273,8 @@ bool check_windows_habits(const std::string& bytes, const ConfigReview& review,
     warnings.push_back({start,
                         "the file is UTF-16 (Windows' \"Unicode\"), two bytes a character: qrvn "
                         "reads a byte at a time, so the ANSI bulletin is named '" +
-                            printable(review.config.head.ansi) + "' and the ASCII one '" +
-                            printable(review.config.head.ascii) +
+                            escaped_text(review.config.head.ansi) + "' and the ASCII one '" +
+                            escaped_text(review.config.head.ascii) +
                             "'; save it as plain text in code page 437 (qvdb config --fix does)"});
     return true;
   }
@@ -304,7 +289,7 @@ bool check_windows_habits(const std::string& bytes, const ConfigReview& review,
     const ConfigField& found = review.head[i];
     if (kHeadFields[i].path == nullptr || !found.filled) continue;
     const std::string& path = found.token;
-    std::string what = std::string(kHeadFields[i].name) + ": '" + printable(path) + "' ";
+    std::string what = std::string(kHeadFields[i].name) + ": '" + escaped_text(path) + "' ";
     size_t name_at = path.find_last_of("\\:");
     std::string file = name_at == std::string::npos ? path : path.substr(name_at + 1);
     if (has_drive_letter(path)) {
@@ -313,14 +298,14 @@ bool check_windows_habits(const std::string& bytes, const ConfigReview& review,
                          "is a DOS path: on Linux qrvn makes a file of that very name in "
                          "its own directory; write the Linux path of the file the board "
                          "shows, with / between directories (such as /srv/bbs/" +
-                         printable(file) + ")"});
+                         escaped_text(file) + ")"});
     } else if (path.find('\\') != std::string::npos) {
       std::string slashed = path;
       std::replace(slashed.begin(), slashed.end(), '\\', '/');
       warnings.push_back({found.at, what +
                                         "has backslashes, which Linux takes as part of a "
                                         "file name: write '" +
-                                        printable(slashed) + "' (qvdb config --fix does)"});
+                                        escaped_text(slashed) + "' (qvdb config --fix does)"});
     }
   }
   for (size_t r = kFirstNameRecord; r < review.records.size(); ++r) {
@@ -334,8 +319,8 @@ bool check_windows_habits(const std::string& bytes, const ConfigReview& review,
     warnings.push_back({found.at, cp437.empty()
                                       ? what + "; code page 437 has no '" + shown_text(missing) +
                                             "' that a name can hold, so write the name without it"
-                                      : what + ": write it in code page 437, '" + printable(cp437) +
-                                            "' (qvdb config --fix does)"});
+                                      : what + ": write it in code page 437, '" +
+                                            escaped_text(cp437) + "' (qvdb config --fix does)"});
   }
   return false;
 }
@@ -449,7 +434,7 @@ std::string head_value(const ConfigReview& review, int i) {
   const HeadField& field = kHeadFields[i];
   const HeadRecord& head = review.config.head;
   std::string value =
-      field.path != nullptr ? printable(head.*field.path) : std::to_string(head.*field.number);
+      field.path != nullptr ? escaped_text(head.*field.path) : std::to_string(head.*field.number);
   if (!review.head[i].filled)
     return value.empty() ? "(not in the file: empty)" : "(not in the file: " + value + ")";
   return value;

@@ -108,20 +108,26 @@ void qvdb_report_read_error(const char* path, int error) {
   fprintf(stderr, "qvdb: cannot read %s: %s\n", path, file_error_text(error));
 }
 
-// The lock of the directory written, which qrvn takes too: qvdb commands
-// writing there at once, or beside a nightly run, take turns.
-bool qvdb_replace_file(const char* path, const std::string& bytes, int& error) {
-  return write_whole_file(path, bytes.data(), bytes.size(), error);
-}
+namespace {
 
-void qvdb_report_write_error(const char* path, int error) {
+// The file layer's own reasons in words.
+void report_write_error(const char* path, int error) {
   fprintf(stderr, "qvdb: cannot write %s: %s\n", path, file_error_text(error));
 }
 
+}  // namespace
+
 bool qvdb_write_output(const char* path, const std::string& bytes) {
   int error = 0;
-  if (qvdb_replace_file(path, bytes, error)) return true;
-  qvdb_report_write_error(path, error);
+  if (write_whole_file(path, bytes.data(), bytes.size(), error)) return true;
+  report_write_error(path, error);
+  return false;
+}
+
+bool qvdb_write_served_output(const char* path, const std::string& bytes, const char* source) {
+  int error = 0;
+  if (write_whole_file_served(path, bytes.data(), bytes.size(), source, error)) return true;
+  report_write_error(path, error);
   return false;
 }
 

@@ -20,18 +20,6 @@ bool qvdb_read_file(const char* path, std::string& bytes, int& error);
 // qvdb_read_file.
 void qvdb_report_read_error(const char* path, int error);
 
-// Writes bytes unchanged to a temporary file beside path and renames it over
-// path once it is complete, as qrvn replaces its bulletins: a failed write
-// leaves the old file whole, a replaced file keeps its mode, and a symbolic
-// link is followed. The lock of the directory written is held meanwhile.
-// error may be one of the file layer's own codes: report it with
-// qvdb_report_write_error.
-bool qvdb_replace_file(const char* path, const std::string& bytes, int& error);
-
-// "qvdb: cannot write PATH: ..." on standard error, for an error of
-// qvdb_replace_file, the file layer's own reasons in words.
-void qvdb_report_write_error(const char* path, int error);
-
 // True when output names the file that input names (the same device and
 // inode, symbolic links followed, so a hard link counts too), after saying
 // so on standard error: replacing it would destroy the input. False when
@@ -39,9 +27,21 @@ void qvdb_report_write_error(const char* path, int error);
 // an -o path calls it before writing.
 bool qvdb_refuse_same_file(const char* input, const char* output);
 
-// What a command does last with its output: replaces path with bytes
-// (qvdb_replace_file). False after saying why on standard error.
+// What a command does last with its output: writes bytes unchanged to a
+// temporary file beside path and renames it over path once it is complete,
+// as qrvn replaces its bulletins: a failed write leaves the old file whole,
+// a replaced file keeps its mode, and a symbolic link is followed. The lock
+// of the directory written, which qrvn takes too, is held meanwhile, so
+// that qvdb commands writing there at once, or beside a nightly run, take
+// turns. False after "qvdb: cannot write PATH: ..." on standard error, the
+// file layer's own reasons in words.
 bool qvdb_write_output(const char* path, const std::string& bytes);
+
+// The same for a file every other file beside it is served with (a web
+// page, a board's display file), made of the file source: the lock is the
+// one of source's directory (write_whole_file_served), so no lock file is
+// left where a web server would publish it.
+bool qvdb_write_served_output(const char* path, const std::string& bytes, const char* source);
 
 // What a command does first with its input: refuses an output that is the
 // input (when output is not null), then reads the input whole. False after

@@ -38,7 +38,9 @@ int run_html(int argc, char** argv) {
   screen.page = code_page;
   std::string html = args.fragment ? html_fragment(screen) : html_page(screen);
   if (to_standard_output) return write_standard_output(html.data(), html.size()) ? 0 : 1;
-  return qvdb_write_output(args.page, html) ? 0 : 1;
+  // A page goes where a web server serves every file: the lock taken is the
+  // bulletin's directory's.
+  return qvdb_write_served_output(args.page, html, args.bulletin) ? 0 : 1;
 }
 
 }  // namespace

@@ -5,12 +5,13 @@
 #include <unordered_map>
 #include <utility>
 
+#include "bbs_codes.h"
 #include "code_page.h"
 #include "dos_stream.h"
 
 namespace {
 
-constexpr const char* kBbsCodes[] = {"@CLS@", "@MOREON@", "@MOREOFF@"};
+constexpr const char* kBbsCodes[] = {kClearCode, kMoreOnCode, kMoreOffCode};
 constexpr unsigned char kEscape = 0x1B;
 constexpr unsigned char kBell = 0x07;
 constexpr int kTabWidth = 8;
@@ -761,14 +762,4 @@ std::string tundra_cells(const Screen& screen) {
 
 int screen_glyph(const ScreenCell& cell, const CodePage* page) {
   return page_glyph_to_unicode(page != nullptr ? *page : default_code_page(), cell.byte);
-}
-
-std::string screen_text(const Screen& screen) {
-  std::string text;
-  for (size_t r = 0; r < screen.rows.size(); ++r) {
-    if (r > 0) text += '\n';
-    for (const ScreenCell& cell : screen.rows[r])
-      append_utf8(text, screen_glyph(cell, screen.page));
-  }
-  return text;
 }

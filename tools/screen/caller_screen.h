@@ -140,8 +140,4 @@ std::string tundra_cells(const Screen& screen);
 // The code point a screen cell shows.
 int screen_glyph(const ScreenCell& cell, const CodePage* page = nullptr);
 
-// The characters of the screen as UTF-8, its rows joined by line feeds: what
-// a reader of the drawn screen sees, without the colours.
-std::string screen_text(const Screen& screen);
-
 #endif

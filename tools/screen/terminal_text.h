@@ -13,7 +13,7 @@
 // cells in other colours than the terminal's own the SGR sequence of those
 // colours (16, 256 or 24-bit), and a reset after the last such run. Nothing
 // else: no cursor move, no control byte. The caller puts a line feed
-// between rows, as screen_text does.
+// between rows.
 void append_terminal_row(std::string& out, const Screen& screen, size_t r);
 
 // Text in UTF-8 with its escape sequences kept only when they draw: SGR
