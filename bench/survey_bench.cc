@@ -198,7 +198,8 @@ void build(const std::string& path, const std::string& output) {
   DatabaseSource source = read_source(path, problems, warnings);
   std::string database;
   check_line_widths(source, warnings);
-  if (!build_database(part_texts(source), database, problems) || !write_bytes(output, database)) abort();
+  if (!build_database(part_texts(source), database, problems) || !write_bytes(output, database))
+    abort();
 }
 
 // What qvdb build --arrange --rest does: read the source, arrange its texts,

@@ -41,7 +41,8 @@ TEST(ParseSourceTest, CycleRepeatsThePartsWithTheirSourceLines) {
   DatabaseSource source;
   source.texts = {{"a\n", 1, 0, false, {}}, {"b\n", 3, 0, false, {}}, {"c\n", 5, 0, false, {}}};
   cycle_parts(source, 7);
-  EXPECT_EQ(part_texts(source), (std::vector<std::string>{"a\n", "b\n", "c\n", "a\n", "b\n", "c\n", "a\n"}));
+  EXPECT_EQ(part_texts(source),
+            (std::vector<std::string>{"a\n", "b\n", "c\n", "a\n", "b\n", "c\n", "a\n"}));
   EXPECT_EQ(first_lines(source), (std::vector<int>{1, 3, 5, 1, 3, 5, 1}));
   cycle_parts(source, 2);  // never cut
   EXPECT_EQ(source.texts.size(), 7u);

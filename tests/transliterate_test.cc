@@ -23,7 +23,8 @@ std::string read_in(const std::string& line, int number) {
   if (!parse_database_source("\n" + line + "\n", options, source, problems, warnings)) {
     return "problem: " + problems.first.at(0).message;
   }
-  return page_to_utf8(*options.page, source.texts.at(0).text.substr(1, source.texts[0].text.size() - 2));
+  return page_to_utf8(*options.page,
+                      source.texts.at(0).text.substr(1, source.texts[0].text.size() - 2));
 }
 
 TEST(TransliterateTest, SpellsOnlyWhatThePageLacks) {

@@ -56,8 +56,8 @@ constexpr int kTextsSentBack = kSeekBandCount + 1;
 
 }  // namespace
 
-bool build_arranged_database(const TextList& texts, Arrangement& arrangement,
-                             std::string& database, BuildProblems& problems, bool reuse) {
+bool build_arranged_database(const TextList& texts, Arrangement& arrangement, std::string& database,
+                             BuildProblems& problems, bool reuse) {
   database.clear();
   arrangement = Arrangement{};
   if (texts.empty()) {
@@ -69,8 +69,8 @@ bool build_arranged_database(const TextList& texts, Arrangement& arrangement,
   return prove_arrangement(texts, arrangement, database, problems);
 }
 
-bool prove_arrangement(const TextList& texts, Arrangement& arrangement,
-                       std::string& database, BuildProblems& problems) {
+bool prove_arrangement(const TextList& texts, Arrangement& arrangement, std::string& database,
+                       BuildProblems& problems) {
   database.clear();
   for (;;) {
     if (arrangement.order.empty()) {

@@ -27,8 +27,8 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
 // refused first, with the source's numbers).
 // With `reuse`, arrange_texts may repeat a short text where no text left
 // fits.
-bool build_arranged_database(const TextList& texts, Arrangement& arrangement,
-                             std::string& database, BuildProblems& problems, bool reuse = false);
+bool build_arranged_database(const TextList& texts, Arrangement& arrangement, std::string& database,
+                             BuildProblems& problems, bool reuse = false);
 
 // The proof of build_arranged_database, on an arrangement of `texts` made
 // already: lays out the texts it holds and proves them, and while the
@@ -36,7 +36,7 @@ bool build_arranged_database(const TextList& texts, Arrangement& arrangement,
 // in source order; a repeated copy is only dropped), a few times at most.
 // True with the database; false with every problem of the last proof
 // counted.
-bool prove_arrangement(const TextList& texts, Arrangement& arrangement,
-                       std::string& database, BuildProblems& problems);
+bool prove_arrangement(const TextList& texts, Arrangement& arrangement, std::string& database,
+                       BuildProblems& problems);
 
 #endif

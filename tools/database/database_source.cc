@@ -372,8 +372,8 @@ void renumber_after_empty(SourceReader& reader, BuildProblems& problems, BuildPr
   if (empty > kNamedEmpty) where += " ...";
   std::string message = empty == 1
                             ? "warning: the empty text at line " + where + " is no part: left out"
-                            : "warning: " + std::to_string(empty) +
-                                  " empty texts, at lines " + where + ", are no parts: left out";
+                            : "warning: " + std::to_string(empty) + " empty texts, at lines " +
+                                  where + ", are no parts: left out";
   add_problem(warnings, {0, 1, 1, message});
 }
 
@@ -649,9 +649,8 @@ std::string format_database_source(const std::vector<std::string>& texts,
   return format_texts(order.size(), text_at, cp437, problems, page);
 }
 
-std::string format_database_source(const DatabaseSource& source,
-                                   const std::vector<size_t>& order, bool cp437,
-                                   BuildProblems& problems, const CodePage& page) {
+std::string format_database_source(const DatabaseSource& source, const std::vector<size_t>& order,
+                                   bool cp437, BuildProblems& problems, const CodePage& page) {
   auto text_at = [&](size_t n) -> const std::string& { return source.texts[order[n]].text; };
   return format_texts(order.size(), text_at, cp437, problems, page);
 }

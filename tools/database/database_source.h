@@ -130,7 +130,9 @@ struct DatabaseSource {
 // The bytes of the texts, part 1 first, as the layout takes them: a copy,
 // or read in place.
 std::vector<std::string> part_texts(const DatabaseSource& source);
-inline TextList text_list(const DatabaseSource& source) { return {source.texts, &SourceText::text}; }
+inline TextList text_list(const DatabaseSource& source) {
+  return {source.texts, &SourceText::text};
+}
 
 // Splits a source file into parts at lines holding a lone "%" (part 1
 // first; a "%" on the last line ends the last part rather than starting an
@@ -190,9 +192,8 @@ std::string format_database_source(const std::vector<std::string>& texts,
                                    const std::vector<size_t>& order, bool cp437,
                                    BuildProblems& problems,
                                    const CodePage& page = default_code_page());
-std::string format_database_source(const DatabaseSource& source,
-                                   const std::vector<size_t>& order, bool cp437,
-                                   BuildProblems& problems,
+std::string format_database_source(const DatabaseSource& source, const std::vector<size_t>& order,
+                                   bool cp437, BuildProblems& problems,
                                    const CodePage& page = default_code_page());
 
 // "LINE:COLUMN: part N: message" (with line made absolute by the text's

@@ -400,7 +400,6 @@ bool check_text_bytes(const TextList& texts, BuildProblems& problems) {
   return problems.count == first_problem;
 }
 
-
 void verify_layout(const std::vector<std::string>& texts, const Layout& layout,
                    BuildProblems& problems) {
   // Every number the volumes hold: those past the parts must fail.
