@@ -174,7 +174,7 @@ bool extract(const std::string& path, const std::string& output) {
   DatabaseSource parsed;
   std::string rebuilt;
   parse_database_source(source, false, parsed, problems);
-  build_database(part_texts(parsed), rebuilt, problems);
+  build_database(text_list(parsed), rebuilt, problems);
   if (!write_bytes(output, source)) abort();
   return true;
 }
@@ -198,7 +198,7 @@ void build(const std::string& path, const std::string& output) {
   DatabaseSource source = read_source(path, problems, warnings);
   std::string database;
   check_line_widths(source, warnings);
-  if (!build_database(part_texts(source), database, problems) || !write_bytes(output, database))
+  if (!build_database(text_list(source), database, problems) || !write_bytes(output, database))
     abort();
 }
 

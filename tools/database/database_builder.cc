@@ -19,23 +19,29 @@ std::vector<std::string> storable(const std::vector<std::string>& texts) {
   return out;
 }
 
-}  // namespace
-
-bool build_database(const std::vector<std::string>& texts, std::string& database,
-                    BuildProblems& problems) {
-  database.clear();
-  size_t first_problem = problems.count;
-  if (texts.empty()) {
+// Whether `count` texts are parts the volumes can hold; a problem if not.
+bool parts_held(size_t count, BuildProblems& problems) {
+  if (count == 0) {
     add_problem(problems, {0, 1, 1, "the source holds no part"});
     return false;
   }
-  if (texts.size() > static_cast<size_t>(kLastPart)) {
+  if (count > static_cast<size_t>(kLastPart)) {
     add_problem(problems,
                 {kLastPart + 1, 1, 1,
                  "more than " + std::to_string(kLastPart) +
                      " parts: the three volumes end at part " + std::to_string(kLastPart)});
     return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool build_database(const std::vector<std::string>& texts, std::string& database,
+                    BuildProblems& problems) {
+  database.clear();
+  size_t first_problem = problems.count;
+  if (!parts_held(texts.size(), problems)) return false;
   if (check_text_bytes(texts, problems)) {
     Layout layout = lay_out(texts);
     verify_layout(texts, layout, problems);
@@ -46,6 +52,17 @@ bool build_database(const std::vector<std::string>& texts, std::string& database
   std::vector<std::string> stored = storable(texts);
   verify_layout(stored, lay_out(stored), problems);
   return false;
+}
+
+bool build_database(const TextList& texts, std::string& database, BuildProblems& problems) {
+  if (!parts_held(texts.size(), problems)) {
+    database.clear();
+    return false;
+  }
+  std::vector<std::string> copy;
+  copy.reserve(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i) copy.push_back(texts[i]);
+  return build_database(copy, database, problems);
 }
 
 namespace {

@@ -17,6 +17,9 @@
 // no layout stores among them.
 bool build_database(const std::vector<std::string>& texts, std::string& database,
                     BuildProblems& problems);
+// The same of texts held elsewhere (a source's), copied only once they are
+// few enough to lay out.
+bool build_database(const TextList& texts, std::string& database, BuildProblems& problems);
 
 // Places the texts with arrange_texts, lays out those it holds and proves
 // them. When the proof finds fault with the last text (the layout of fewer

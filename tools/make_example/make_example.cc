@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
   BuildProblems problems;
   std::string database;
   if (!parse_database_source(source, false, parsed, problems) ||
-      !build_database(part_texts(parsed), database, problems)) {
+      !build_database(text_list(parsed), database, problems)) {
     for (const BuildProblem& problem : problems.first) {
       fprintf(stderr, "DATABASE.TXT:%s%s\n", problem.part == 0 ? " " : "",
               format_problem(problem, &parsed).c_str());

@@ -408,7 +408,7 @@ bool lay_out_in_order(const BuildArgs& args, Build& b) {
   if (args.cycle) cycle_parts(b.source, kLastPart);
   // Every problem in one pass: those of the layout too, with the characters
   // that could not be read as placeholders.
-  bool built = build_database(part_texts(b.source), b.database, b.problems);
+  bool built = build_database(text_list(b.source), b.database, b.problems);
   if (built && b.parsed) return true;
   refuse(args, b.source, b.problems, b.given);
   return false;

@@ -138,7 +138,7 @@ int run_extract(int argc, char** argv) {
   std::string rebuilt;
   BuildProblems build_warnings;  // build's own, not extract's to list
   parse_database_source(source_bytes, read, source, source_problems, build_warnings);
-  build_database(part_texts(source), rebuilt, source_problems);
+  build_database(text_list(source), rebuilt, source_problems);
   qvdb_list_problems(args.output, source, source_problems, "problem");
   problems += source_problems.count;
 
