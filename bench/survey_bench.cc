@@ -128,10 +128,11 @@ const Files& files(const std::string& kind, size_t kib) {
     write_bytes(f.database, lay_out(texts).bytes);
     write_bytes(f.source, format_database_source(texts, false, none));
   } else if (kind == "empty-texts") {
-    // The argument counts the texts, in Mi: "%" lines alone.
+    // The argument counts the texts, in Mi: "%" lines alone, then the one
+    // text there is to build.
     std::string source;
     for (size_t n = 0; n < kib << 20; ++n) source += "%\n";
-    write_bytes(f.source, source);
+    write_bytes(f.source, source + "the one text\n");
   } else {
     write_bytes(f.database, every_text_to_the_end(bytes, kind == "crs-to-the-end" ? '\r' : 'a'));
   }
@@ -273,9 +274,9 @@ void BM_ExtractCrsToTheEndOverCopy(benchmark::State& state) {
   extract_over_copy(state, files("crs-to-the-end", static_cast<size_t>(state.range(0))), true);
 }
 
-// A source of empty texts only, 1 to 8 Mi of them (2 to 16 MiB): the
-// arrangement tries each of them once where the first one stands, and the
-// rest file takes them all.
+// A source of 1 to 8 Mi empty texts (2 to 16 MiB) before its one text:
+// the empty ones are dropped as they are read, so the cost is the reading,
+// linear in the source.
 void BM_ArrangeEmptyTextsOverCopy(benchmark::State& state) {
   const Files& f = files("empty-texts", static_cast<size_t>(state.range(0)));
   std::string output = temp_dir().path + "/arranged.qv";
