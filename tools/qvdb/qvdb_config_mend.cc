@@ -75,7 +75,14 @@ struct Replacement {
   std::string what;
 };
 
-std::string quoted(const std::string& text) { return "'" + shown_text(text) + "'"; }
+// Appended rather than added: g++ 12 at -O3 takes "'" + s + "'" for an
+// overlapping copy and warns.
+std::string quoted(const std::string& text) {
+  std::string out = "'";
+  out += shown_text(text);
+  out += '\'';
+  return out;
+}
 
 bool is_control(int u) { return u < 0x20 || (u >= 0x7F && u < 0xA0); }
 
